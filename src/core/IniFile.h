@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace reelcast {
+
+// An INI file with the rules of Windows private-profile files: section and key names compare
+// without regard to case, a missing key gives the caller's default, booleans are "1"/"0", a value
+// that is not a decimal integer reads as the default, and lines the caller does not change stay as
+// they are. Writes are kept in memory until Flush (or destruction), which replaces the file
+// atomically so that a crash never leaves it half-written.
+class IniFile {
+  public:
+    explicit IniFile(QString path);
+    ~IniFile();
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
+
+    const QString& Path() const { return path_; }
+
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    int ReadInteger(const QString& section, const QString& key, int def) const;
+    bool ReadBool(const QString& section, const QString& key, bool def) const;
+    bool ValueExists(const QString& section, const QString& key) const;
+    QStringList ReadSections() const;
+    // The key names of a section, in file order.
+    QStringList ReadSection(const QString& section) const;
+
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, int value);
+    void WriteBool(const QString& section, const QString& key, bool value);
+    void DeleteKey(const QString& section, const QString& key);
+    void EraseSection(const QString& section);
+
+    // Writes pending changes; false when the file could not be written.
+    bool Flush();
+
+  private:
+    struct Line {
+        enum Kind { Other, Section, Entry } kind = Other;
+        QString text;   // the line as it stands in the file
+        QString name;   // section or key name
+        QString value;  // entry value, trimmed and unquoted
+    };
+
+    // Index range [begin, end) of a section's lines after its header; begin == -1 when absent.
+    std::pair<int, int> FindSection(const QString& section) const;
+    int FindEntry(const QString& section, const QString& key) const;
+
+    QString path_;
+    std::vector<Line> lines_;
+    bool dirty_ = false;
+};
+
+}  // namespace reelcast

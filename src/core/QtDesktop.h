@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/Desktop.h"
+
+namespace reelcast {
+
+// The real desktop: Qt dialogs, the desktop's "open" action and logind for shutting down.
+class QtDesktop : public Desktop {
+  public:
+    int MessageBox(const QString& text, const QString& caption, unsigned flags) override;
+    QStringList OpenFileNames(const QString& title, const QString& folder,
+                              const QString& filter) override;
+    QString ChooseFolder(const QString& title, const QString& folder) override;
+    bool OpenWithShell(const QString& pathOrUrl) override;
+    bool ShutDownSystem() override;
+    void SetBusyCursor(CursorKind kind) override;
+    void RestoreCursor() override;
+};
+
+}  // namespace reelcast

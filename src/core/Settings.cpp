@@ -1,0 +1,80 @@
+#include "core/Settings.h"
+
+#include <unistd.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <memory>
+
+#include "core/IniFile.h"
+#include "core/ProductInfo.h"
+#include "core/ProgramFolder.h"
+#include "core/ShellHelpers.h"
+
+namespace reelcast {
+
+namespace {
+
+std::unique_ptr<RCSettings> g_settings;
+
+const QString kSection = QStringLiteral("Settings");
+
+QString WithSlash(QString folder) {
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+}  // namespace
+
+QString ChooseSettingsFilePath(const QString& programFolder, bool programFolderWritable,
+                               const QString& userConfigFolder, const QString& configFile) {
+    return (programFolderWritable ? WithSlash(programFolder) : WithSlash(userConfigFolder)) +
+           configFile;
+}
+
+QString GetSettingsFilePath() {
+    const QString programFolder = GetProgramFolder();
+    const bool writable = ::access(QFile::encodeName(programFolder).constData(), W_OK) == 0;
+    QString userFolder;
+    if (!writable) {
+        userFolder =
+            WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) +
+            QStringLiteral("Reelcast/");
+        QDir().mkpath(userFolder);
+    }
+    return ChooseSettingsFilePath(programFolder, writable, userFolder, ProductInfo().ConfigFile);
+}
+
+RCSettings& GetSettings() {
+    if (g_settings)
+        return *g_settings;
+    g_settings = std::make_unique<RCSettings>();
+    RCSettings& s = *g_settings;
+    const QString outputDefault = GetPersonalFolder() + u'/' + ProductInfo().DefaultOutputFolder;
+    const IniFile ini(GetSettingsFilePath());
+    s.OutputFolder =
+        WithSlash(ini.ReadString(kSection, QStringLiteral("OutputFolder"), outputDefault));
+    s.SnapshotFolder = WithSlash(ini.ReadString(kSection, QStringLiteral("SnapshotFolder"),
+                                                outputDefault + QStringLiteral("/Snapshot/")));
+    s.Shutdown = ini.ReadBool(kSection, QStringLiteral("Shutdown"), false);
+    s.PreviewMovie = ini.ReadBool(kSection, QStringLiteral("PreviewMovie"), true);
+    s.UsingDecodingMode =
+        static_cast<std::int8_t>(ini.ReadInteger(kSection, QStringLiteral("UsingDecodingMode"), 0));
+    return s;
+}
+
+void SaveAndFreeSettings() {
+    if (!g_settings)
+        return;
+    const std::unique_ptr<RCSettings> s = std::move(g_settings);
+    IniFile ini(GetSettingsFilePath());
+    ini.WriteString(kSection, QStringLiteral("OutputFolder"), s->OutputFolder);
+    ini.WriteString(kSection, QStringLiteral("SnapshotFolder"), s->SnapshotFolder);
+    ini.WriteBool(kSection, QStringLiteral("Shutdown"), s->Shutdown);
+    ini.WriteBool(kSection, QStringLiteral("PreviewMovie"), s->PreviewMovie);
+    ini.WriteInteger(kSection, QStringLiteral("UsingDecodingMode"), s->UsingDecodingMode);
+    ini.Flush();
+}
+
+}  // namespace reelcast

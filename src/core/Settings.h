@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace reelcast {
+
+// The user settings shared by many windows; the other keys of the settings file are read and
+// written on the spot by the window that owns them.
+struct RCSettings {
+    QString OutputFolder;    // ends in "/"
+    QString SnapshotFolder;  // ends in "/"
+    bool Shutdown = false;
+    bool PreviewMovie = true;
+    std::int8_t UsingDecodingMode = 0;  // 0 automatic, 1 built-in only, 2 DirectShow only
+};
+
+// The instance, loaded from the settings file on first use.
+RCSettings& GetSettings();
+// Writes the instance to the settings file and destroys it; does nothing when it does not exist.
+// Write errors are swallowed.
+void SaveAndFreeSettings();
+
+// The settings file: beside the program, or in the user's configuration folder when the program
+// folder cannot be written.
+QString GetSettingsFilePath();
+QString ChooseSettingsFilePath(const QString& programFolder, bool programFolderWritable,
+                               const QString& userConfigFolder, const QString& configFile);
+
+}  // namespace reelcast

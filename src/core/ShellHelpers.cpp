@@ -1,0 +1,81 @@
+#include "core/ShellHelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace reelcast {
+
+int ShowMessageBox(const QString& text, const QString& caption, unsigned flags) {
+    return GetDesktop().MessageBox(text, caption, flags);
+}
+
+MyCursor::MyCursor(CursorKind kind) {
+    GetDesktop().SetBusyCursor(kind);
+}
+
+MyCursor::~MyCursor() {
+    GetDesktop().RestoreCursor();
+}
+
+QString GetPersonalFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString GetTempFolder() {
+    // Qt gives the folder with links resolved, or nothing when it does not exist.
+    QString path = QDir::tempPath();
+    if (!path.isEmpty() && !path.endsWith(u'/'))
+        path += u'/';
+    return path;
+}
+
+QString MakeTempFileName(const QString& extension) {
+    const QString folder = GetTempFolder();
+    if (folder.isEmpty())
+        return {};
+    for (;;) {
+        QString name;
+        {
+            // The system's unique name, as a file that is removed again when this scope ends.
+            QTemporaryFile probe(folder + QStringLiteral("TmpXXXXXX.tmp"));
+            if (!probe.open())
+                return {};
+            name = probe.fileName();
+        }
+        name.chop(4);
+        name += extension;
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+void SplitText(const QString& text, QChar delimiter, QStringList& list) {
+    QString item;
+    bool seen = false;
+    int pendingSpaces = 0;
+    for (const QChar c : text) {
+        if (c == u' ') {
+            if (seen)
+                ++pendingSpaces;
+        } else if (c == delimiter) {
+            if (seen) {
+                if (!item.isEmpty())
+                    list.append(item);
+                item.clear();
+                seen = false;
+                pendingSpaces = 0;
+            }
+        } else {
+            item += QString(pendingSpaces, u' ');
+            item += c;
+            pendingSpaces = 0;
+            seen = true;
+        }
+    }
+    if (!item.isEmpty())
+        list.append(item);
+}
+
+}  // namespace reelcast

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "core/Desktop.h"
+
+namespace reelcast {
+
+// Shows a modal message box and returns the button pressed (mb::IdOk, mb::IdYes, ...).
+int ShowMessageBox(const QString& text, const QString& caption, unsigned flags);
+
+// Shows a busy cursor for its lifetime. Its end shows the normal cursor, not the one it replaced,
+// so the first inner scope of nested ones ends the busy cursor.
+class MyCursor {
+  public:
+    explicit MyCursor(CursorKind kind = CursorKind::Hourglass);
+    ~MyCursor();
+    MyCursor(const MyCursor&) = delete;
+    MyCursor& operator=(const MyCursor&) = delete;
+};
+
+// The user's documents folder, not created; no trailing slash.
+QString GetPersonalFolder();
+// The temporary folder with links resolved, ending in "/"; empty when it does not exist.
+QString GetTempFolder();
+// A path in the temporary folder, with the given extension (".ini"), under which no file exists.
+// Leaves no file behind. Empty when there is no writable temporary folder.
+QString MakeTempFileName(const QString& extension);
+// Appends the delimited items of text to list: outer spaces dropped, inner ones kept, empty
+// items skipped.
+void SplitText(const QString& text, QChar delimiter, QStringList& list);
+
+}  // namespace reelcast

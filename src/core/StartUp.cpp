@@ -1,0 +1,84 @@
+#include "core/StartUp.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <memory>
+
+#include "core/Application.h"
+#include "core/ProductInfo.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
+#include "core/ShellHelpers.h"
+#include "ui/mainwindow/MainForm.h"
+
+namespace reelcast {
+
+namespace {
+
+// Tooltips show at once.
+class ReelcastStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+int RunSteps(QApplication& app, const StartUpHooks& hooks) {
+    TProductInfo& info = ProductInfo();
+    if (!info.LoadProductInfo(ProductInfoFilePath(), true)) {
+        ShowMessageBox(
+            QStringLiteral("Application failed to initialize properly, Please reinstall the "
+                           "application!"),
+            QStringLiteral("Initialization error!"), mb::IconError);
+        return -1;
+    }
+
+    QApplication::setApplicationName(info.ApplicationName);
+    QApplication::setApplicationVersion(info.ApplicationVersion);
+    app.setStyle(new ReelcastStyle);  // the application takes ownership
+
+    const QString programFolder = GetProgramFolder();
+    const QString iconPath =
+        programFolder + info.SkinPath + QStringLiteral("Images/") + info.ApplicationIcon;
+    if (QFileInfo(iconPath).isFile())
+        QApplication::setWindowIcon(QIcon(iconPath));
+
+    std::unique_ptr<TMainForm> mainForm;
+    {
+        MyCursor busy;
+        mainForm = std::make_unique<TMainForm>();
+    }
+    mainForm->show();
+    if (hooks.mainWindowShown)
+        hooks.mainWindowShown(*mainForm);
+    QApplication::exec();
+    mainForm.reset();
+    SaveAndFreeSettings();
+    return 0;
+}
+
+}  // namespace
+
+QString ApplicationTitle() {
+    return ProductInfo().ApplicationName + QStringLiteral(" v") + ProductInfo().ApplicationVersion;
+}
+
+int RunStartUpSequence(QApplication& app, const StartUpHooks& hooks) {
+    try {
+        return RunSteps(app, hooks);
+    } catch (const std::exception& e) {
+        ShowException(e);
+    } catch (...) {
+        ShowException(std::runtime_error(""));
+    }
+    return 0;
+}
+
+}  // namespace reelcast

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+#include <QDir>
+
+#include "core/IniFile.h"
+#include "support/TempDir.h"
+
+using namespace reelcast;
+
+namespace {
+
+const QByteArray kSample =
+    "; leading comment\n"
+    "[Settings]\n"
+    "OutputFolder=/videos/out/\n"
+    "Shutdown=1\n"
+    "Mode = 7 \n"
+    "Quoted=\"  spaced  \"\n"
+    "\n"
+    "[FormatIndex]\n"
+    "LastCatalogIndex=2\n"
+    "0_1=3\n"
+    "; note for the next section\n"
+    "[LastSettings]\r\n"
+    "IncludedSubdir=1\r\n";
+
+}  // namespace
+
+TEST(IniFileTest, NamesCompareWithoutRegardToCase) {
+    test::TempDir dir;
+    const IniFile ini(dir.Write("a.ini", kSample));
+    EXPECT_EQ(ini.ReadString("settings", "OUTPUTFOLDER", "x"), "/videos/out/");
+    EXPECT_EQ(ini.ReadInteger("FORMATINDEX", "lastcatalogindex", -1), 2);
+    EXPECT_EQ(ini.ReadInteger("lastsettings", "includedsubdir", 0), 1);  // CRLF lines
+    EXPECT_TRUE(ini.ValueExists("Settings", "mode"));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"Settings", "FormatIndex", "LastSettings"}));
+    EXPECT_EQ(ini.ReadSection("formatindex"), (QStringList{"LastCatalogIndex", "0_1"}));
+}
+
+TEST(IniFileTest, ValuesFollowPrivateProfileRules) {
+    test::TempDir dir;
+    const IniFile ini(dir.Write("a.ini", kSample +
+                                             "[Values]\nNotNumber=12abc\nHuge=99999999999\n"
+                                             "Negative=-5\nBoolFive=5\nBoolZero=0\nEmpty=\n"));
+    EXPECT_EQ(ini.ReadInteger("Settings", "Mode", 0), 7);  // spaces around the value
+    EXPECT_EQ(ini.ReadString("Settings", "Quoted", ""), "  spaced  ");
+    EXPECT_EQ(ini.ReadInteger("Values", "NotNumber", 42), 42);
+    EXPECT_EQ(ini.ReadInteger("Values", "Huge", 42), 42);
+    EXPECT_EQ(ini.ReadInteger("Values", "Negative", 0), -5);
+    EXPECT_TRUE(ini.ReadBool("Values", "BoolFive", false));
+    EXPECT_FALSE(ini.ReadBool("Values", "BoolZero", true));
+    EXPECT_TRUE(ini.ReadBool("Values", "Empty", true));  // not an integer: the default
+    EXPECT_EQ(ini.ReadString("Values", "Empty", "def"), "");
+    EXPECT_EQ(ini.ReadString("Values", "Missing", "def"), "def");
+    EXPECT_EQ(ini.ReadString("NoSuchSection", "Mode", "def"), "def");
+}
+
+TEST(IniFileTest, WritingOneKeyLeavesEveryOtherLineAsItWas) {
+    test::TempDir dir;
+    const QString path = dir.Write("a.ini", kSample);
+    {
+        IniFile ini(path);
+        ini.WriteBool("SETTINGS", "shutdown", false);
+        ini.WriteInteger("FormatIndex", "1_0", 4);
+        ASSERT_TRUE(ini.Flush());
+    }
+    QByteArray expected = kSample;
+    expected.replace("Shutdown=1", "Shutdown=0");
+    expected.replace("0_1=3\n", "0_1=3\n1_0=4\n");
+    expected.replace("\r\n", "\n");
+    EXPECT_EQ(test::TempDir::Read(path), expected);
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.ini"});
+}
+
+TEST(IniFileTest, MissingFileReadsDefaultsAndIsCreatedByTheFirstWrite) {
+    test::TempDir dir;
+    const QString path = dir.File("new.ini");
+    {
+        IniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("S", "K", 9), 9);
+        ini.WriteString("S", "K", "v");
+        ini.WriteBool("T", "B", true);
+    }  // flushed on destruction
+    const IniFile reread(path);
+    EXPECT_EQ(reread.ReadString("s", "k", ""), "v");
+    EXPECT_TRUE(reread.ReadBool("t", "b", false));
+    EXPECT_EQ(test::TempDir::Read(path), "[S]\nK=v\n\n[T]\nB=1\n");
+}
+
+TEST(IniFileTest, DeletesKeysAndSections) {
+    test::TempDir dir;
+    const QString path = dir.Write("a.ini", kSample);
+    {
+        IniFile ini(path);
+        ini.DeleteKey("settings", "mode");
+        ini.EraseSection("formatindex");
+    }
+    const IniFile reread(path);
+    EXPECT_FALSE(reread.ValueExists("Settings", "Mode"));
+    EXPECT_TRUE(reread.ValueExists("Settings", "Shutdown"));
+    EXPECT_EQ(reread.ReadSections(), (QStringList{"Settings", "LastSettings"}));
+}
+
+TEST(IniFileTest, UnwritableFileReportsFailure) {
+    test::TempDir dir;
+    IniFile ini(dir.File("no/such/folder/a.ini"));
+    ini.WriteString("S", "K", "v");
+    EXPECT_FALSE(ini.Flush());
+}

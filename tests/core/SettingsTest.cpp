@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "core/IniFile.h"
+#include "core/ProductInfo.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
+#include "core/ShellHelpers.h"
+#include "support/TempDir.h"
+
+using namespace reelcast;
+
+namespace {
+
+class SettingsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_ = ProductInfo();
+        ProductInfo().ConfigFile = "Test.ini";
+        SetProgramFolder(dir_.Path());
+    }
+    void TearDown() override {
+        SaveAndFreeSettings();
+        ProductInfo() = saved_;
+        SetProgramFolder({});
+    }
+    QString SettingsPath() const { return dir_.File("Test.ini"); }
+    RCSettings& Load(const QByteArray& settingsText) {
+        dir_.Write("Test.ini", settingsText);
+        return GetSettings();
+    }
+
+    test::TempDir dir_;
+    TProductInfo saved_;
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, NoFileGivesTheDefaults) {
+    const RCSettings& s = GetSettings();
+    const QString videos = GetPersonalFolder() + "/My Videos/";
+    EXPECT_EQ(s.OutputFolder, videos);
+    EXPECT_EQ(s.SnapshotFolder, videos + "Snapshot/");
+    EXPECT_FALSE(s.Shutdown);
+    EXPECT_TRUE(s.PreviewMovie);
+    EXPECT_EQ(s.UsingDecodingMode, 0);
+    EXPECT_EQ(&GetSettings(), &s);
+}
+
+TEST_F(SettingsTest, DefaultOutputFolderComesFromTheProductInformation) {
+    ProductInfo().DefaultOutputFolder = "Converted";
+    EXPECT_EQ(GetSettings().OutputFolder, GetPersonalFolder() + "/Converted/");
+}
+
+TEST_F(SettingsTest, FoldersAlwaysEndInASlash) {
+    const RCSettings& s = Load("[Settings]\nOutputFolder=/data/out\nSnapshotFolder=\n");
+    EXPECT_EQ(s.OutputFolder, "/data/out/");
+    EXPECT_EQ(s.SnapshotFolder, "/");
+}
+
+struct ModeCase {
+    const char* stored;
+    int expected;
+};
+
+class DecodingModeTest : public SettingsTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(DecodingModeTest, ReadsAsAnEightBitInteger) {
+    const QByteArray text = QByteArray("[settings]\nusingdecodingmode=") + GetParam().stored + "\n";
+    EXPECT_EQ(Load(text).UsingDecodingMode, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecodingModeTest,
+                         ::testing::Values(ModeCase{"2", 2}, ModeCase{"auto", 0}, ModeCase{"", 0},
+                                           ModeCase{"300", 44}, ModeCase{"-1", -1},
+                                           ModeCase{"1.5", 0}));
+
+TEST_F(SettingsTest, SavingWritesTheFiveFieldsAndKeepsOtherKeys) {
+    RCSettings& s = Load("[FormatIndex]\nLastCatalogIndex=3\n[Settings]\nUsingDecodingMode=1\n");
+    s.OutputFolder = "/videos/";
+    s.Shutdown = true;
+    s.PreviewMovie = false;
+    s.UsingDecodingMode = 2;
+    SaveAndFreeSettings();
+
+    const IniFile ini(SettingsPath());
+    EXPECT_EQ(ini.ReadString("Settings", "OutputFolder", ""), "/videos/");
+    EXPECT_EQ(ini.ReadString("Settings", "SnapshotFolder", ""),
+              GetPersonalFolder() + "/My Videos/Snapshot/");
+    EXPECT_EQ(ini.ReadString("Settings", "Shutdown", ""), "1");
+    EXPECT_EQ(ini.ReadString("Settings", "PreviewMovie", ""), "0");
+    EXPECT_EQ(ini.ReadString("Settings", "UsingDecodingMode", ""), "2");
+    EXPECT_EQ(ini.ReadInteger("FormatIndex", "LastCatalogIndex", 0), 3);
+
+    // A new instance reads what was saved.
+    EXPECT_EQ(GetSettings().UsingDecodingMode, 2);
+    EXPECT_TRUE(GetSettings().Shutdown);
+}
+
+TEST_F(SettingsTest, ChangesReachTheFileOnlyWhenSaved) {
+    Load("[Settings]\nUsingDecodingMode=1\n");
+    GetSettings().UsingDecodingMode = 2;
+    EXPECT_EQ(IniFile(SettingsPath()).ReadInteger("Settings", "UsingDecodingMode", 0), 1);
+}
+
+TEST_F(SettingsTest, SavingWithoutAnInstanceWritesNothing) {
+    SaveAndFreeSettings();
+    EXPECT_FALSE(QFileInfo::exists(SettingsPath()));
+}
+
+TEST(SettingsPathTest, BesideTheProgramUnlessItsFolderCannotBeWritten) {
+    EXPECT_EQ(ChooseSettingsFilePath("/opt/reelcast/", true, "/home/u/.config/Reelcast/", "R.ini"),
+              "/opt/reelcast/R.ini");
+    EXPECT_EQ(ChooseSettingsFilePath("/opt/reelcast/", false, "/home/u/.config/Reelcast", "R.ini"),
+              "/home/u/.config/Reelcast/R.ini");
+}

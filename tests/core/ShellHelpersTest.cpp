@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include "core/QtDesktop.h"
+#include "core/ShellHelpers.h"
+#include "support/TempDir.h"
+
+using namespace reelcast;
+
+struct SplitCase {
+    const char* text;
+    char delimiter;
+    QStringList expected;
+};
+
+class SplitTextTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTextTest, SplitsAsDocumented) {
+    const SplitCase& c = GetParam();
+    QStringList list{QStringLiteral("kept")};
+    SplitText(QString::fromUtf8(c.text), QChar::fromLatin1(c.delimiter), list);
+    EXPECT_EQ(list, QStringList{QStringLiteral("kept")} + c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitTextTest,
+    ::testing::Values(SplitCase{"*.avi; *.mpg;;*.wmv ", ';', {"*.avi", "*.mpg", "*.wmv"}},
+                      SplitCase{"a  b;c", ';', {"a  b", "c"}}, SplitCase{"", ';', {}},
+                      SplitCase{";;", ';', {}}, SplitCase{"   ", ';', {}},
+                      SplitCase{"  x  ", ';', {"x"}},
+                      SplitCase{"a,b ,, c d ,", ',', {"a", "b", "c d"}},
+                      SplitCase{"one", ';', {"one"}}));
+
+class TempFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        oldTmp_ = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp_.Path().toUtf8());
+    }
+    void TearDown() override { qputenv("TMPDIR", oldTmp_); }
+    QStringList Entries() const {
+        return QDir(tmp_.Path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    test::TempDir tmp_;
+    QByteArray oldTmp_;
+};
+
+TEST_F(TempFolderTest, TempFolderIsTheSystemsAndEndsInSlash) {
+    EXPECT_EQ(GetTempFolder(), QFileInfo(tmp_.Path()).canonicalFilePath() + u'/');
+}
+
+TEST_F(TempFolderTest, MakeTempFileNameGivesFreshNamesAndLeavesNoFile) {
+    QSet<QString> names;
+    for (int i = 0; i < 50; ++i) {
+        const QString name = MakeTempFileName(QStringLiteral(".ini"));
+        ASSERT_FALSE(name.isEmpty());
+        EXPECT_TRUE(name.startsWith(GetTempFolder() + QStringLiteral("Tmp"))) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(QStringLiteral(".ini")));
+        EXPECT_FALSE(QFileInfo::exists(name));
+        // Leave a file of that name behind, as a crashed earlier run would have.
+        tmp_.Write(QFileInfo(name).fileName(), "left over");
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 50);
+    EXPECT_EQ(Entries().size(), 50);  // only the ones the test wrote
+}
+
+TEST_F(TempFolderTest, MakeTempFileNameFailsCleanlyWithoutATempFolder) {
+    qputenv("TMPDIR", (tmp_.Path() + QStringLiteral("missing")).toUtf8());
+    EXPECT_TRUE(GetTempFolder().isEmpty());
+    EXPECT_TRUE(MakeTempFileName(QStringLiteral(".ini")).isEmpty());
+}
+
+TEST(MyCursorTest, NestedScopesEndTheBusyCursorAtTheFirstInnerEnd) {
+    QtDesktop desktop;
+    SetDesktop(&desktop);
+    {
+        MyCursor outer;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            MyCursor inner(CursorKind::AppStarting);
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        }
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    SetDesktop(nullptr);
+}

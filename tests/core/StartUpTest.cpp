@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QTimer>
+
+#include "core/IniFile.h"
+#include "core/ProductInfo.h"
+#include "core/ProgramFolder.h"
+#include "core/ScrambleKey.h"
+#include "core/StartUp.h"
+#include "support/FakeDesktop.h"
+#include "support/TempDir.h"
+
+using namespace reelcast;
+
+namespace {
+
+class StartUpTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProductInfo() = TProductInfo{};
+        SetProgramFolder(dir_.Path());
+    }
+    void TearDown() override {
+        ProductInfo() = TProductInfo{};
+        SetProgramFolder({});
+    }
+    void WriteProductFile(QByteArray text) {
+        for (char& b : text)
+            b = static_cast<char>(static_cast<unsigned char>(b) ^ kScrambleKey);
+        dir_.Write("profiles/RCVersion.xpf", text);
+    }
+    // Runs the program; the main window closes itself as soon as it is shown.
+    int Run(QString* title = nullptr) {
+        StartUpHooks hooks;
+        hooks.mainWindowShown = [title](QMainWindow& w) {
+            if (title)
+                *title = w.windowTitle();
+            QTimer::singleShot(0, &w, &QMainWindow::close);
+        };
+        return RunStartUpSequence(*qApp, hooks);
+    }
+
+    test::TempDir dir_;
+    test::FakeDesktop desktop_;
+};
+
+}  // namespace
+
+TEST_F(StartUpTest, MissingProductFileEndsWithInitializationError) {
+    EXPECT_EQ(Run(), -1);
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].caption, "Initialization error!");
+    EXPECT_EQ(desktop_.messages[0].text,
+              "Application failed to initialize properly, Please reinstall the application!");
+    EXPECT_EQ(desktop_.messages[0].flags & mb::IconMask, mb::IconError);
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+TEST_F(StartUpTest, RunsTheMainWindowAndSavesTheSettingsAtExit) {
+    WriteProductFile("[Environment]\nApplicationName=Clipper\nConfigFile=Clipper.ini\n");
+    QString title;
+    EXPECT_EQ(Run(&title), 0);
+    EXPECT_EQ(title, "Clipper v3.5.0");
+    EXPECT_TRUE(desktop_.messages.empty());
+    EXPECT_FALSE(desktop_.busy);
+    const IniFile settings(dir_.File("Clipper.ini"));
+    EXPECT_TRUE(settings.ValueExists("Settings", "OutputFolder"));
+    EXPECT_EQ(settings.ReadInteger("Settings", "UsingDecodingMode", -1), 0);
+}
+
+TEST_F(StartUpTest, TheShippedProgramFolderStarts) {
+    SetProgramFolder(REELCAST_PROGRAM_DIR);
+    QString title;
+    // Run against a copy of the settings so the build's folder stays as it was.
+    const QString settings = QString(REELCAST_PROGRAM_DIR "/Reelcast.ini");
+    const bool existed = QFile::exists(settings);
+    EXPECT_EQ(Run(&title), 0);
+    EXPECT_EQ(title, "Reelcast v3.5.0");
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    if (!existed)
+        QFile::remove(settings);
+}

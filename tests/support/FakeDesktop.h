@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+#include "core/Desktop.h"
+
+namespace reelcast::test {
+
+// Records what the program asks of the desktop and answers from queues the test fills.
+class FakeDesktop : public Desktop {
+  public:
+    struct Message {
+        QString text;
+        QString caption;
+        unsigned flags;
+    };
+
+    FakeDesktop() { SetDesktop(this); }
+    ~FakeDesktop() override { SetDesktop(nullptr); }
+
+    int MessageBox(const QString& text, const QString& caption, unsigned flags) override;
+    QStringList OpenFileNames(const QString& title, const QString& folder,
+                              const QString& filter) override;
+    QString ChooseFolder(const QString& title, const QString& folder) override;
+    bool OpenWithShell(const QString& pathOrUrl) override;
+    bool ShutDownSystem() override;
+    void SetBusyCursor(CursorKind kind) override;
+    void RestoreCursor() override;
+    qint64 TickCount() override { return clock; }
+
+    std::vector<Message> messages;
+    std::deque<int> answers;  // message box answers; mb::IdOk (or IdNo for questions) when empty
+    std::deque<QStringList> openAnswers;
+    std::deque<QString> folderAnswers;
+    QStringList shellOpened;
+    int shutdownRequests = 0;
+    int busyCursorCalls = 0;
+    bool busy = false;
+    qint64 clock = 0;
+};
+
+}  // namespace reelcast::test
