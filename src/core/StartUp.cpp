@@ -7,11 +7,13 @@
 #include <QStyleFactory>
 #include <memory>
 
+#include "backends/DecoderModeMap.h"
 #include "core/Application.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "core/ShellHelpers.h"
+#include "profiles/ProfileDeploy.h"
 #include "ui/mainwindow/MainForm.h"
 
 namespace reelcast {
@@ -30,13 +32,16 @@ class ReelcastStyle : public QProxyStyle {
     }
 };
 
+void ShowInitializationError() {
+    ShowMessageBox(QStringLiteral("Application failed to initialize properly, Please reinstall the "
+                                  "application!"),
+                   QStringLiteral("Initialization error!"), mb::IconError);
+}
+
 int RunSteps(QApplication& app, const StartUpHooks& hooks) {
     TProductInfo& info = ProductInfo();
     if (!info.LoadProductInfo(ProductInfoFilePath(), true)) {
-        ShowMessageBox(
-            QStringLiteral("Application failed to initialize properly, Please reinstall the "
-                           "application!"),
-            QStringLiteral("Initialization error!"), mb::IconError);
+        ShowInitializationError();
         return -1;
     }
 
@@ -51,14 +56,23 @@ int RunSteps(QApplication& app, const StartUpHooks& hooks) {
         QApplication::setWindowIcon(QIcon(iconPath));
 
     std::unique_ptr<TMainForm> mainForm;
+    bool ending = false;
     {
         MyCursor busy;
+        if (!GetProfileDeploy().LoadFromFile(programFolder + info.ProfilePath +
+                                             QStringLiteral("RCDeploy.xpf"))) {
+            ShowInitializationError();
+            ending = true;  // the remaining steps still run; the message loop does not
+        }
+        GetDecoderModeMap().Load(programFolder + QStringLiteral("DecoderMode.cfg"));
         mainForm = std::make_unique<TMainForm>();
     }
-    mainForm->show();
-    if (hooks.mainWindowShown)
-        hooks.mainWindowShown(*mainForm);
-    QApplication::exec();
+    if (!ending) {
+        mainForm->show();
+        if (hooks.mainWindowShown)
+            hooks.mainWindowShown(*mainForm);
+        QApplication::exec();
+    }
     mainForm.reset();
     SaveAndFreeSettings();
     return 0;

@@ -26,15 +26,21 @@ class StartUpTest : public ::testing::Test {
         ProductInfo() = TProductInfo{};
         SetProgramFolder({});
     }
-    void WriteProductFile(QByteArray text) {
+    void WriteScrambled(const QString& name, QByteArray text) {
         for (char& b : text)
             b = static_cast<char>(static_cast<unsigned char>(b) ^ kScrambleKey);
-        dir_.Write("profiles/RCVersion.xpf", text);
+        dir_.Write(name, text);
+    }
+    void WriteProductFile(const QByteArray& text, bool withCatalogue = true) {
+        WriteScrambled("profiles/RCVersion.xpf", text);
+        if (withCatalogue)
+            WriteScrambled("profiles/RCDeploy.xpf", "<ProfileDeploy><Category/></ProfileDeploy>");
     }
     // Runs the program; the main window closes itself as soon as it is shown.
     int Run(QString* title = nullptr) {
         StartUpHooks hooks;
-        hooks.mainWindowShown = [title](QMainWindow& w) {
+        hooks.mainWindowShown = [this, title](QMainWindow& w) {
+            ++shown_;
             if (title)
                 *title = w.windowTitle();
             QTimer::singleShot(0, &w, &QMainWindow::close);
@@ -44,6 +50,7 @@ class StartUpTest : public ::testing::Test {
 
     test::TempDir dir_;
     test::FakeDesktop desktop_;
+    int shown_ = 0;
 };
 
 }  // namespace
@@ -68,6 +75,25 @@ TEST_F(StartUpTest, RunsTheMainWindowAndSavesTheSettingsAtExit) {
     const IniFile settings(dir_.File("Clipper.ini"));
     EXPECT_TRUE(settings.ValueExists("Settings", "OutputFolder"));
     EXPECT_EQ(settings.ReadInteger("Settings", "UsingDecodingMode", -1), 0);
+}
+
+TEST_F(StartUpTest, UnreadableCatalogueShowsTheMessageAndEndsNormally) {
+    WriteProductFile("[Environment]\nConfigFile=R.ini\n", false);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(shown_, 0);
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].caption, "Initialization error!");
+    EXPECT_TRUE(QFile::exists(dir_.File("R.ini")));  // settings are still saved
+}
+
+TEST_F(StartUpTest, CatalogueIsReadFromTheProfileFolderOfTheProductFile) {
+    WriteProductFile("[Environment]\nProfilePath=presets/\nConfigFile=R.ini\n", false);
+    WriteScrambled("presets/RCDeploy.xpf",
+                   "<ProfileDeploy><Category><CategoryInfo Caption='Moved'><Formats/>"
+                   "</CategoryInfo></Category></ProfileDeploy>");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(shown_, 1);
+    EXPECT_TRUE(desktop_.messages.empty());
 }
 
 TEST_F(StartUpTest, TheShippedProgramFolderStarts) {

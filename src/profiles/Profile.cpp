@@ -1,0 +1,240 @@
+#include "profiles/Profile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+#include <pugixml.hpp>
+
+#include "backends/FriendlyNameMap.h"
+#include "engine/TimeUtils.h"
+
+namespace reelcast {
+
+namespace {
+
+QString Text(const pugi::xml_attribute& a) {
+    return QString::fromUtf8(a.value());
+}
+
+bool IsYes(const pugi::xml_attribute& a) {
+    return a && std::strcmp(a.value(), "yes") == 0;
+}
+
+// A signed 32-bit decimal integer, the whole text; nullopt otherwise.
+std::optional<std::int32_t> ToInt32(const pugi::xml_attribute& a) {
+    bool ok = false;
+    const int value = Text(a).toInt(&ok, 10);
+    return ok ? std::optional<std::int32_t>(value) : std::nullopt;
+}
+
+void ReadQualityValues(const pugi::xml_node& main, const char* flag, const char* values,
+                       bool& enabled, std::array<QString, 5>& target) {
+    if (!IsYes(main.attribute(flag)))
+        return;
+    enabled = true;
+    const pugi::xml_attribute list = main.attribute(values);
+    if (!list)
+        return;
+    QStringList parts;
+    SplitCommaList(Text(list), parts);
+    for (int i = 0; i < 5 && i < parts.size(); ++i)
+        target[i] = parts[i];
+}
+
+// Reads one parameter element into item; false when the element cannot be a parameter.
+bool ReadItem(const pugi::xml_node& node, TProfileItem& item) {
+    if (std::strcmp(node.parent().name(), "Parameter") != 0)
+        return false;
+    item.Name = QString::fromUtf8(node.name());
+    item.Caption = GetFriendlyNameMap().GetCaption(item.Name);
+
+    if (const auto a = node.attribute("Type")) {
+        const QString type = Text(a);
+        if (type == u"string")
+            item.Type = TProfileItemType::String;
+        else if (type == u"int")
+            item.Type = TProfileItemType::Int;
+        else if (type == u"float")
+            item.Type = TProfileItemType::Float;
+        else if (type == u"bool")
+            item.Type = TProfileItemType::Bool;
+    }
+    QStringList texts, values;
+    if (const auto a = node.attribute("CandidatesItems"))
+        SplitCommaList(Text(a), texts);
+    if (const auto a = node.attribute("CandidatesValues"))
+        SplitCommaList(Text(a), values);
+    if (values.size() < texts.size())
+        return false;  // a text without a value is malformed
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        item.AddCandidate(texts[i], texts[i], values[i]);
+
+    if (IsYes(node.attribute("IsVideoOption")))
+        item.IsVideoOption = true;
+    if (IsYes(node.attribute("IsAudioOption")))
+        item.IsAudioOption = true;
+    if (IsYes(node.attribute("IsExpert")))
+        item.IsExpert = true;
+    if (const auto a = node.attribute("DefaultValue"))
+        item.Value = Text(a);
+    for (auto [attr, field] :
+         {std::pair{"MaxValue", &item.MaxValue}, {"MinValue", &item.MinValue}}) {
+        if (const auto a = node.attribute(attr)) {
+            const auto value = ToInt32(a);
+            if (!value)
+                return false;
+            *field = *value;
+        }
+    }
+    if (IsYes(node.attribute("ReadOnly")))
+        item.ReadOnly = true;
+    const auto allowEdit = node.attribute("AllowEdit");
+    if (!allowEdit)
+        item.AllowEdit = false;
+    else if (IsYes(allowEdit))
+        item.AllowEdit = true;
+    const auto visible = node.attribute("Visible");
+    if (!visible)
+        item.Visible = false;
+    else if (IsYes(visible))
+        item.Visible = true;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<TProfileItem> TProfileItem::Clone() const {
+    return std::make_unique<TProfileItem>(*this);
+}
+
+void TProfileItem::AddCandidate(const QString& text, const QString& caption, const QString& value) {
+    if (!candidates_)
+        candidates_.emplace();
+    candidates_->push_back({text, caption, value});
+}
+
+const TCandidatesItem* TProfileItem::Candidate(int index) const {
+    if (!candidates_ || index < 0 || index >= static_cast<int>(candidates_->size()))
+        return nullptr;
+    return &(*candidates_)[index];
+}
+
+bool TProfile::LoadFromFile(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return false;
+    FileName = path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    pugi::xml_document doc;
+    if (!doc.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size())))
+        return false;
+    const pugi::xml_node root = doc.document_element();
+    const pugi::xml_node main = root.child("Main");
+    const pugi::xml_node parameters = root.child("Parameter");
+    if (!main || !parameters)
+        return false;
+
+    if (const auto a = main.attribute("Name"))
+        Name = Text(a);
+    if (const auto a = main.attribute("Desc"))
+        Desc = Text(a);
+    if (const auto a = main.attribute("Format"))
+        Format = Text(a);
+    if (const auto a = main.attribute("Ext"))
+        Ext = Text(a);
+    if (const auto a = main.attribute("ProfileType")) {
+        const QString type = Text(a);
+        if (type == u"avcodec")
+            ProfileType = TProfileType::AVCodec;
+        else if (type == u"wmv")
+            ProfileType = TProfileType::WMV;
+        else if (type == u"real")
+            ProfileType = TProfileType::Real;
+    }
+    ReadQualityValues(main, "VideoQuality", "VideoQualityValues", VideoQuality, VideoQualityValues);
+    ReadQualityValues(main, "AudioQuality", "AudioQualityValues", AudioQuality, AudioQualityValues);
+    if (IsYes(main.attribute("FrameSize")))
+        FrameSize = true;
+    if (IsYes(main.attribute("Channels")))
+        Channels = true;
+
+    for (const pugi::xml_node node : parameters.children()) {
+        if (node.type() != pugi::node_element)
+            continue;  // comments, processing instructions
+        auto item = std::make_unique<TProfileItem>();
+        if (!ReadItem(node, *item))
+            return false;
+        AddItem(std::move(item));
+    }
+    return !Name.isEmpty() && !Format.isEmpty() && !Ext.isEmpty();
+}
+
+void TProfile::CopyFieldsTo(TProfile& target) const {
+    target.FileName = FileName;
+    target.Name = Name;
+    target.Desc = Desc;
+    target.Format = Format;
+    target.Ext = Ext;
+    target.ProfileType = ProfileType;
+    target.VideoQuality = VideoQuality;
+    target.AudioQuality = AudioQuality;
+    target.FrameSize = FrameSize;
+    target.Channels = Channels;
+    target.VideoQualityValues = VideoQualityValues;
+    target.AudioQualityValues = AudioQualityValues;
+}
+
+std::unique_ptr<TProfile> TProfile::Clone() const {
+    auto copy = std::make_unique<TProfile>();
+    CopyTo(*copy);
+    return copy;
+}
+
+void TProfile::CopyTo(TProfile& target) const {
+    if (&target == this)
+        return;
+    target.ClearItems();
+    CopyFieldsTo(target);
+    for (const auto& item : items_)
+        target.AddItem(item->Clone());
+}
+
+TProfileItem* TProfile::Item(int index) const {
+    if (index < 0 || index >= ItemCount())
+        return nullptr;
+    return items_[index].get();
+}
+
+TProfileItem* TProfile::FindItem(const QString& key) const {
+    for (const auto& item : items_)
+        if (item->Name == key)
+            return item.get();
+    return nullptr;
+}
+
+bool TProfile::GetFrameSize(std::int32_t& width, std::int32_t& height) const {
+    width = 0;
+    height = 0;
+    const TProfileItem* item = FindItem(QStringLiteral("s"));
+    if (!item)
+        return true;
+    const QString value = item->Value.toLower();
+    if (value.isEmpty() || value == u"auto")
+        return true;
+    if (ParseFrameSize(item->Value, width, height))
+        return true;
+    width = 0;
+    height = 0;
+    return false;
+}
+
+void SplitCommaList(const QString& text, QStringList& list) {
+    list.clear();
+    for (const QString& part : text.split(u','))
+        if (!part.isEmpty())
+            list.append(part);
+}
+
+}  // namespace reelcast
