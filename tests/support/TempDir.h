@@ -1,11 +1,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include "support/QtPrint.h"
 
 namespace reelcast::test {
 
