@@ -1,0 +1,194 @@
+/* libquillon: decoding, encoding, pixel conversion, scaling and resampling on FFmpeg.
+ *
+ * Objects are pointers to a struct whose first member points to a table of operations; each
+ * operation takes the object first. Operations that return an error byte return 0 for success.
+ * Strings are UTF-8. */
+#ifndef QUILLON_QUILLON_H
+#define QUILLON_QUILLON_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(QUILLON_BUILDING)
+#define QUILLON_API __attribute__((visibility("default")))
+#else
+#define QUILLON_API
+#endif
+
+/* Picture layouts. RGB24 (bytes B, G, R) and RGB32 (B, G, R, X) are stored bottom-up; the others
+ * top-down. Rows are padded to 4 bytes; YV12 holds its V plane before its U plane. */
+typedef enum PixelFormat {
+    PixelFormatYUY2 = 1,
+    PixelFormatRGB24 = 2,
+    PixelFormatRGB32 = 3,
+    PixelFormatYV12 = 4,
+    PixelFormatIYUV = 5,
+} PixelFormat;
+
+typedef struct Picture {
+    uint8_t* data; /* pixel data, first */
+    int32_t width;
+    int32_t height;
+    int32_t format; /* a PixelFormat */
+    int32_t size;   /* bytes of pixel data */
+    int32_t stride; /* bytes per row of the first plane */
+    int32_t owned;  /* 1 when the library allocated data */
+} Picture;
+
+/* ---- PixelConverter ---- */
+typedef struct PixelConverter PixelConverter;
+typedef struct PixelConverterOps {
+    /* 0 */ int32_t (*Init)(PixelConverter*, int32_t width, int32_t height, int32_t source_format,
+                            int32_t target_format); /* non-zero: success */
+    /* 1 */ int32_t (*OutputSize)(PixelConverter*);
+    /* 2 */ int32_t (*ConvertBuffer)(PixelConverter*, const uint8_t* source,
+                                     uint8_t* target); /* non-zero: success */
+    /* 3 */ int32_t (*ConvertPicture)(PixelConverter*, const Picture* source,
+                                      Picture* target); /* non-zero: success */
+} PixelConverterOps;
+struct PixelConverter {
+    const PixelConverterOps* ops;
+};
+
+/* ---- FrameProcessor ---- */
+typedef struct FrameProcessor FrameProcessor;
+typedef struct FrameProcessorOps {
+    /* 0 */ uint8_t (*Configure)(FrameProcessor*, int32_t output_width, int32_t output_height,
+                                 int32_t input_width, int32_t input_height, int32_t input_format,
+                                 uint8_t keep_aspect, int32_t margin_left, int32_t margin_right,
+                                 int32_t margin_top, int32_t margin_bottom, int32_t pad_left,
+                                 int32_t pad_right, int32_t pad_top, int32_t pad_bottom);
+    /* 1 */ void (*Reset)(FrameProcessor*); /* forgets the configuration */
+    /* 2 */ Picture* (*Output)(FrameProcessor*);
+    /* 3 */ int32_t (*OutputWidth)(FrameProcessor*);
+    /* 4 */ int32_t (*OutputHeight)(FrameProcessor*);
+    /* 5 */ int32_t (*Process)(FrameProcessor*, const Picture* input); /* non-zero: success */
+} FrameProcessorOps;
+struct FrameProcessor {
+    const FrameProcessorOps* ops;
+};
+
+/* ---- AudioResampler: 16-bit interleaved PCM in and out ---- */
+typedef struct AudioResampler AudioResampler;
+typedef struct AudioResamplerOps {
+    /* 0 */ uint8_t (*Configure)(AudioResampler*, int32_t input_channels, int32_t input_rate,
+                                 int32_t output_channels, int32_t output_rate);
+    /* 1 */ int32_t (*Resample)(AudioResampler*, const uint8_t* buffer,
+                                int32_t length); /* bytes in; bytes out; 0 in drains */
+    /* 2 */ uint8_t* (*OutputBuffer)(AudioResampler*);
+} AudioResamplerOps;
+struct AudioResampler {
+    const AudioResamplerOps* ops;
+};
+
+/* ---- CodecDecoder ---- */
+typedef struct CodecVideoEntry {
+    char codec[32];
+    int32_t width;
+    int32_t height;
+    int32_t aspect_num; /* sample aspect ratio, 0/1 when unknown */
+    int32_t aspect_den;
+    double frame_rate;
+} CodecVideoEntry;
+
+typedef struct CodecAudioEntry {
+    char codec[32];
+    int32_t sample_rate;
+    int32_t channels;
+} CodecAudioEntry;
+
+typedef struct CodecMediaInfo {
+    uint8_t valid;
+    uint8_t reserved0[39];
+    double duration; /* seconds */
+    uint8_t reserved1[4];
+    uint8_t duration_known;
+    uint8_t has_video;
+    uint8_t pixel_format; /* the PixelFormat pictures are delivered in */
+    uint8_t reserved2;
+    int32_t video_count;
+    uint8_t reserved3[4];
+    CodecVideoEntry video[16];
+    uint8_t has_audio;
+    uint8_t reserved4[3];
+    int32_t audio_count;
+    CodecAudioEntry audio[16];
+} CodecMediaInfo;
+
+/* Times are seconds from the start of the file. A video or audio callback answering false stops
+ * delivery; the finished callback still comes, once per Start or Preview. context is passed back
+ * unchanged. */
+typedef bool (*CodecMediaInfoCallback)(void* context, const CodecMediaInfo* info);
+typedef bool (*CodecVideoCallback)(void* context, double start, double stop, Picture* picture);
+typedef bool (*CodecAudioCallback)(void* context, double start, double stop, uint8_t* data,
+                                   int32_t length);
+typedef void (*CodecFinishedCallback)(void* context);
+
+typedef struct CodecOpenParams {
+    uint8_t version; /* 1 */
+    uint8_t audio_wanted;
+    int32_t pixel_format; /* PixelFormat of delivered pictures */
+    CodecMediaInfoCallback on_media_info;
+    CodecVideoCallback on_video;
+    CodecAudioCallback on_audio;
+    CodecFinishedCallback on_finished;
+    void* context;
+} CodecOpenParams;
+
+typedef enum CodecState {
+    CodecStateDecoding = 1,
+    CodecStateStopped = 2,
+    CodecStatePaused = 3,
+    CodecStatePreviewing = 4,
+} CodecState;
+
+typedef struct CodecDecoder CodecDecoder;
+typedef struct CodecDecoderOps {
+    /* 0 */ uint8_t (*Open)(CodecDecoder*, const CodecOpenParams*);
+    /* 1 */ uint8_t (*Prepare)(CodecDecoder*);
+    /* 2 */ void (*Finish)(CodecDecoder*); /* stops and closes the file */
+    /* 3 */ void (*SetRange)(CodecDecoder*, double start, double end); /* -1: open */
+    /* 4 */ uint8_t (*Reserved)(CodecDecoder*, int32_t, int32_t);
+    /* 5 */ uint8_t (*GetInfo)(CodecDecoder*, CodecMediaInfo*);
+    /* 6 */ uint8_t (*SetVideoStream)(CodecDecoder*, int32_t index); /* 1: accepted */
+    /* 7 */ uint8_t (*SetAudioStream)(CodecDecoder*, int32_t index); /* 1: accepted */
+    /* 8 */ uint8_t (*Start)(CodecDecoder*);
+    /* 9 */ uint8_t (*Pause)(CodecDecoder*);
+    /* 10 */ uint8_t (*Stop)(CodecDecoder*);
+    /* 11 */ uint8_t (*Preview)(CodecDecoder*, intptr_t window);
+    /* 12 */ void (*Resume)(CodecDecoder*);
+    /* 13 */ uint8_t (*GetPosition)(CodecDecoder*, double* seconds); /* 1: known */
+    /* 14 */ uint8_t (*SetPosition)(CodecDecoder*, double seconds);  /* 1: accepted */
+    /* 15 */ int32_t (*GetState)(CodecDecoder*);                     /* a CodecState */
+    /* 16 */ uint8_t (*SetVolume)(CodecDecoder*, int32_t percent);
+} CodecDecoderOps;
+struct CodecDecoder {
+    const CodecDecoderOps* ops;
+};
+
+/* ---- Exported functions, by ordinal ---- */
+/* 30 */ QUILLON_API FrameProcessor* quillon_create_frame_processor(void);
+/* 40 */ QUILLON_API void quillon_free_frame_processor(FrameProcessor* processor);
+/* 50 */ QUILLON_API PixelConverter* quillon_create_pixel_converter(void);
+/* 60 */ QUILLON_API void quillon_free_pixel_converter(PixelConverter* converter);
+/* 70 */ QUILLON_API CodecDecoder* quillon_create_decoder(const char* input_path);
+/* 80 */ QUILLON_API void quillon_free_decoder(CodecDecoder* decoder);
+/* 90 */ QUILLON_API Picture* quillon_create_picture(int32_t width, int32_t height, int32_t format);
+/* 100 */ QUILLON_API void quillon_free_picture(Picture* picture);
+/* 110 */ QUILLON_API void quillon_wrap_picture(Picture* record, uint8_t* buffer, int32_t format,
+                                                int32_t width, int32_t height);
+/* 120 */ QUILLON_API void quillon_copy_picture(const Picture* source, Picture* target,
+                                                int32_t format, int32_t width, int32_t height);
+/* 130 */ QUILLON_API AudioResampler* quillon_create_audio_resampler(void);
+/* 140 */ QUILLON_API void quillon_free_audio_resampler(AudioResampler* resampler);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,20 @@
+#include "Av.h"
+
+namespace quillon {
+
+SwrPtr MakeS16Resampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat, int inRate,
+                        int outChannels, int outRate) {
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, outChannels);
+    SwrContext* raw = nullptr;
+    const int rc =
+        swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, outRate,
+                            const_cast<AVChannelLayout*>(&inLayout), inFormat, inRate, 0, nullptr);
+    av_channel_layout_uninit(&outLayout);
+    SwrPtr swr(raw);
+    if (rc < 0 || !swr || swr_init(swr.get()) < 0)
+        return nullptr;
+    return swr;
+}
+
+}  // namespace quillon

@@ -1,0 +1,728 @@
+// CodecDecoder: reads a file with libavformat, decodes one video and one audio stream with
+// libavcodec on a worker thread and hands pictures and 16-bit PCM to the caller's callbacks.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+#include "AudioOutput.h"
+#include "Av.h"
+#include "Layout.h"
+
+namespace quillon {
+namespace {
+
+constexpr int kMaxStreams = 16;
+constexpr double kEpsilon = 1e-3;  // timestamps are rounded to the stream's time base
+
+using Clock = std::chrono::steady_clock;
+
+enum class Flow { Continue, Done, Stop };
+
+struct Decoder : CodecDecoder {
+    std::string path;
+
+    // Opened file.
+    FormatPtr format;
+    std::vector<int> videoStreams, audioStreams;
+    CodecOpenParams params{};
+    double fileStart = 0;
+
+    // Choices.
+    int videoChoice = 0, audioChoice = 0;
+    double rangeStart = -1, rangeEnd = -1;
+    std::optional<double> startAt;  // a position set while stopped
+
+    // Prepared decoding.
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    CodecPtr videoCodec, audioCodec;
+    double frameDuration = 0.04;
+    Picture* picture = nullptr;
+    SwsPtr sws;
+    int swsWidth = 0, swsHeight = 0, swsFormat = -1;
+    SwrPtr swr;
+    AVChannelLayout swrLayout{};
+    int swrFormat = -1, swrRate = 0;
+    int channels = 0, sampleRate = 0;
+    std::vector<uint8_t> pcm;
+
+    // Running.
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopRequested = false;
+    bool paused = false;
+    bool previewing = false;
+    std::optional<double> seekTarget;
+    std::atomic<int> state{CodecStateStopped};
+    std::atomic<double> position{0};
+    std::atomic<int> volume{100};
+
+    // Preview clock: media time `origin` plays at wall time `wallOrigin`.
+    double origin = 0;
+    Clock::time_point wallOrigin;
+    Clock::time_point pausedAt;
+    AudioOutput audioOut;
+
+    ~Decoder() {
+        StopWorker();
+        CloseFile();
+        quillon_free_picture(picture);
+        av_channel_layout_uninit(&swrLayout);
+    }
+
+    void StopWorker();
+    void CloseCodecs();
+    void CloseFile();
+};
+
+Decoder* Self(CodecDecoder* d) {
+    return static_cast<Decoder*>(d);
+}
+
+void Decoder::StopWorker() {
+    if (!worker.joinable())
+        return;
+    {
+        std::lock_guard lock(mutex);
+        stopRequested = true;
+    }
+    wake.notify_all();
+    if (worker.get_id() == std::this_thread::get_id())
+        return;  // asked from a callback
+    worker.join();
+}
+
+void Decoder::CloseCodecs() {
+    videoCodec.reset();
+    audioCodec.reset();
+    sws.reset();
+    swr.reset();
+    swsFormat = swrFormat = -1;
+    videoStream = audioStream = nullptr;
+}
+
+void Decoder::CloseFile() {
+    CloseCodecs();
+    format.reset();
+    videoStreams.clear();
+    audioStreams.clear();
+}
+
+const char* CodecName(AVCodecID id) {
+    // The program knows AAC under this name.
+    return id == AV_CODEC_ID_AAC ? "mpeg4aac" : avcodec_get_name(id);
+}
+
+double SecondsOf(int64_t ts, AVRational tb) {
+    return static_cast<double>(ts) * av_q2d(tb);
+}
+
+// ---- operations ----
+
+uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
+    Decoder* d = Self(p);
+    if (!info)
+        return 1;
+    std::memset(info, 0, sizeof *info);
+    if (!d->format)
+        return 1;
+    AVFormatContext* fmt = d->format.get();
+    info->pixel_format = static_cast<uint8_t>(d->params.pixel_format);
+    if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) {
+        info->duration = static_cast<double>(fmt->duration) / AV_TIME_BASE;
+        info->duration_known = 1;
+    } else {
+        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+            const AVStream* st = fmt->streams[i];
+            if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+                info->duration = std::max(info->duration, SecondsOf(st->duration, st->time_base));
+                info->duration_known = 1;
+            }
+        }
+    }
+    info->video_count = static_cast<int32_t>(d->videoStreams.size());
+    info->has_video = info->video_count > 0;
+    for (int i = 0; i < info->video_count; ++i) {
+        AVStream* st = fmt->streams[d->videoStreams[i]];
+        CodecVideoEntry& e = info->video[i];
+        std::strncpy(e.codec, CodecName(st->codecpar->codec_id), sizeof e.codec - 1);
+        e.width = st->codecpar->width;
+        e.height = st->codecpar->height;
+        const AVRational sar = av_guess_sample_aspect_ratio(fmt, st, nullptr);
+        e.aspect_num = sar.num;
+        e.aspect_den = sar.num ? sar.den : 1;
+        const AVRational rate = av_guess_frame_rate(fmt, st, nullptr);
+        e.frame_rate = rate.num && rate.den ? av_q2d(rate) : 0;
+    }
+    info->audio_count = static_cast<int32_t>(d->audioStreams.size());
+    info->has_audio = info->audio_count > 0;
+    for (int i = 0; i < info->audio_count; ++i) {
+        const AVStream* st = fmt->streams[d->audioStreams[i]];
+        CodecAudioEntry& e = info->audio[i];
+        std::strncpy(e.codec, CodecName(st->codecpar->codec_id), sizeof e.codec - 1);
+        e.sample_rate = st->codecpar->sample_rate;
+        e.channels = st->codecpar->ch_layout.nb_channels;
+    }
+    info->valid = (info->has_video || info->has_audio) ? 1 : 0;
+    return info->valid ? 0 : 1;
+}
+
+void Finish(CodecDecoder* p) {
+    Decoder* d = Self(p);
+    d->StopWorker();
+    if (d->worker.joinable())
+        return;  // called from a callback: the worker still needs the file
+    d->CloseFile();
+}
+
+uint8_t Open(CodecDecoder* p, const CodecOpenParams* params) {
+    Decoder* d = Self(p);
+    Finish(p);
+    if (d->worker.joinable())
+        return 1;
+    if (!params || params->pixel_format < PixelFormatYUY2 || params->pixel_format > PixelFormatIYUV)
+        return 1;
+    d->params = *params;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, d->path.c_str(), nullptr, nullptr) < 0)
+        return 2;
+    d->format.reset(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0) {
+        d->format.reset();
+        return 3;
+    }
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const AVStream* st = raw->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) && par->width > 0 && par->height > 0 &&
+            d->videoStreams.size() < kMaxStreams)
+            d->videoStreams.push_back(static_cast<int>(i));
+        else if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > 0 &&
+                 par->ch_layout.nb_channels > 0 && d->audioStreams.size() < kMaxStreams)
+            d->audioStreams.push_back(static_cast<int>(i));
+    }
+    if (d->videoStreams.empty() && d->audioStreams.empty()) {
+        d->CloseFile();
+        return 4;
+    }
+    d->fileStart =
+        raw->start_time != AV_NOPTS_VALUE ? static_cast<double>(raw->start_time) / AV_TIME_BASE : 0;
+    return 0;
+}
+
+CodecPtr OpenCodec(AVStream* st) {
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec)
+        return nullptr;
+    CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0)
+        return nullptr;
+    ctx->thread_count = 0;  // as many as the machine has
+    ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    ctx->pkt_timebase = st->time_base;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
+        return nullptr;
+    return ctx;
+}
+
+uint8_t Prepare(CodecDecoder* p) {
+    Decoder* d = Self(p);
+    if (!d->format)
+        return 1;
+    d->StopWorker();
+    if (d->worker.joinable())
+        return 1;
+    d->CloseCodecs();
+    AVFormatContext* fmt = d->format.get();
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        fmt->streams[i]->discard = AVDISCARD_ALL;
+    if (!d->videoStreams.empty()) {
+        const int index =
+            d->videoStreams[std::min<size_t>(d->videoChoice, d->videoStreams.size() - 1)];
+        d->videoStream = fmt->streams[index];
+        d->videoCodec = OpenCodec(d->videoStream);
+        if (!d->videoCodec)
+            return 2;
+        d->videoStream->discard = AVDISCARD_DEFAULT;
+        const AVRational rate = av_guess_frame_rate(fmt, d->videoStream, nullptr);
+        d->frameDuration = rate.num && rate.den ? 1.0 / av_q2d(rate) : 0.04;
+        const int w = d->videoStream->codecpar->width, h = d->videoStream->codecpar->height;
+        if (!d->picture || d->picture->width != w || d->picture->height != h ||
+            d->picture->format != d->params.pixel_format) {
+            quillon_free_picture(d->picture);
+            d->picture = quillon_create_picture(w, h, d->params.pixel_format);
+            if (!d->picture)
+                return 3;
+        }
+    }
+    if (d->params.audio_wanted && !d->audioStreams.empty()) {
+        const int index =
+            d->audioStreams[std::min<size_t>(d->audioChoice, d->audioStreams.size() - 1)];
+        d->audioStream = fmt->streams[index];
+        d->audioCodec = OpenCodec(d->audioStream);
+        if (!d->audioCodec)
+            return 4;
+        d->audioStream->discard = AVDISCARD_DEFAULT;
+        d->channels = d->audioStream->codecpar->ch_layout.nb_channels;
+        d->sampleRate = d->audioStream->codecpar->sample_rate;
+    }
+    return d->videoCodec || d->audioCodec ? 0 : 5;
+}
+
+// ---- the worker ----
+
+// Waits while paused; false when the run must end or a seek is pending.
+bool WaitWhilePaused(Decoder* d, std::unique_lock<std::mutex>& lock) {
+    d->wake.wait(lock, [d] { return !d->paused || d->stopRequested || d->seekTarget; });
+    return !d->stopRequested && !d->seekTarget;
+}
+
+// Preview pacing: waits until media time t is due. False when interrupted.
+bool WaitUntilDue(Decoder* d, double t) {
+    std::unique_lock lock(d->mutex);
+    for (;;) {
+        if (!WaitWhilePaused(d, lock))
+            return false;
+        const auto due = d->wallOrigin + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(t - d->origin));
+        if (Clock::now() >= due)
+            return true;
+        d->wake.wait_until(lock, due);
+    }
+}
+
+bool Interrupted(Decoder* d) {
+    std::unique_lock lock(d->mutex);
+    return !WaitWhilePaused(d, lock);
+}
+
+Flow DeliverVideo(Decoder* d, AVFrame* frame, double from) {
+    const int64_t pts = frame->best_effort_timestamp;
+    double t = pts == AV_NOPTS_VALUE ? d->position.load() + d->frameDuration
+                                     : SecondsOf(pts, d->videoStream->time_base) - d->fileStart;
+    if (t < from - kEpsilon)
+        return Flow::Continue;
+    if (d->rangeEnd >= 0 && t >= d->rangeEnd - kEpsilon)
+        return Flow::Done;
+    if (d->previewing && !WaitUntilDue(d, t))
+        return Flow::Stop;
+    if (Interrupted(d))
+        return Flow::Stop;
+
+    Picture* pic = d->picture;
+    uint8_t* dst[4];
+    int dstStride[4];
+    PlanesOf(pic->data, pic->format, pic->width, pic->height, dst, dstStride);
+    const bool same = frame->format == AV_PIX_FMT_YUV420P && pic->format == PixelFormatIYUV &&
+                      frame->width == pic->width && frame->height == pic->height;
+    if (same) {
+        const int cw = (pic->width + 1) / 2, ch = (pic->height + 1) / 2;
+        av_image_copy_plane(dst[0], dstStride[0], frame->data[0], frame->linesize[0], pic->width,
+                            pic->height);
+        av_image_copy_plane(dst[1], dstStride[1], frame->data[1], frame->linesize[1], cw, ch);
+        av_image_copy_plane(dst[2], dstStride[2], frame->data[2], frame->linesize[2], cw, ch);
+    } else {
+        if (!d->sws || frame->width != d->swsWidth || frame->height != d->swsHeight ||
+            frame->format != d->swsFormat) {
+            d->sws.reset(sws_getContext(
+                frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), pic->width,
+                pic->height, AvFormatOf(pic->format), SWS_BICUBIC, nullptr, nullptr, nullptr));
+            d->swsWidth = frame->width;
+            d->swsHeight = frame->height;
+            d->swsFormat = frame->format;
+        }
+        if (!d->sws)
+            return Flow::Continue;  // a frame FFmpeg cannot convert is skipped
+        sws_scale(d->sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    }
+    const double duration = frame->pkt_duration > 0
+                                ? SecondsOf(frame->pkt_duration, d->videoStream->time_base)
+                                : d->frameDuration;
+    d->position = t;
+    if (d->params.on_video && !d->params.on_video(d->params.context, t, t + duration, pic))
+        return Flow::Stop;
+    return Flow::Continue;
+}
+
+Flow DeliverAudio(Decoder* d, AVFrame* frame, double from) {
+    if (!d->swr || av_channel_layout_compare(&frame->ch_layout, &d->swrLayout) != 0 ||
+        frame->format != d->swrFormat || frame->sample_rate != d->swrRate) {
+        d->swr = MakeS16Resampler(frame->ch_layout, static_cast<AVSampleFormat>(frame->format),
+                                  frame->sample_rate, d->channels, d->sampleRate);
+        av_channel_layout_uninit(&d->swrLayout);
+        av_channel_layout_copy(&d->swrLayout, &frame->ch_layout);
+        d->swrFormat = frame->format;
+        d->swrRate = frame->sample_rate;
+        if (!d->swr)
+            return Flow::Continue;
+    }
+    const int capacity = swr_get_out_samples(d->swr.get(), frame->nb_samples);
+    if (capacity <= 0)
+        return Flow::Continue;
+    const int frameBytes = 2 * d->channels;
+    d->pcm.resize(static_cast<size_t>(capacity) * frameBytes);
+    uint8_t* out = d->pcm.data();
+    int samples = swr_convert(d->swr.get(), &out, capacity,
+                              const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (samples <= 0)
+        return Flow::Continue;
+
+    const int64_t pts = frame->best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE)
+        return Flow::Continue;  // no place on the time line
+    double t = SecondsOf(pts, d->audioStream->time_base) - d->fileStart;
+    const double rate = d->sampleRate;
+    int first = 0;
+    if (t < from) {
+        first = static_cast<int>(std::lround((from - t) * rate));
+        if (first >= samples)
+            return Flow::Continue;
+        t = from;
+    }
+    if (d->rangeEnd >= 0) {
+        if (t >= d->rangeEnd - kEpsilon)
+            return Flow::Done;
+        const int room = static_cast<int>(std::lround((d->rangeEnd - t) * rate));
+        samples = std::min(samples, first + room);
+    }
+    const int count = samples - first;
+    if (count <= 0)
+        return Flow::Continue;
+    uint8_t* data = d->pcm.data() + static_cast<size_t>(first) * frameBytes;
+    const int length = count * frameBytes;
+    if (d->previewing) {
+        // Keep about a third of a second queued ahead of the clock.
+        if (!WaitUntilDue(d, t - 0.3))
+            return Flow::Stop;
+        d->audioOut.Queue(data, length, d->volume);
+    }
+    if (Interrupted(d))
+        return Flow::Stop;
+    if (!d->videoCodec)
+        d->position = t;
+    if (d->params.on_audio &&
+        !d->params.on_audio(d->params.context, t, t + count / rate, data, length))
+        return Flow::Stop;
+    return Flow::Continue;
+}
+
+// Sends a packet (null drains) and delivers every frame it yields.
+Flow Decode(Decoder* d, AVCodecContext* ctx, const AVPacket* packet, AVFrame* frame, double from) {
+    const int sent = avcodec_send_packet(ctx, packet);
+    if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_EOF)
+        return Flow::Continue;  // a damaged packet is skipped
+    for (;;) {
+        const int rc = avcodec_receive_frame(ctx, frame);
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return Flow::Continue;
+        if (rc < 0)
+            return Flow::Continue;
+        const Flow flow = ctx == d->videoCodec.get() ? DeliverVideo(d, frame, from)
+                                                     : DeliverAudio(d, frame, from);
+        av_frame_unref(frame);
+        if (flow != Flow::Continue)
+            return flow;
+    }
+}
+
+void SeekTo(Decoder* d, double target) {
+    AVFormatContext* fmt = d->format.get();
+    const int64_t ts = static_cast<int64_t>((target + d->fileStart) * AV_TIME_BASE);
+    if (av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+    if (d->videoCodec)
+        avcodec_flush_buffers(d->videoCodec.get());
+    if (d->audioCodec)
+        avcodec_flush_buffers(d->audioCodec.get());
+    if (d->swr)
+        swr_init(d->swr.get());
+    d->audioOut.Clear();
+}
+
+void ResetClock(Decoder* d, double t) {
+    std::lock_guard lock(d->mutex);
+    d->origin = t;
+    d->wallOrigin = Clock::now();
+    d->pausedAt = d->wallOrigin;
+}
+
+void Run(Decoder* d, double from) {
+    if (d->params.on_media_info) {
+        CodecMediaInfo info;
+        GetInfo(d, &info);
+        if (!d->params.on_media_info(d->params.context, &info)) {
+            std::lock_guard lock(d->mutex);
+            d->stopRequested = true;
+        }
+    }
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    const bool ready = packet && frame;
+    if (ready && from > 0)
+        SeekTo(d, from);
+    ResetClock(d, from);
+    d->position = from;
+    bool videoDone = !d->videoCodec, audioDone = !d->audioCodec, ended = !ready;
+    while (!ended) {
+        {
+            std::unique_lock lock(d->mutex);
+            d->wake.wait(lock, [d] { return !d->paused || d->stopRequested || d->seekTarget; });
+            if (d->stopRequested)
+                break;
+            if (d->seekTarget) {
+                from = *d->seekTarget;
+                d->seekTarget.reset();
+                lock.unlock();
+                SeekTo(d, from);
+                ResetClock(d, from);
+                d->position = from;
+                videoDone = !d->videoCodec;
+                audioDone = !d->audioCodec;
+                continue;
+            }
+        }
+        if (videoDone && audioDone)
+            break;
+        const int rc = av_read_frame(d->format.get(), packet.get());
+        if (rc == AVERROR(EAGAIN))
+            continue;
+        if (rc < 0) {
+            // End of the file (or of what can be read of it): drain both decoders.
+            for (AVCodecContext* ctx : {d->videoCodec.get(), d->audioCodec.get()}) {
+                if (ctx && Decode(d, ctx, nullptr, frame.get(), from) == Flow::Stop)
+                    break;
+            }
+            if (d->previewing) {
+                // Let the queued sound play out.
+                while (d->audioOut.QueuedSeconds() > 0 && !Interrupted(d))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            std::lock_guard lock(d->mutex);
+            if (!d->seekTarget)
+                ended = true;  // a seek revives the run
+            continue;
+        }
+        AVCodecContext* ctx = nullptr;
+        bool* done = nullptr;
+        if (d->videoStream && packet->stream_index == d->videoStream->index) {
+            ctx = d->videoCodec.get();
+            done = &videoDone;
+        } else if (d->audioStream && packet->stream_index == d->audioStream->index) {
+            ctx = d->audioCodec.get();
+            done = &audioDone;
+        }
+        Flow flow = Flow::Continue;
+        if (ctx && !*done)
+            flow = Decode(d, ctx, packet.get(), frame.get(), from);
+        av_packet_unref(packet.get());
+        if (flow == Flow::Done)
+            *done = true;
+        if (flow == Flow::Stop) {
+            std::lock_guard lock(d->mutex);
+            if (!d->seekTarget)
+                d->stopRequested = true;
+        }
+    }
+    d->audioOut.Close();
+    d->state = CodecStateStopped;
+    if (d->params.on_finished)
+        d->params.on_finished(d->params.context);
+}
+
+uint8_t Launch(Decoder* d, bool preview) {
+    if (!d->videoCodec && !d->audioCodec)
+        return 1;
+    if (d->worker.joinable()) {
+        if (d->worker.get_id() == std::this_thread::get_id())
+            return 1;
+        d->worker.join();  // a finished run
+    }
+    d->stopRequested = false;
+    d->paused = false;
+    d->seekTarget.reset();
+    d->previewing = preview;
+    if (preview && d->audioCodec)
+        d->audioOut.Open(d->sampleRate, d->channels);
+    double from = std::max(0.0, d->rangeStart);
+    if (d->startAt)
+        from = *d->startAt;
+    d->startAt.reset();
+    d->state = preview ? CodecStatePreviewing : CodecStateDecoding;
+    try {
+        d->worker = std::thread(Run, d, from);
+    } catch (const std::system_error&) {
+        d->state = CodecStateStopped;
+        return 2;
+    }
+    return 0;
+}
+
+bool Running(Decoder* d) {
+    const int s = d->state;
+    return s == CodecStateDecoding || s == CodecStatePreviewing || s == CodecStatePaused;
+}
+
+void Resume(CodecDecoder* p) {
+    Decoder* d = Self(p);
+    {
+        std::lock_guard lock(d->mutex);
+        if (!d->paused)
+            return;
+        d->paused = false;
+        d->wallOrigin += Clock::now() - d->pausedAt;
+        d->state = d->previewing ? CodecStatePreviewing : CodecStateDecoding;
+    }
+    d->audioOut.Pause(false);
+    d->wake.notify_all();
+}
+
+uint8_t Start(CodecDecoder* p) {
+    Decoder* d = Self(p);
+    if (d->state == CodecStatePaused && !d->previewing) {
+        Resume(p);
+        return 0;
+    }
+    if (Running(d))
+        return d->previewing ? 1 : 0;
+    return Launch(d, false);
+}
+
+uint8_t Preview(CodecDecoder* p, intptr_t /*window*/) {
+    Decoder* d = Self(p);
+    if (d->state == CodecStatePaused && d->previewing) {
+        Resume(p);
+        return 0;
+    }
+    if (Running(d))
+        return d->previewing ? 0 : 1;
+    return Launch(d, true);
+}
+
+uint8_t Pause(CodecDecoder* p) {
+    Decoder* d = Self(p);
+    {
+        std::lock_guard lock(d->mutex);
+        const int s = d->state;
+        if (s != CodecStateDecoding && s != CodecStatePreviewing)
+            return 1;
+        d->paused = true;
+        d->pausedAt = Clock::now();
+        d->state = CodecStatePaused;
+    }
+    d->audioOut.Pause(true);
+    return 0;
+}
+
+uint8_t Stop(CodecDecoder* p) {
+    Self(p)->StopWorker();
+    return 0;
+}
+
+void SetRange(CodecDecoder* p, double start, double end) {
+    Decoder* d = Self(p);
+    d->rangeStart = start;
+    d->rangeEnd = end;
+}
+
+uint8_t Reserved(CodecDecoder*, int32_t, int32_t) {
+    return 0;
+}
+
+uint8_t SetStream(Decoder* d, int& choice, const std::vector<int>& streams, int32_t index) {
+    // The first stream may be chosen even where there is none.
+    if (index < 0 || (d->format && index > 0 && index >= static_cast<int32_t>(streams.size())))
+        return 0;
+    choice = index;
+    return 1;
+}
+
+uint8_t SetVideoStream(CodecDecoder* p, int32_t index) {
+    Decoder* d = Self(p);
+    return SetStream(d, d->videoChoice, d->videoStreams, index);
+}
+
+uint8_t SetAudioStream(CodecDecoder* p, int32_t index) {
+    Decoder* d = Self(p);
+    return SetStream(d, d->audioChoice, d->audioStreams, index);
+}
+
+uint8_t GetPosition(CodecDecoder* p, double* seconds) {
+    Decoder* d = Self(p);
+    if (!seconds || !d->format)
+        return 0;
+    *seconds = d->position;
+    return 1;
+}
+
+uint8_t SetPosition(CodecDecoder* p, double seconds) {
+    Decoder* d = Self(p);
+    if (!d->format || !std::isfinite(seconds))
+        return 0;
+    seconds = std::max(0.0, seconds);
+    {
+        std::lock_guard lock(d->mutex);
+        if (Running(d))
+            d->seekTarget = seconds;
+        else
+            d->startAt = seconds;
+    }
+    d->position = seconds;
+    d->wake.notify_all();
+    return 1;
+}
+
+int32_t GetState(CodecDecoder* p) {
+    return Self(p)->state;
+}
+
+uint8_t SetVolume(CodecDecoder* p, int32_t percent) {
+    if (percent < 0 || percent > 100)
+        return 1;
+    Self(p)->volume = percent;
+    return 0;
+}
+
+constexpr CodecDecoderOps kOps = {
+    Open,           Prepare,        Finish,      SetRange, Reserved, GetInfo,
+    SetVideoStream, SetAudioStream, Start,       Pause,    Stop,     Preview,
+    Resume,         GetPosition,    SetPosition, GetState, SetVolume};
+
+}  // namespace
+}  // namespace quillon
+
+using namespace quillon;
+
+extern "C" {
+
+CodecDecoder* quillon_create_decoder(const char* input_path) {
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_FATAL);  // damaged input is reported through results
+        return true;
+    }();
+    (void)quiet;
+    auto* d = new Decoder{};
+    d->ops = &kOps;
+    d->path = input_path ? input_path : "";
+    return d;
+}
+
+void quillon_free_decoder(CodecDecoder* decoder) {
+    delete static_cast<Decoder*>(decoder);
+}
+
+}  // extern "C"

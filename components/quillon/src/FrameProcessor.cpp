@@ -1,0 +1,170 @@
+// FrameProcessor: crop, scale into the frame minus its pads (keeping the aspect when asked), black
+// borders, IYUV out.
+#include <algorithm>
+#include <new>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+#include "Av.h"
+#include "Layout.h"
+
+namespace quillon {
+namespace {
+
+struct Processor : FrameProcessor {
+    SwsPtr sws;
+    Picture* output = nullptr;
+    Picture* scaled = nullptr;  // the picture part, when it does not fill the whole frame
+    int32_t inWidth = 0, inHeight = 0, inFormat = 0;
+    int32_t cropX = 0, cropY = 0, cropW = 0, cropH = 0;  // used part of the input
+    int32_t destX = 0, destY = 0, destW = 0, destH = 0;  // where it lands in the output
+
+    ~Processor() {
+        quillon_free_picture(output);
+        quillon_free_picture(scaled);
+    }
+};
+
+Processor* Self(FrameProcessor* p) {
+    return static_cast<Processor*>(p);
+}
+
+void Reset(FrameProcessor* p) {
+    Processor* f = Self(p);
+    f->sws.reset();
+    quillon_free_picture(f->output);
+    quillon_free_picture(f->scaled);
+    f->output = f->scaled = nullptr;
+}
+
+uint8_t Configure(FrameProcessor* p, int32_t outW, int32_t outH, int32_t inW, int32_t inH,
+                  int32_t inFormat, uint8_t keepAspect, int32_t ml, int32_t mr, int32_t mt,
+                  int32_t mb, int32_t pl, int32_t pr, int32_t pt, int32_t pb) {
+    Processor* f = Self(p);
+    Reset(p);
+    if (!LayoutOf(inFormat, inW, inH).size || !LayoutOf(PixelFormatIYUV, outW, outH).size)
+        return 1;
+    if (std::min({ml, mr, mt, mb, pl, pr, pt, pb}) < 0)
+        return 2;
+    // Chroma is subsampled: the crop starts on an even pixel.
+    const int32_t cropX = ml & ~1, cropY = mt & ~1;
+    const int32_t cropW = inW - cropX - mr, cropH = inH - cropY - mb;
+    const int32_t areaX = pl & ~1, areaY = pt & ~1;
+    const int32_t areaW = outW - areaX - pr, areaH = outH - areaY - pb;
+    if (cropW < 2 || cropH < 2 || areaW < 2 || areaH < 2)
+        return 3;
+
+    int32_t w = areaW, h = areaH;
+    if (keepAspect) {
+        // The largest picture of the crop's aspect that fits the area.
+        if (static_cast<int64_t>(cropW) * areaH > static_cast<int64_t>(cropH) * areaW)
+            h = static_cast<int32_t>(static_cast<int64_t>(areaW) * cropH / cropW);
+        else
+            w = static_cast<int32_t>(static_cast<int64_t>(areaH) * cropW / cropH);
+        w = std::max(2, w & ~1);
+        h = std::max(2, h & ~1);
+    }
+    f->sws.reset(sws_getContext(cropW, cropH, AvFormatOf(inFormat), w, h, AV_PIX_FMT_YUV420P,
+                                SWS_BICUBIC, nullptr, nullptr, nullptr));
+    f->output = quillon_create_picture(outW, outH, PixelFormatIYUV);  // black
+    // The scaler may write past the end of its rows, so a picture that leaves borders is scaled
+    // aside and copied in.
+    const bool fills = w == outW && h == outH;
+    if (!fills)
+        f->scaled = quillon_create_picture(w, h, PixelFormatIYUV);
+    if (!f->sws || !f->output || (!fills && !f->scaled)) {
+        Reset(p);
+        return 4;
+    }
+    f->inWidth = inW;
+    f->inHeight = inH;
+    f->inFormat = inFormat;
+    f->cropX = cropX;
+    f->cropY = cropY;
+    f->cropW = cropW;
+    f->cropH = cropH;
+    f->destX = (areaX + (areaW - w) / 2) & ~1;
+    f->destY = (areaY + (areaH - h) / 2) & ~1;
+    f->destW = w;
+    f->destH = h;
+    return 0;
+}
+
+Picture* Output(FrameProcessor* p) {
+    return Self(p)->output;
+}
+int32_t OutputWidth(FrameProcessor* p) {
+    return Self(p)->output ? Self(p)->output->width : 0;
+}
+int32_t OutputHeight(FrameProcessor* p) {
+    return Self(p)->output ? Self(p)->output->height : 0;
+}
+
+int32_t Process(FrameProcessor* p, const Picture* input) {
+    Processor* f = Self(p);
+    if (!f->sws || !input || !input->data || input->format != f->inFormat ||
+        input->width != f->inWidth || input->height != f->inHeight)
+        return 0;
+    uint8_t* src[4];
+    int srcStride[4];
+    PlanesOf(input->data, f->inFormat, f->inWidth, f->inHeight, src, srcStride);
+    // Move every plane to the crop's corner; bottom-up planes walk backwards.
+    switch (f->inFormat) {
+        case PixelFormatYUY2:
+            src[0] += f->cropY * srcStride[0] + f->cropX * 2;
+            break;
+        case PixelFormatRGB24:
+            src[0] += f->cropY * srcStride[0] + f->cropX * 3;
+            break;
+        case PixelFormatRGB32:
+            src[0] += f->cropY * srcStride[0] + f->cropX * 4;
+            break;
+        default:
+            src[0] += f->cropY * srcStride[0] + f->cropX;
+            for (int i = 1; i < 3; ++i)
+                src[i] += f->cropY / 2 * srcStride[i] + f->cropX / 2;
+            break;
+    }
+    Picture* target = f->scaled ? f->scaled : f->output;
+    uint8_t* dst[4];
+    int dstStride[4];
+    PlanesOf(target->data, PixelFormatIYUV, target->width, target->height, dst, dstStride);
+    if (sws_scale(f->sws.get(), src, srcStride, 0, f->cropH, dst, dstStride) <= 0)
+        return 0;
+    if (f->scaled) {
+        uint8_t* out[4];
+        int outStride[4];
+        Picture* o = f->output;
+        PlanesOf(o->data, PixelFormatIYUV, o->width, o->height, out, outStride);
+        av_image_copy_plane(out[0] + f->destY * outStride[0] + f->destX, outStride[0], dst[0],
+                            dstStride[0], f->destW, f->destH);
+        for (int i = 1; i < 3; ++i)
+            av_image_copy_plane(out[i] + f->destY / 2 * outStride[i] + f->destX / 2, outStride[i],
+                                dst[i], dstStride[i], (f->destW + 1) / 2, (f->destH + 1) / 2);
+    }
+    return 1;
+}
+
+constexpr FrameProcessorOps kOps = {Configure, Reset, Output, OutputWidth, OutputHeight, Process};
+
+}  // namespace
+}  // namespace quillon
+
+using namespace quillon;
+
+extern "C" {
+
+FrameProcessor* quillon_create_frame_processor(void) {
+    auto* f = new (std::nothrow) Processor{};
+    if (f)
+        f->ops = &kOps;
+    return f;
+}
+
+void quillon_free_frame_processor(FrameProcessor* processor) {
+    delete static_cast<Processor*>(processor);
+}
+
+}  // extern "C"

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "QuillonTestUtil.h"
+
+using namespace reelcast::test;
+
+namespace {
+
+struct ProcessorFree {
+    void operator()(FrameProcessor* f) const { quillon_free_frame_processor(f); }
+};
+using ProcessorPtr = std::unique_ptr<FrameProcessor, ProcessorFree>;
+
+constexpr int kWhite = 235, kBlack = 16;
+
+// Writes the output as rows of '#' (white), '.' (black) and '?' (anything else) sampled on a
+// coarse grid, so a failure shows where the picture landed.
+std::string Map(const Picture& p, int step) {
+    std::string map;
+    for (int y = step / 2; y < p.height; y += step) {
+        for (int x = step / 2; x < p.width; x += step) {
+            const int v = LumaAt(p, x, y);
+            map += v > kWhite - 12 ? '#' : v < kBlack + 12 ? '.' : '?';
+        }
+        map += '\n';
+    }
+    return map;
+}
+
+bool IsBlack(const Picture& p, int x, int y) {
+    return LumaAt(p, x, y) < kBlack + 6;
+}
+bool IsWhite(const Picture& p, int x, int y) {
+    return LumaAt(p, x, y) > kWhite - 6;
+}
+
+}  // namespace
+
+TEST(FrameProcessorTest, LetterboxKeepsTheAspectWithBlackBars) {
+    ProcessorPtr f(quillon_create_frame_processor());
+    // A 16:9 white picture into a 4:3 frame.
+    ASSERT_EQ(
+        f->ops->Configure(f.get(), 320, 240, 320, 180, PixelFormatIYUV, 1, 0, 0, 0, 0, 0, 0, 0, 0),
+        0);
+    PicturePtr in(quillon_create_picture(320, 180, PixelFormatIYUV));
+    FillIyuv(*in, [](int, int) { return kWhite; });
+    ASSERT_NE(f->ops->Process(f.get(), in.get()), 0);
+    const Picture& out = *f->ops->Output(f.get());
+    EXPECT_EQ(out.width, 320);
+    EXPECT_EQ(out.height, 240);
+    EXPECT_EQ(out.format, PixelFormatIYUV);
+    EXPECT_EQ(f->ops->OutputWidth(f.get()), 320);
+    EXPECT_EQ(f->ops->OutputHeight(f.get()), 240);
+    // Picture rows 30..209, bars above and below.
+    for (int x : {0, 160, 319}) {
+        EXPECT_TRUE(IsBlack(out, x, 0) && IsBlack(out, x, 28)) << Map(out, 20);
+        EXPECT_TRUE(IsWhite(out, x, 32) && IsWhite(out, x, 207)) << Map(out, 20);
+        EXPECT_TRUE(IsBlack(out, x, 212) && IsBlack(out, x, 239)) << Map(out, 20);
+    }
+}
+
+TEST(FrameProcessorTest, FullStretchesAndPadsStayBlack) {
+    ProcessorPtr f(quillon_create_frame_processor());
+    // Without keep-aspect the 16:9 picture fills the frame minus the pads.
+    ASSERT_EQ(f->ops->Configure(f.get(), 320, 240, 320, 180, PixelFormatIYUV, 0, 0, 0, 0, 0, 40, 20,
+                                10, 30),
+              0);
+    PicturePtr in(quillon_create_picture(320, 180, PixelFormatIYUV));
+    FillIyuv(*in, [](int, int) { return kWhite; });
+    ASSERT_NE(f->ops->Process(f.get(), in.get()), 0);
+    const Picture& out = *f->ops->Output(f.get());
+    EXPECT_TRUE(IsBlack(out, 38, 100)) << Map(out, 10);  // left pad 40
+    EXPECT_TRUE(IsWhite(out, 42, 100)) << Map(out, 10);
+    EXPECT_TRUE(IsWhite(out, 297, 100)) << Map(out, 10);
+    EXPECT_TRUE(IsBlack(out, 301, 100)) << Map(out, 10);  // right pad 20
+    EXPECT_TRUE(IsBlack(out, 160, 8)) << Map(out, 10);    // top pad 10
+    EXPECT_TRUE(IsWhite(out, 160, 12)) << Map(out, 10);
+    EXPECT_TRUE(IsWhite(out, 160, 208)) << Map(out, 10);
+    EXPECT_TRUE(IsBlack(out, 160, 212)) << Map(out, 10);  // bottom pad 30
+}
+
+TEST(FrameProcessorTest, MarginsAreCroppedAway) {
+    ProcessorPtr f(quillon_create_frame_processor());
+    // A 4:3 white picture inside a black border; cropping the border leaves only white.
+    ASSERT_EQ(f->ops->Configure(f.get(), 160, 120, 320, 240, PixelFormatIYUV, 1, 40, 40, 30, 30, 0,
+                                0, 0, 0),
+              0);
+    PicturePtr in(quillon_create_picture(320, 240, PixelFormatIYUV));
+    FillIyuv(*in, [](int x, int y) {
+        return x < 40 || x >= 280 || y < 30 || y >= 210 ? kBlack : kWhite;
+    });
+    ASSERT_NE(f->ops->Process(f.get(), in.get()), 0);
+    const Picture& out = *f->ops->Output(f.get());
+    EXPECT_EQ(Map(out, 8).find_first_not_of("#\n"), std::string::npos) << Map(out, 8);
+}
+
+TEST(FrameProcessorTest, BottomUpRgbInputComesOutUpright) {
+    ProcessorPtr f(quillon_create_frame_processor());
+    ASSERT_EQ(
+        f->ops->Configure(f.get(), 64, 48, 64, 48, PixelFormatRGB24, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+    PicturePtr in(quillon_create_picture(64, 48, PixelFormatRGB24));
+    // Memory rows 24..47 are the top half of the image: white there.
+    for (int row = 24; row < 48; ++row)
+        std::fill_n(in->data + static_cast<size_t>(row) * in->stride, 64 * 3, 255);
+    ASSERT_NE(f->ops->Process(f.get(), in.get()), 0);
+    const Picture& out = *f->ops->Output(f.get());
+    EXPECT_TRUE(IsWhite(out, 32, 4)) << Map(out, 8);
+    EXPECT_TRUE(IsBlack(out, 32, 44)) << Map(out, 8);
+}
+
+TEST(FrameProcessorTest, RefusesImpossibleGeometry) {
+    ProcessorPtr f(quillon_create_frame_processor());
+    PicturePtr in(quillon_create_picture(64, 48, PixelFormatIYUV));
+    EXPECT_EQ(f->ops->Process(f.get(), in.get()), 0);  // not configured
+    EXPECT_EQ(f->ops->Output(f.get()), nullptr);
+    const int bad[][14] = {
+        {0, 48, 64, 48, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0},     // no output
+        {64, 48, 64, 48, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0},    // unknown format
+        {64, 48, 64, 48, 5, 0, 40, 40, 0, 0, 0, 0, 0, 0},  // margins eat the input
+        {64, 48, 64, 48, 5, 0, 0, 0, 0, 0, 0, 0, 30, 30},  // pads eat the output
+        {64, 48, 64, 48, 5, 0, -2, 0, 0, 0, 0, 0, 0, 0},   // negative margin
+    };
+    for (const auto& b : bad) {
+        EXPECT_NE(f->ops->Configure(f.get(), b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8],
+                                    b[9], b[10], b[11], b[12], b[13]),
+                  0);
+        EXPECT_EQ(f->ops->OutputWidth(f.get()), 0);
+    }
+    ASSERT_EQ(
+        f->ops->Configure(f.get(), 32, 24, 64, 48, PixelFormatIYUV, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+    PicturePtr other(quillon_create_picture(32, 48, PixelFormatIYUV));
+    EXPECT_EQ(f->ops->Process(f.get(), other.get()), 0);  // not the configured input size
+    EXPECT_NE(f->ops->Process(f.get(), in.get()), 0);
+}

@@ -1,0 +1,287 @@
+#include "support/Media.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QUuid>
+#include <map>
+
+namespace reelcast::test {
+
+namespace {
+
+QStringList Lavfi(const QString& video, const QString& audio) {
+    QStringList args;
+    if (!video.isEmpty())
+        args << "-f"
+             << "lavfi"
+             << "-i" << video;
+    if (!audio.isEmpty())
+        args << "-f"
+             << "lavfi"
+             << "-i" << audio;
+    return args;
+}
+
+const QString kVideo = "testsrc2=size=320x240:rate=25:duration=3";
+const QString kAudio = "sine=frequency=440:sample_rate=44100:duration=3";
+
+// Every fixture: 3 seconds unless its name says otherwise.
+const std::map<QString, QStringList>& Recipes() {
+    static const std::map<QString, QStringList> recipes = {
+        {"clip.avi", Lavfi(kVideo, kAudio) << "-c:v"
+                                           << "mpeg4"
+                                           << "-q:v"
+                                           << "5"
+                                           << "-c:a"
+                                           << "libmp3lame"
+                                           << "-ac"
+                                           << "2"},
+        {"clip.mp4", Lavfi(kVideo, kAudio) << "-c:v"
+                                           << "libx264"
+                                           << "-preset"
+                                           << "ultrafast"
+                                           << "-pix_fmt"
+                                           << "yuv420p"
+                                           << "-c:a"
+                                           << "aac"
+                                           << "-ac"
+                                           << "2"},
+        {"clip.mkv", Lavfi(kVideo, kAudio) << "-c:v"
+                                           << "libx264"
+                                           << "-preset"
+                                           << "ultrafast"
+                                           << "-pix_fmt"
+                                           << "yuv420p"
+                                           << "-c:a"
+                                           << "libvorbis"
+                                           << "-ac"
+                                           << "2"},
+        {"clip.wmv", Lavfi(kVideo, kAudio) << "-c:v"
+                                           << "wmv2"
+                                           << "-b:v"
+                                           << "800k"
+                                           << "-c:a"
+                                           << "wmav2"
+                                           << "-ac"
+                                           << "2"},
+        {"clip.flv", Lavfi(kVideo, kAudio) << "-c:v"
+                                           << "flv"
+                                           << "-b:v"
+                                           << "800k"
+                                           << "-c:a"
+                                           << "libmp3lame"
+                                           << "-ac"
+                                           << "2"},
+        {"clip.mpg", Lavfi(kVideo, kAudio) << "-c:v"
+                                           << "mpeg1video"
+                                           << "-b:v"
+                                           << "1500k"
+                                           << "-c:a"
+                                           << "mp2"
+                                           << "-ac"
+                                           << "2"},
+        {"clip.rm", Lavfi(kVideo, kAudio) << "-c:v"
+                                          << "rv10"
+                                          << "-b:v"
+                                          << "800k"
+                                          << "-c:a"
+                                          << "ac3"
+                                          << "-ac"
+                                          << "2"},
+        {"tone.mp3", Lavfi({}, kAudio) << "-c:a"
+                                       << "libmp3lame"
+                                       << "-ac"
+                                       << "2"},
+        {"silent.mkv", Lavfi(kVideo, {}) << "-c:v"
+                                         << "libx264"
+                                         << "-preset"
+                                         << "ultrafast"
+                                         << "-pix_fmt"
+                                         << "yuv420p"},
+        {"twoaudio.mkv", Lavfi(kVideo, kAudio) << "-f"
+                                               << "lavfi"
+                                               << "-i"
+                                               << "sine=frequency=880:sample_rate=22050:duration=3"
+                                               << "-map"
+                                               << "0:v"
+                                               << "-map"
+                                               << "1:a"
+                                               << "-map"
+                                               << "2:a"
+                                               << "-c:v"
+                                               << "libx264"
+                                               << "-preset"
+                                               << "ultrafast"
+                                               << "-pix_fmt"
+                                               << "yuv420p"
+                                               << "-c:a:0"
+                                               << "aac"
+                                               << "-ac:a:0"
+                                               << "2"
+                                               << "-c:a:1"
+                                               << "libvorbis"
+                                               << "-ac:a:1"
+                                               << "1"},
+        {"long.avi", Lavfi("testsrc2=size=320x240:rate=25:duration=10",
+                           "sine=frequency=440:sample_rate=44100:duration=10")
+                         << "-c:v"
+                         << "mpeg4"
+                         << "-q:v"
+                         << "5"
+                         << "-c:a"
+                         << "libmp3lame"
+                         << "-ac"
+                         << "2"},
+    };
+    return recipes;
+}
+
+QString FixtureFolder() {
+    const QString folder = QStringLiteral(REELCAST_FIXTURE_DIR);
+    QDir().mkpath(folder);
+    return folder + u'/';
+}
+
+}  // namespace
+
+bool RunFfmpeg(const QStringList& arguments, QByteArray* output) {
+    QProcess p;
+    p.setProgram("ffmpeg");
+    p.setArguments(QStringList{"-hide_banner", "-loglevel", "error", "-nostdin"} + arguments);
+    p.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::MergedChannels);
+    p.start();
+    if (!p.waitForStarted())
+        return false;
+    QByteArray data;
+    while (!p.waitForFinished(100)) {
+        if (output)
+            data += p.readAllStandardOutput();
+        if (p.state() == QProcess::NotRunning)
+            break;
+    }
+    if (output)
+        *output = data + p.readAllStandardOutput();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QString Fixture(const QString& name) {
+    const QString path = FixtureFolder() + name;
+    if (QFileInfo::exists(path))
+        return path;
+    const auto it = Recipes().find(name);
+    if (it == Recipes().end()) {
+        ADD_FAILURE() << "no recipe for fixture " << name.toStdString();
+        return path;
+    }
+    // Made under a private name and renamed, so parallel test programs never see half a file.
+    const QString temp = FixtureFolder() + QUuid::createUuid().toString(QUuid::Id128) + "." +
+                         QFileInfo(name).suffix();
+    if (!RunFfmpeg(it->second + QStringList{"-y", temp})) {
+        QFile::remove(temp);
+        ADD_FAILURE() << "ffmpeg could not make " << name.toStdString();
+        return path;
+    }
+    QFile::rename(temp, path);
+    QFile::remove(temp);  // another process made it first
+    return path;
+}
+
+ProbeResult Probe(const QString& path) {
+    ProbeResult r;
+    QProcess p;
+    p.start("ffprobe",
+            {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return r;
+    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonObject format = root["format"].toObject();
+    r.format = format["format_name"].toString();
+    r.duration = format["duration"].toString().toDouble();
+    const QJsonObject tags = format["tags"].toObject();
+    for (auto it = tags.begin(); it != tags.end(); ++it) {
+        r.tagKeys << it.key();
+        r.tagValues << it.value().toString();
+    }
+    for (const QJsonValue v : root["streams"].toArray()) {
+        const QJsonObject s = v.toObject();
+        ProbeStream ps;
+        ps.type = s["codec_type"].toString();
+        ps.codec = s["codec_name"].toString();
+        ps.width = s["width"].toInt();
+        ps.height = s["height"].toInt();
+        const QStringList rate = s["avg_frame_rate"].toString().split('/');
+        if (rate.size() == 2 && rate[1].toDouble() != 0)
+            ps.frameRate = rate[0].toDouble() / rate[1].toDouble();
+        ps.sampleRate = s["sample_rate"].toString().toInt();
+        ps.channels = s["channels"].toInt();
+        r.streams.push_back(ps);
+    }
+    r.ok = !r.format.isEmpty();
+    return r;
+}
+
+QString ProbeResult::Tag(const QString& key) const {
+    for (qsizetype i = 0; i < tagKeys.size(); ++i)
+        if (tagKeys[i].compare(key, Qt::CaseInsensitive) == 0)
+            return tagValues[i];
+    return {};
+}
+
+const ProbeStream* ProbeResult::First(const QString& type) const {
+    for (const ProbeStream& s : streams)
+        if (s.type == type)
+            return &s;
+    return nullptr;
+}
+
+int CountVideoFrames(const QString& path, double from, double to) {
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                        "frame=best_effort_timestamp_time:format=start_time", "-of", "json", path});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return -1;
+    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    // Times from the start of the file, as our decoders give them.
+    const double start = root["format"].toObject()["start_time"].toString().toDouble();
+    int n = 0;
+    for (const QJsonValue v : root["frames"].toArray()) {
+        const double t = v.toObject()["best_effort_timestamp_time"].toString().toDouble() - start;
+        if ((from < 0 || t >= from - 1e-3) && (to < 0 || t < to - 1e-3))
+            ++n;
+    }
+    return n;
+}
+
+long long CountAudioSamples(const QString& path, int audioIndex) {
+    QByteArray pcm;
+    if (!RunFfmpeg(
+            {"-i", path, "-map", QString("0:a:%1").arg(audioIndex), "-ac", "1", "-f", "s16le", "-"},
+            &pcm))
+        return -1;
+    return pcm.size() / 2;
+}
+
+QByteArray LumaFrame(const QString& path, double t, int* width, int* height) {
+    const ProbeResult probe = Probe(path);
+    const ProbeStream* v = probe.First("video");
+    if (!v)
+        return {};
+    QByteArray luma;
+    // Seeking to 0 is not the same as reading from the start in every container.
+    const QStringList seek = t > 0 ? QStringList{"-ss", QString::number(t)} : QStringList{};
+    if (!RunFfmpeg(seek + QStringList{"-i", path, "-map", "0:v:0", "-frames:v", "1", "-f",
+                                      "rawvideo", "-pix_fmt", "yuv420p", "-"},
+                   &luma))
+        return {};
+    *width = v->width;
+    *height = v->height;
+    const qsizetype size = static_cast<qsizetype>(v->width) * v->height;
+    return luma.size() >= size ? luma.left(size) : QByteArray();
+}
+
+}  // namespace reelcast::test

@@ -1,0 +1,47 @@
+#pragma once
+
+// Media fixtures made with the ffmpeg command line, and ffprobe as the independent oracle for
+// what our code reads and writes.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace reelcast::test {
+
+// The path of a named fixture (see Media.cpp), made on first use and kept in the build tree.
+// Fails the test when ffmpeg cannot make it.
+QString Fixture(const QString& name);
+
+// Makes a file with the given ffmpeg arguments (after the inputs) under a fresh name in folder.
+bool RunFfmpeg(const QStringList& arguments, QByteArray* output = nullptr);
+
+struct ProbeStream {
+    QString type;  // "video" or "audio"
+    QString codec;
+    int width = 0;
+    int height = 0;
+    double frameRate = 0;
+    int sampleRate = 0;
+    int channels = 0;
+};
+
+struct ProbeResult {
+    bool ok = false;
+    QString format;  // the demuxer's names, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    double duration = 0;
+    std::vector<ProbeStream> streams;
+    QString Tag(const QString& key) const;
+    const ProbeStream* First(const QString& type) const;
+    QStringList tagKeys, tagValues;
+};
+
+ProbeResult Probe(const QString& path);
+// Frames of the first video stream that ffprobe decodes with times in [from, to) (-1: open).
+int CountVideoFrames(const QString& path, double from = -1, double to = -1);
+// Samples per channel of an audio stream, decoded by ffmpeg.
+long long CountAudioSamples(const QString& path, int audioIndex = 0);
+// The luma plane of the first video frame at time t, as ffmpeg decodes it.
+QByteArray LumaFrame(const QString& path, double t, int* width, int* height);
+
+}  // namespace reelcast::test
