@@ -257,6 +257,19 @@ int CountVideoFrames(const QString& path, double from, double to) {
     return n;
 }
 
+int CountKeyFrames(const QString& path) {
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=flags",
+                        "-of", "csv=p=0", path});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return -1;
+    int n = 0;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
+        if (line.startsWith('K'))
+            ++n;
+    return n;
+}
+
 long long CountAudioSamples(const QString& path, int audioIndex) {
     QByteArray pcm;
     if (!RunFfmpeg(

@@ -39,6 +39,8 @@ struct ProbeResult {
 ProbeResult Probe(const QString& path);
 // Frames of the first video stream that ffprobe decodes with times in [from, to) (-1: open).
 int CountVideoFrames(const QString& path, double from = -1, double to = -1);
+// Key frames among the packets of the first video stream.
+int CountKeyFrames(const QString& path);
 // Samples per channel of an audio stream, decoded by ffmpeg.
 long long CountAudioSamples(const QString& path, int audioIndex = 0);
 // The luma plane of the first video frame at time t, as ffmpeg decodes it.

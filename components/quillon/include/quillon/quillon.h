@@ -171,7 +171,49 @@ struct CodecDecoder {
     const CodecDecoderOps* ops;
 };
 
+/* ---- CodecEncoder: writes one output file ---- */
+typedef struct CodecEncoder CodecEncoder;
+typedef struct CodecEncoderOps {
+    /* 0 */ uint8_t (*SetVideoCodec)(CodecEncoder*, const char* name); /* FFmpeg encoder name */
+    /* 1 */ uint8_t (*SetAudioCodec)(CodecEncoder*, const char* name);
+    /* 2 */ uint8_t (*SetFormat)(CodecEncoder*, const char* name); /* FFmpeg muxer name */
+    /* 3 */ uint8_t (*SetAudio)(CodecEncoder*, int32_t rate, int32_t channels, int32_t bitrate,
+                                int32_t source_rate, int32_t source_channels); /* 0: as source */
+    /* 4 */ uint8_t (*SetVideo)(CodecEncoder*, int32_t width, int32_t height, int32_t bitrate,
+                                double frame_rate, int32_t source_width, int32_t source_height,
+                                int32_t source_format, int32_t margin_left, int32_t margin_right,
+                                int32_t margin_top, int32_t margin_bottom, int32_t pad_left,
+                                int32_t pad_right, int32_t pad_top, int32_t pad_bottom);
+    /* 5 */ uint8_t (*HasVideo)(CodecEncoder*);
+    /* 6 */ uint8_t (*HasAudio)(CodecEncoder*);
+    /* 7 */ int32_t (*OutputWidth)(CodecEncoder*);
+    /* 8 */ int32_t (*OutputHeight)(CodecEncoder*);
+    /* 9 */ double (*OutputFrameRate)(CodecEncoder*);
+    /* 10 */ int32_t (*OutputSampleRate)(CodecEncoder*);
+    /* 11 */ uint8_t (*Begin)(CodecEncoder*);
+    /* 12 */ uint8_t (*End)(CodecEncoder*);
+    /* 13 */ int32_t (*OutputChannels)(CodecEncoder*);
+    /* 14 */ uint8_t (*EncodeAudio)(CodecEncoder*, const uint8_t* data, int32_t length,
+                                    double start); /* 16-bit interleaved at the source format */
+    /* 15 */ uint8_t (*SetOption)(CodecEncoder*, const char* key, const char* value);
+    /* 16 */ int64_t (*OutputSize)(CodecEncoder*); /* bytes written so far */
+    /* 17 */ uint8_t (*EncodeVideo)(CodecEncoder*, const Picture* picture, double start);
+    /* 18 */ uint8_t (*ReconfigureAudio)(CodecEncoder*, int32_t source_rate,
+                                         int32_t source_channels);
+    /* 19 */ uint8_t (*ReconfigureVideo)(CodecEncoder*, int32_t source_width, int32_t source_height,
+                                         int32_t source_format, uint8_t keep_aspect,
+                                         int32_t margin_left, int32_t margin_right,
+                                         int32_t margin_top, int32_t margin_bottom,
+                                         int32_t pad_left, int32_t pad_right, int32_t pad_top,
+                                         int32_t pad_bottom);
+} CodecEncoderOps;
+struct CodecEncoder {
+    const CodecEncoderOps* ops;
+};
+
 /* ---- Exported functions, by ordinal ---- */
+/* 10 */ QUILLON_API CodecEncoder* quillon_create_encoder(const char* output_path);
+/* 20 */ QUILLON_API void quillon_free_encoder(CodecEncoder* encoder);
 /* 30 */ QUILLON_API FrameProcessor* quillon_create_frame_processor(void);
 /* 40 */ QUILLON_API void quillon_free_frame_processor(FrameProcessor* processor);
 /* 50 */ QUILLON_API PixelConverter* quillon_create_pixel_converter(void);

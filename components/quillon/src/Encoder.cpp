@@ -1,0 +1,752 @@
+// CodecEncoder: one output file through libavformat and libavcodec. Pictures arrive in any
+// PixelFormat and are cropped, scaled and bordered by a FrameProcessor; audio arrives as 16-bit PCM
+// and is resampled and re-framed to what the encoder takes.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+}
+
+#include "Av.h"
+#include "Layout.h"
+
+namespace quillon {
+namespace {
+
+struct FifoFreer {
+    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
+};
+struct DictFreer {
+    void operator()(AVDictionary* d) const { av_dict_free(&d); }
+};
+struct ProcessorFreer {
+    void operator()(FrameProcessor* f) const { quillon_free_frame_processor(f); }
+};
+struct OutputCloser {
+    void operator()(AVFormatContext* c) const {
+        if (c->pb && !(c->oformat->flags & AVFMT_NOFILE))
+            avio_closep(&c->pb);
+        avformat_free_context(c);
+    }
+};
+
+using FifoPtr = std::unique_ptr<AVAudioFifo, FifoFreer>;
+using ProcessorPtr = std::unique_ptr<FrameProcessor, ProcessorFreer>;
+using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
+
+struct Geometry {
+    int32_t width = 0, height = 0, format = 0;
+    bool keepAspect = false;
+    int32_t margins[4] = {};  // left, right, top, bottom
+    int32_t pads[4] = {};
+};
+
+enum class Phase { Setup, Encoding, Ended };
+
+struct Encoder : CodecEncoder {
+    std::string path;
+    Phase phase = Phase::Setup;
+    const AVOutputFormat* oformat = nullptr;
+    OutputPtr output;
+    AVDictionary* muxerOptions = nullptr;
+    AVDictionary* metadata = nullptr;
+
+    // Video.
+    const AVCodec* videoCodec = nullptr;
+    CodecPtr video;
+    AVStream* videoStream = nullptr;
+    int32_t width = 0, height = 0, videoBitrate = 0;
+    double frameRate = 0;
+    AVRational rate{0, 1};
+    Geometry source;
+    bool keepAspect = false;
+    ProcessorPtr processor;
+    SwsPtr toCodecFormat;
+    FramePtr videoFrame;
+    int64_t nextFrame = 0;  // pts, in frames, of the next picture written
+    bool haveFrame = false;
+
+    // Audio.
+    const AVCodec* audioCodec = nullptr;
+    CodecPtr audio;
+    AVStream* audioStream = nullptr;
+    int32_t sampleRate = 0, channels = 0, audioBitrate = 0;
+    int32_t sourceRate = 0, sourceChannels = 0;
+    SwrPtr resampler;
+    FifoPtr fifo;
+    FramePtr audioFrame;
+    int64_t samplesQueued = 0;  // samples given to the fifo, in output samples
+    int64_t samplesWritten = 0;
+
+    PacketPtr packet;
+    int64_t bytesWritten = 0;
+    bool failed = false;
+
+    ~Encoder() {
+        av_dict_free(&muxerOptions);
+        av_dict_free(&metadata);
+    }
+};
+
+Encoder* Self(CodecEncoder* e) {
+    return static_cast<Encoder*>(e);
+}
+
+// ---- set-up ----
+
+uint8_t SetFormat(CodecEncoder* p, const char* name) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup || !name)
+        return 1;
+    e->oformat = av_guess_format(name, nullptr, nullptr);
+    return e->oformat ? 0 : 2;
+}
+
+CodecPtr MakeContext(const AVCodec* codec) {
+    CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (ctx) {
+        ctx->thread_count = 0;  // as many as the machine has
+    }
+    return ctx;
+}
+
+uint8_t SetVideoCodec(CodecEncoder* p, const char* name) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup || !name)
+        return 1;
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    if (!codec || codec->type != AVMEDIA_TYPE_VIDEO)
+        return 2;
+    e->videoCodec = codec;
+    e->video = MakeContext(codec);
+    return e->video ? 0 : 3;
+}
+
+uint8_t SetAudioCodec(CodecEncoder* p, const char* name) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup || !name)
+        return 1;
+    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    if (!codec || codec->type != AVMEDIA_TYPE_AUDIO)
+        return 2;
+    e->audioCodec = codec;
+    e->audio = MakeContext(codec);
+    return e->audio ? 0 : 3;
+}
+
+bool ValidSource(int32_t width, int32_t height, int32_t format) {
+    return LayoutOf(format, width, height).size > 0;
+}
+
+uint8_t SetVideo(CodecEncoder* p, int32_t width, int32_t height, int32_t bitrate, double frameRate,
+                 int32_t sw, int32_t sh, int32_t sf, int32_t ml, int32_t mr, int32_t mt, int32_t mb,
+                 int32_t pl, int32_t pr, int32_t pt, int32_t pb) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup)
+        return 1;
+    if (width < 2 || height < 2 || width > 16384 || height > 16384 || bitrate < 0 ||
+        !(frameRate > 0 && frameRate <= 1000) || !ValidSource(sw, sh, sf))
+        return 2;
+    e->width = width;
+    e->height = height;
+    e->videoBitrate = bitrate;
+    e->frameRate = frameRate;
+    e->source = Geometry{sw, sh, sf, false, {ml, mr, mt, mb}, {pl, pr, pt, pb}};
+    return 0;
+}
+
+uint8_t SetAudio(CodecEncoder* p, int32_t rate, int32_t channels, int32_t bitrate,
+                 int32_t sourceRate, int32_t sourceChannels) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup)
+        return 1;
+    if (rate < 0 || channels < 0 || channels > 8 || bitrate < 0 || sourceRate < 1 ||
+        sourceChannels < 1 || sourceChannels > 64)
+        return 2;
+    e->sampleRate = rate ? rate : sourceRate;
+    e->channels = channels ? channels : std::min(sourceChannels, 8);
+    e->audioBitrate = bitrate;
+    e->sourceRate = sourceRate;
+    e->sourceChannels = sourceChannels;
+    return 0;
+}
+
+bool Truthy(const char* value) {
+    return value && *value && std::strcmp(value, "0") != 0 && std::strcmp(value, "no") != 0 &&
+           std::strcmp(value, "false") != 0;
+}
+
+// Sets an option on the codec context it belongs to. 0: set; 1: rejected; -1: not an option here.
+int SetCodecOption(AVCodecContext* ctx, const char* key, const char* value) {
+    if (!ctx)
+        return -1;
+    const AVOption* o = av_opt_find(ctx, key, nullptr, 0, AV_OPT_SEARCH_CHILDREN);
+    if (!o)
+        return -1;
+    const int wanted =
+        ctx->codec_type == AVMEDIA_TYPE_VIDEO ? AV_OPT_FLAG_VIDEO_PARAM : AV_OPT_FLAG_AUDIO_PARAM;
+    if (!(o->flags & wanted) && (o->flags & (AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_AUDIO_PARAM)))
+        return -1;  // an option of the other kind of stream
+    return av_opt_set(ctx, key, value, AV_OPT_SEARCH_CHILDREN) < 0 ? 1 : 0;
+}
+
+uint8_t SetOption(CodecEncoder* p, const char* key, const char* value) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup || !key || !value)
+        return 1;
+    const std::string k = key;
+    static const std::pair<const char*, const char*> kMetadata[] = {
+        {"str_title", "title"},     {"str_author", "artist"},  {"str_copyright", "copyright"},
+        {"str_comment", "comment"}, {"rec_timestamp", "date"},
+    };
+    for (const auto& [option, tag] : kMetadata) {
+        if (k != option)
+            continue;
+        if (*value) {
+            av_dict_set(&e->metadata, tag, value, 0);
+            if (k == "str_author")
+                av_dict_set(&e->metadata, "author", value, 0);
+            if (k == "rec_timestamp")
+                av_dict_set(&e->metadata, "year", value, 0);
+        }
+        return 0;
+    }
+    if (k == "fix_aspect_ratio") {
+        e->keepAspect = Truthy(value);
+        return 0;
+    }
+    if (k == "vtag") {
+        if (!e->video || std::strlen(value) != 4)
+            return e->video ? 1 : 0;
+        e->video->codec_tag = MKTAG(value[0], value[1], value[2], value[3]);
+        return 0;
+    }
+    if (k == "qscale") {
+        if (!e->video)
+            return 0;
+        char* end = nullptr;
+        const double q = std::strtod(value, &end);
+        if (end == value || *end || q < 0 || q > 255)
+            return 1;
+        e->video->flags |= AV_CODEC_FLAG_QSCALE;
+        e->video->global_quality = static_cast<int>(FF_QP2LAMBDA * q);
+        return 0;
+    }
+    if (k == "pix_fmt") {
+        if (!e->video)
+            return 0;
+        const AVPixelFormat f = av_get_pix_fmt(value);
+        if (f == AV_PIX_FMT_NONE)
+            return 1;
+        e->video->pix_fmt = f;
+        return 0;
+    }
+    // "flags--mv4" = "1" switches the value "mv4" of "flags" on, "0" switches it off.
+    const size_t dashes = k.find("--");
+    if (dashes != std::string::npos && dashes > 0) {
+        const std::string flag = (Truthy(value) ? "+" : "-") + k.substr(dashes + 2);
+        return SetOption(p, k.substr(0, dashes).c_str(), flag.c_str());
+    }
+    int rc = -1;
+    for (AVCodecContext* ctx : {e->video.get(), e->audio.get()}) {
+        const int r = SetCodecOption(ctx, key, value);
+        if (r == 1)
+            return 1;
+        if (r == 0)
+            rc = 0;
+    }
+    if (rc == 0)
+        return 0;
+    if (e->oformat && e->oformat->priv_class) {
+        const AVClass* cls = e->oformat->priv_class;
+        if (av_opt_find(&cls, key, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ)) {
+            av_dict_set(&e->muxerOptions, key, value, 0);
+            return 0;
+        }
+    }
+    return 0;  // nothing here knows the key
+}
+
+// ---- begin ----
+
+AVRational FrameRateFor(const AVCodec* codec, double fps) {
+    AVRational rate = av_d2q(fps, 100000);
+    // The NTSC rates, however they were written.
+    for (const AVRational ntsc :
+         {AVRational{24000, 1001}, AVRational{30000, 1001}, AVRational{60000, 1001}})
+        if (std::abs(av_q2d(ntsc) - fps) < 0.005)
+            rate = ntsc;
+    if (codec->supported_framerates)
+        rate =
+            codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
+    return rate;
+}
+
+AVPixelFormat PixelFormatFor(const AVCodec* codec, AVPixelFormat asked) {
+    if (!codec->pix_fmts)
+        return asked != AV_PIX_FMT_NONE ? asked : AV_PIX_FMT_YUV420P;
+    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+        if (*f == asked)
+            return asked;
+    // JPEG-style codecs take full-range pictures.
+    for (AVPixelFormat preferred : {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P})
+        for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+            if (*f == preferred)
+                return *f;
+    return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AV_PIX_FMT_YUV420P, 0, nullptr);
+}
+
+int SampleRateFor(const AVCodec* codec, int wanted) {
+    if (!codec->supported_samplerates)
+        return wanted;
+    int best = codec->supported_samplerates[0];
+    for (const int* r = codec->supported_samplerates; *r; ++r)
+        if (std::abs(*r - wanted) < std::abs(best - wanted))
+            best = *r;
+    return best;
+}
+
+AVSampleFormat SampleFormatFor(const AVCodec* codec) {
+    if (!codec->sample_fmts)
+        return AV_SAMPLE_FMT_S16;
+    for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
+        if (*f == AV_SAMPLE_FMT_FLTP || *f == AV_SAMPLE_FMT_S16)
+            return *f;
+    return codec->sample_fmts[0];
+}
+
+void ChannelLayoutFor(const AVCodec* codec, int wanted, AVChannelLayout* layout) {
+    if (codec->ch_layouts) {
+        const AVChannelLayout* best = nullptr;
+        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l)
+            if (!best || std::abs(l->nb_channels - wanted) < std::abs(best->nb_channels - wanted))
+                best = l;
+        if (best) {
+            av_channel_layout_copy(layout, best);
+            return;
+        }
+    }
+    av_channel_layout_default(layout, wanted);
+}
+
+bool ConfigureProcessor(Encoder* e, const Geometry& g) {
+    ProcessorPtr processor(quillon_create_frame_processor());
+    if (!processor)
+        return false;
+    const uint8_t rc =
+        processor->ops->Configure(processor.get(), e->width, e->height, g.width, g.height, g.format,
+                                  g.keepAspect, g.margins[0], g.margins[1], g.margins[2],
+                                  g.margins[3], g.pads[0], g.pads[1], g.pads[2], g.pads[3]);
+    if (rc != 0)
+        return false;
+    e->processor = std::move(processor);
+    e->source = g;
+    return true;
+}
+
+bool ConfigureResampler(Encoder* e, int rate, int channels) {
+    AVChannelLayout in;
+    av_channel_layout_default(&in, channels);
+    SwrContext* raw = nullptr;
+    const int rc =
+        swr_alloc_set_opts2(&raw, &e->audio->ch_layout, e->audio->sample_fmt, e->audio->sample_rate,
+                            &in, AV_SAMPLE_FMT_S16, rate, 0, nullptr);
+    av_channel_layout_uninit(&in);
+    SwrPtr swr(raw);
+    if (rc < 0 || !swr || swr_init(swr.get()) < 0)
+        return false;
+    e->resampler = std::move(swr);
+    e->sourceRate = rate;
+    e->sourceChannels = channels;
+    return true;
+}
+
+int OpenVideo(Encoder* e) {
+    AVCodecContext* c = e->video.get();
+    if (!e->width)
+        return 10;  // a video codec without SetVideo
+    c->width = e->width;
+    c->height = e->height;
+    e->rate = FrameRateFor(e->videoCodec, e->frameRate);
+    c->time_base = av_inv_q(e->rate);
+    c->framerate = e->rate;
+    c->sample_aspect_ratio = AVRational{1, 1};
+    c->pix_fmt = PixelFormatFor(e->videoCodec, c->pix_fmt);
+    if (e->videoBitrate > 0)
+        c->bit_rate = e->videoBitrate;
+    if (e->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(c, e->videoCodec, nullptr) < 0)
+        return 11;
+    e->videoStream = avformat_new_stream(e->output.get(), nullptr);
+    if (!e->videoStream || avcodec_parameters_from_context(e->videoStream->codecpar, c) < 0)
+        return 12;
+    e->videoStream->time_base = c->time_base;
+    e->videoStream->avg_frame_rate = e->rate;
+    e->videoStream->sample_aspect_ratio = c->sample_aspect_ratio;
+    Geometry g = e->source;
+    g.keepAspect = e->keepAspect;
+    if (!ConfigureProcessor(e, g))
+        return 13;
+    if (c->pix_fmt != AV_PIX_FMT_YUV420P) {
+        e->toCodecFormat.reset(sws_getContext(e->width, e->height, AV_PIX_FMT_YUV420P, e->width,
+                                              e->height, c->pix_fmt, SWS_BICUBIC, nullptr, nullptr,
+                                              nullptr));
+        if (!e->toCodecFormat)
+            return 14;
+    }
+    e->videoFrame.reset(av_frame_alloc());
+    return e->videoFrame ? 0 : 15;
+}
+
+int OpenAudio(Encoder* e) {
+    AVCodecContext* c = e->audio.get();
+    if (!e->sampleRate)
+        return 20;  // an audio codec without SetAudio
+    c->sample_rate = SampleRateFor(e->audioCodec, e->sampleRate);
+    c->sample_fmt = SampleFormatFor(e->audioCodec);
+    av_channel_layout_uninit(&c->ch_layout);
+    ChannelLayoutFor(e->audioCodec, e->channels, &c->ch_layout);
+    c->time_base = AVRational{1, c->sample_rate};
+    if (e->audioBitrate > 0)
+        c->bit_rate = e->audioBitrate;
+    if (e->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    if (avcodec_open2(c, e->audioCodec, nullptr) < 0)
+        return 21;
+    e->sampleRate = c->sample_rate;
+    e->channels = c->ch_layout.nb_channels;
+    e->audioStream = avformat_new_stream(e->output.get(), nullptr);
+    if (!e->audioStream || avcodec_parameters_from_context(e->audioStream->codecpar, c) < 0)
+        return 22;
+    e->audioStream->time_base = c->time_base;
+    if (!ConfigureResampler(e, e->sourceRate, e->sourceChannels))
+        return 23;
+    e->fifo.reset(av_audio_fifo_alloc(c->sample_fmt, e->channels, 4096));
+    e->audioFrame.reset(av_frame_alloc());
+    return e->fifo && e->audioFrame ? 0 : 24;
+}
+
+uint8_t Begin(CodecEncoder* p) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup || !e->oformat || (!e->video && !e->audio))
+        return 1;
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, e->oformat, nullptr, e->path.c_str()) < 0)
+        return 2;
+    e->output.reset(raw);
+    e->packet.reset(av_packet_alloc());
+    if (!e->packet)
+        return 3;
+    if (e->video) {
+        if (const int rc = OpenVideo(e))
+            return static_cast<uint8_t>(rc);
+    }
+    if (e->audio) {
+        if (const int rc = OpenAudio(e))
+            return static_cast<uint8_t>(rc);
+    }
+    av_dict_copy(&raw->metadata, e->metadata, 0);
+    if (!(e->oformat->flags & AVFMT_NOFILE) &&
+        avio_open(&raw->pb, e->path.c_str(), AVIO_FLAG_WRITE) < 0)
+        return 4;
+    AVDictionary* options = nullptr;
+    av_dict_copy(&options, e->muxerOptions, 0);
+    const int rc = avformat_write_header(raw, &options);
+    av_dict_free(&options);
+    if (rc < 0) {
+        // Nothing playable was started: leave no file behind.
+        avio_closep(&raw->pb);
+        std::remove(e->path.c_str());
+        return 5;
+    }
+    e->phase = Phase::Encoding;
+    return 0;
+}
+
+// ---- encoding ----
+
+bool Write(Encoder* e, AVCodecContext* ctx, AVStream* st) {
+    for (;;) {
+        const int rc = avcodec_receive_packet(ctx, e->packet.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return true;
+        if (rc < 0)
+            return false;
+        av_packet_rescale_ts(e->packet.get(), ctx->time_base, st->time_base);
+        e->packet->stream_index = st->index;
+        if (av_interleaved_write_frame(e->output.get(), e->packet.get()) < 0) {
+            e->failed = true;
+            return false;
+        }
+    }
+}
+
+bool Send(Encoder* e, AVCodecContext* ctx, AVStream* st, const AVFrame* frame) {
+    if (avcodec_send_frame(ctx, frame) < 0)
+        return false;
+    return Write(e, ctx, st);
+}
+
+bool WriteVideoFrame(Encoder* e) {
+    AVFrame* f = e->videoFrame.get();
+    f->pts = e->nextFrame++;
+    return Send(e, e->video.get(), e->videoStream, f);
+}
+
+uint8_t EncodeVideo(CodecEncoder* p, const Picture* picture, double start) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Encoding || !e->video || !picture || !std::isfinite(start))
+        return 1;
+    if (e->failed)
+        return 2;
+    // The output frame this picture lands on: earlier pictures are dropped, gaps are filled by
+    // repeating the last picture.
+    const int64_t index = std::llround(start * av_q2d(e->rate));
+    if (index < e->nextFrame)
+        return 0;
+    if (!e->processor->ops->Process(e->processor.get(), picture))
+        return 3;
+    const int64_t limit = e->nextFrame + 600 * static_cast<int64_t>(av_q2d(e->rate) + 1);
+    if (e->haveFrame) {
+        while (e->nextFrame < std::min(index, limit))
+            if (!WriteVideoFrame(e))
+                return 4;
+    }
+    e->nextFrame = std::max(e->nextFrame, index);
+    // A fresh frame each time: the encoder may still hold the last one.
+    AVFrame* f = e->videoFrame.get();
+    av_frame_unref(f);
+    f->format = e->video->pix_fmt;
+    f->width = e->width;
+    f->height = e->height;
+    if (av_frame_get_buffer(f, 0) < 0)
+        return 5;
+    const Picture* out = e->processor->ops->Output(e->processor.get());
+    uint8_t* planes[4];
+    int strides[4];
+    PlanesOf(out->data, PixelFormatIYUV, out->width, out->height, planes, strides);
+    if (e->toCodecFormat) {
+        sws_scale(e->toCodecFormat.get(), planes, strides, 0, e->height, f->data, f->linesize);
+    } else {
+        av_image_copy(f->data, f->linesize, const_cast<const uint8_t**>(planes), strides,
+                      AV_PIX_FMT_YUV420P, e->width, e->height);
+    }
+    e->haveFrame = true;
+    return WriteVideoFrame(e) ? 0 : 6;
+}
+
+// Encodes whole frames from the fifo; with flush, the rest too.
+bool DrainFifo(Encoder* e, bool flush) {
+    AVCodecContext* c = e->audio.get();
+    const bool variable = c->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
+    const int frameSize = c->frame_size > 0 ? c->frame_size : 1024;
+    while (av_audio_fifo_size(e->fifo.get()) >= frameSize ||
+           (flush && av_audio_fifo_size(e->fifo.get()) > 0)) {
+        const int available = av_audio_fifo_size(e->fifo.get());
+        const int take = std::min(available, frameSize);
+        AVFrame* f = e->audioFrame.get();
+        av_frame_unref(f);
+        f->format = c->sample_fmt;
+        f->sample_rate = c->sample_rate;
+        av_channel_layout_copy(&f->ch_layout, &c->ch_layout);
+        // A last short frame is padded with silence where the encoder wants whole frames.
+        f->nb_samples = (take < frameSize && !variable && c->frame_size > 0) ? frameSize : take;
+        if (av_frame_get_buffer(f, 0) < 0)
+            return false;
+        if (f->nb_samples > take)
+            av_samples_set_silence(f->extended_data, take, f->nb_samples - take, e->channels,
+                                   c->sample_fmt);
+        if (av_audio_fifo_read(e->fifo.get(), reinterpret_cast<void**>(f->extended_data), take) !=
+            take)
+            return false;
+        f->pts = e->samplesWritten;
+        e->samplesWritten += f->nb_samples;
+        if (!Send(e, c, e->audioStream, f))
+            return false;
+    }
+    return true;
+}
+
+bool QueueSilence(Encoder* e, int64_t samples) {
+    AVCodecContext* c = e->audio.get();
+    while (samples > 0) {
+        const int n = static_cast<int>(std::min<int64_t>(samples, 4096));
+        uint8_t** buffers = nullptr;
+        if (av_samples_alloc_array_and_samples(&buffers, nullptr, e->channels, n, c->sample_fmt,
+                                               0) < 0)
+            return false;
+        av_samples_set_silence(buffers, 0, n, e->channels, c->sample_fmt);
+        const int written =
+            av_audio_fifo_write(e->fifo.get(), reinterpret_cast<void**>(buffers), n);
+        av_freep(&buffers[0]);
+        av_freep(&buffers);
+        if (written != n)
+            return false;
+        e->samplesQueued += n;
+        samples -= n;
+    }
+    return true;
+}
+
+uint8_t EncodeAudio(CodecEncoder* p, const uint8_t* data, int32_t length, double start) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Encoding || !e->audio || length < 0 || (length && !data))
+        return 1;
+    if (e->failed)
+        return 2;
+    AVCodecContext* c = e->audio.get();
+    // Keep sound and picture together: a gap in the time line becomes silence.
+    if (std::isfinite(start) && start >= 0) {
+        const int64_t expected = std::llround(start * c->sample_rate);
+        const int64_t gap = expected - e->samplesQueued;
+        if (gap > c->sample_rate / 10 && gap < 600LL * c->sample_rate && !QueueSilence(e, gap))
+            return 3;
+    }
+    const int inSamples = length / (2 * e->sourceChannels);
+    if (inSamples == 0)
+        return 0;
+    const int capacity = swr_get_out_samples(e->resampler.get(), inSamples);
+    if (capacity <= 0)
+        return 4;
+    uint8_t** buffers = nullptr;
+    if (av_samples_alloc_array_and_samples(&buffers, nullptr, e->channels, capacity, c->sample_fmt,
+                                           0) < 0)
+        return 5;
+    const uint8_t* in = data;
+    const int produced = swr_convert(e->resampler.get(), buffers, capacity, &in, inSamples);
+    int written = 0;
+    if (produced > 0)
+        written = av_audio_fifo_write(e->fifo.get(), reinterpret_cast<void**>(buffers), produced);
+    av_freep(&buffers[0]);
+    av_freep(&buffers);
+    if (produced < 0 || written != std::max(produced, 0))
+        return 6;
+    e->samplesQueued += produced;
+    return DrainFifo(e, false) ? 0 : 7;
+}
+
+uint8_t End(CodecEncoder* p) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Encoding)
+        return e->phase == Phase::Ended ? 0 : 1;
+    e->phase = Phase::Ended;
+    bool ok = !e->failed;
+    if (e->audio) {
+        ok = DrainFifo(e, true) && ok;
+        ok = Send(e, e->audio.get(), e->audioStream, nullptr) && ok;
+    }
+    if (e->video)
+        ok = Send(e, e->video.get(), e->videoStream, nullptr) && ok;
+    ok = av_write_trailer(e->output.get()) == 0 && ok;
+    AVIOContext* pb = e->output->pb;
+    if (pb) {
+        avio_flush(pb);
+        ok = pb->error == 0 && ok;
+        e->bytesWritten = std::max<int64_t>(e->bytesWritten, avio_size(pb));
+        ok = avio_closep(&e->output->pb) == 0 && ok;
+    }
+    return ok ? 0 : 2;
+}
+
+int64_t OutputSize(CodecEncoder* p) {
+    Encoder* e = Self(p);
+    if (e->phase == Phase::Encoding && e->output && e->output->pb) {
+        AVIOContext* pb = e->output->pb;
+        // What the muxer has handed on, plus what still waits in its buffer.
+        e->bytesWritten = std::max<int64_t>(e->bytesWritten, avio_tell(pb));
+    }
+    return e->bytesWritten;
+}
+
+uint8_t ReconfigureAudio(CodecEncoder* p, int32_t rate, int32_t channels) {
+    Encoder* e = Self(p);
+    if (!e->audio || rate < 1 || channels < 1 || channels > 64)
+        return 1;
+    if (e->phase != Phase::Encoding) {
+        e->sourceRate = rate;
+        e->sourceChannels = channels;
+        return 0;
+    }
+    return ConfigureResampler(e, rate, channels) ? 0 : 2;
+}
+
+uint8_t ReconfigureVideo(CodecEncoder* p, int32_t sw, int32_t sh, int32_t sf, uint8_t keepAspect,
+                         int32_t ml, int32_t mr, int32_t mt, int32_t mb, int32_t pl, int32_t pr,
+                         int32_t pt, int32_t pb) {
+    Encoder* e = Self(p);
+    if (!e->video || !ValidSource(sw, sh, sf))
+        return 1;
+    const Geometry g{sw, sh, sf, keepAspect != 0, {ml, mr, mt, mb}, {pl, pr, pt, pb}};
+    if (e->phase != Phase::Encoding) {
+        e->source = g;
+        e->keepAspect = keepAspect != 0;
+        return 0;
+    }
+    return ConfigureProcessor(e, g) ? 0 : 2;
+}
+
+uint8_t HasVideo(CodecEncoder* p) {
+    return Self(p)->video != nullptr;
+}
+uint8_t HasAudio(CodecEncoder* p) {
+    return Self(p)->audio != nullptr;
+}
+int32_t OutputWidth(CodecEncoder* p) {
+    return Self(p)->width;
+}
+int32_t OutputHeight(CodecEncoder* p) {
+    return Self(p)->height;
+}
+double OutputFrameRate(CodecEncoder* p) {
+    Encoder* e = Self(p);
+    return e->rate.num ? av_q2d(e->rate) : e->frameRate;
+}
+int32_t OutputSampleRate(CodecEncoder* p) {
+    return Self(p)->sampleRate;
+}
+int32_t OutputChannels(CodecEncoder* p) {
+    return Self(p)->channels;
+}
+
+constexpr CodecEncoderOps kOps = {
+    SetVideoCodec,    SetAudioCodec, SetFormat,   SetAudio,         SetVideo,
+    HasVideo,         HasAudio,      OutputWidth, OutputHeight,     OutputFrameRate,
+    OutputSampleRate, Begin,         End,         OutputChannels,   EncodeAudio,
+    SetOption,        OutputSize,    EncodeVideo, ReconfigureAudio, ReconfigureVideo};
+
+}  // namespace
+}  // namespace quillon
+
+using namespace quillon;
+
+extern "C" {
+
+CodecEncoder* quillon_create_encoder(const char* output_path) {
+    if (!output_path || !*output_path)
+        return nullptr;
+    auto* e = new (std::nothrow) Encoder{};
+    if (!e)
+        return nullptr;
+    e->ops = &kOps;
+    e->path = output_path;
+    return e;
+}
+
+void quillon_free_encoder(CodecEncoder* encoder) {
+    if (!encoder)
+        return;
+    End(encoder);  // a file that was begun is always finished
+    delete static_cast<Encoder*>(encoder);
+}
+
+}  // extern "C"

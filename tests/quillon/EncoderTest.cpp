@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+#include <QFileInfo>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "QuillonTestUtil.h"
+#include "support/Media.h"
+#include "support/TempDir.h"
+
+using namespace reelcast::test;
+
+namespace {
+
+struct EncoderFree {
+    void operator()(CodecEncoder* e) const { quillon_free_encoder(e); }
+};
+using EncoderPtr = std::unique_ptr<CodecEncoder, EncoderFree>;
+
+// What to write, and what ffprobe must read back.
+struct Case {
+    const char* name;
+    const char* format;
+    const char* extension;
+    const char* videoCodec;
+    const char* audioCodec;
+    int width, height;
+    double fps;
+    int rate, channels;
+    const char* probedVideo;  // ffprobe's codec names
+    const char* probedAudio;
+};
+
+// A moving picture: luma ramps that shift with the frame number.
+PicturePtr MakePicture(int w, int h, int frame, int format = PixelFormatIYUV) {
+    PicturePtr p(quillon_create_picture(w, h, PixelFormatIYUV));
+    FillIyuv(*p, [frame](int x, int y) { return 16 + (x + y + frame * 4) % 200; });
+    if (format == PixelFormatIYUV)
+        return p;
+    PicturePtr other(quillon_create_picture(w, h, format));
+    PixelConverter* c = quillon_create_pixel_converter();
+    c->ops->Init(c, w, h, PixelFormatIYUV, format);
+    c->ops->ConvertPicture(c, p.get(), other.get());
+    quillon_free_pixel_converter(c);
+    return other;
+}
+
+std::vector<int16_t> Tone(int rate, int channels, int samples, long long offset) {
+    std::vector<int16_t> pcm(static_cast<size_t>(samples) * channels);
+    for (int i = 0; i < samples; ++i)
+        for (int c = 0; c < channels; ++c)
+            pcm[static_cast<size_t>(i) * channels + c] = static_cast<int16_t>(
+                8000 * std::sin(2 * std::numbers::pi * 440 * (offset + i) / rate));
+    return pcm;
+}
+
+// Feeds seconds of pictures (sw x sh at fps) and tone (rate, channels) starting at output time t0.
+void Feed(CodecEncoder* e, double t0, double seconds, int sw, int sh, double fps, int rate,
+          int channels, bool video = true, bool audio = true) {
+    if (video) {
+        const int frames = static_cast<int>(std::lround(seconds * fps));
+        for (int i = 0; i < frames; ++i) {
+            PicturePtr p = MakePicture(sw, sh, i);
+            ASSERT_EQ(e->ops->EncodeVideo(e, p.get(), t0 + i / fps), 0) << i;
+        }
+    }
+    if (audio) {
+        const int block = 1024;
+        const long long total = std::llround(seconds * rate);
+        for (long long at = 0; at < total; at += block) {
+            const int n = static_cast<int>(std::min<long long>(block, total - at));
+            const std::vector<int16_t> pcm = Tone(rate, channels, n, at);
+            ASSERT_EQ(e->ops->EncodeAudio(e, reinterpret_cast<const uint8_t*>(pcm.data()),
+                                          n * channels * 2, t0 + static_cast<double>(at) / rate),
+                      0);
+        }
+    }
+}
+
+EncoderPtr Configure(const QString& path, const Case& c, int sw, int sh, int sourceRate,
+                     int sourceChannels) {
+    EncoderPtr e(quillon_create_encoder(path.toUtf8().constData()));
+    EXPECT_EQ(e->ops->SetFormat(e.get(), c.format), 0);
+    if (c.videoCodec) {
+        EXPECT_EQ(e->ops->SetVideo(e.get(), c.width, c.height, 800000, c.fps, sw, sh,
+                                   PixelFormatIYUV, 0, 0, 0, 0, 0, 0, 0, 0),
+                  0);
+        EXPECT_EQ(e->ops->SetVideoCodec(e.get(), c.videoCodec), 0) << c.videoCodec;
+    }
+    if (c.audioCodec) {
+        EXPECT_EQ(e->ops->SetAudioCodec(e.get(), c.audioCodec), 0) << c.audioCodec;
+        EXPECT_EQ(e->ops->SetAudio(e.get(), c.rate, c.channels, 128000, sourceRate, sourceChannels),
+                  0);
+    }
+    return e;
+}
+
+}  // namespace
+
+class EncoderRoundTripTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EncoderRoundTripTest, FfprobeReadsWhatWasAskedFor) {
+    const Case& c = GetParam();
+    TempDir dir;
+    const QString path = dir.File(QString("out.") + c.extension);
+    EncoderPtr e = Configure(path, c, 320, 240, 44100, 2);
+    ASSERT_EQ(e->ops->Begin(e.get()), 0) << c.name;
+    Feed(e.get(), 0, 2.0, 320, 240, c.fps, 44100, 2, c.videoCodec != nullptr,
+         c.audioCodec != nullptr);
+    ASSERT_EQ(e->ops->End(e.get()), 0) << c.name;
+    EXPECT_EQ(e->ops->OutputSize(e.get()), QFileInfo(path).size());
+
+    const ProbeResult probe = Probe(path);
+    ASSERT_TRUE(probe.ok) << c.name;
+    EXPECT_TRUE(probe.format.split(',').contains(c.format) ||
+                (std::string(c.format) == "matroska" && probe.format.startsWith("matroska")) ||
+                (std::string(c.format) == "3gp" && probe.format.contains("3gp")) ||
+                (std::string(c.format) == "vob" && probe.format == "mpeg"))
+        << probe.format.toStdString();
+    EXPECT_NEAR(probe.duration, 2.0, 0.1) << c.name;
+    if (c.videoCodec) {
+        const ProbeStream* v = probe.First("video");
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->codec, c.probedVideo);
+        EXPECT_EQ(v->width, c.width);
+        EXPECT_EQ(v->height, c.height);
+        EXPECT_NEAR(v->frameRate, c.fps, 0.02);
+        EXPECT_NEAR(CountVideoFrames(path), std::lround(2.0 * c.fps), 1) << c.name;
+    }
+    if (c.audioCodec) {
+        const ProbeStream* a = probe.First("audio");
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->codec, c.probedAudio);
+        EXPECT_EQ(a->sampleRate, c.rate ? c.rate : 44100);
+        EXPECT_EQ(a->channels, c.channels ? c.channels : 2);
+        // Codecs without gapless information keep their encoder delay and padding.
+        EXPECT_NEAR(CountAudioSamples(path) / static_cast<double>(a->sampleRate), 2.0, 0.1)
+            << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, EncoderRoundTripTest,
+    ::testing::Values(
+        Case{"avi", "avi", "avi", "mpeg4", "libmp3lame", 320, 240, 25, 44100, 2, "mpeg4", "mp3"},
+        Case{"mp4", "mp4", "mp4", "libx264", "aac", 320, 240, 29.97, 48000, 2, "h264", "aac"},
+        Case{"mkv", "matroska", "mkv", "libx265", "libopus", 320, 240, 25, 48000, 2, "hevc",
+             "opus"},
+        Case{"flv", "flv", "flv", "flv", "libmp3lame", 320, 240, 25, 22050, 1, "flv1", "mp3"},
+        Case{"3gp", "3gp", "3gp", "h263", "aac", 176, 144, 15, 22050, 1, "h263", "aac"},
+        Case{"mpeg1", "mpeg", "mpg", "mpeg1video", "mp2", 352, 240, 29.97, 44100, 2, "mpeg1video",
+             "mp2"},
+        Case{"dvd", "vob", "vob", "mpeg2video", "ac3", 720, 480, 29.97, 48000, 2, "mpeg2video",
+             "ac3"},
+        Case{"webm", "webm", "webm", "libvpx", "libvorbis", 320, 240, 25, 44100, 2, "vp8",
+             "vorbis"},
+        Case{"ogg", "ogg", "ogv", "libtheora", "libvorbis", 320, 240, 25, 44100, 2, "theora",
+             "vorbis"},
+        Case{"asf", "asf", "wmv", "wmv2", "wmav2", 320, 240, 25, 44100, 2, "wmv2", "wmav2"},
+        Case{"mov", "mov", "mov", "mjpeg", "pcm_s16le", 320, 240, 25, 44100, 2, "mjpeg",
+             "pcm_s16le"},
+        Case{"audio only", "mp3", "mp3", nullptr, "libmp3lame", 0, 0, 0, 44100, 2, "", "mp3"},
+        Case{"video only", "mp4", "mp4", "mpeg4", nullptr, 640, 480, 30, 0, 0, "mpeg4", ""}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+namespace {
+const Case kAvi{"avi", "avi", "avi", "mpeg4", "libmp3lame", 320, 240, 25, 44100, 2, "", ""};
+}
+
+TEST(EncoderTest, LetterboxAndPadsLeaveBlackBars) {
+    TempDir dir;
+    const QString path = dir.File("box.avi");
+    EncoderPtr e(quillon_create_encoder(path.toUtf8().constData()));
+    ASSERT_EQ(e->ops->SetFormat(e.get(), "avi"), 0);
+    ASSERT_EQ(e->ops->SetOption(e.get(), "fix_aspect_ratio", "1"), 0);
+    // A 16:9 white source into 320x240, with 40-pixel side pads.
+    ASSERT_EQ(e->ops->SetVideo(e.get(), 320, 240, 2000000, 25, 320, 180, PixelFormatIYUV, 0, 0, 0,
+                               0, 40, 40, 0, 0),
+              0);
+    ASSERT_EQ(e->ops->SetVideoCodec(e.get(), "mpeg4"), 0);
+    ASSERT_EQ(e->ops->SetOption(e.get(), "qscale", "2"), 0);
+    ASSERT_EQ(e->ops->Begin(e.get()), 0);
+    PicturePtr white(quillon_create_picture(320, 180, PixelFormatIYUV));
+    FillIyuv(*white, [](int, int) { return 235; });
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(e->ops->EncodeVideo(e.get(), white.get(), i / 25.0), 0);
+    ASSERT_EQ(e->ops->End(e.get()), 0);
+    int w = 0, h = 0;
+    const QByteArray luma = LumaFrame(path, 0, &w, &h);
+    ASSERT_EQ(w, 320);
+    auto at = [&](int x, int y) { return static_cast<uint8_t>(luma[y * w + x]); };
+    // The picture is 240x135 in the middle 240 columns: rows 52..186.
+    EXPECT_LT(at(20, 120), 30);   // side pad
+    EXPECT_LT(at(160, 20), 30);   // bar above
+    EXPECT_LT(at(160, 220), 30);  // bar below
+    EXPECT_GT(at(160, 120), 220);
+    EXPECT_GT(at(60, 120), 220);
+}
+
+TEST(EncoderTest, MetadataReachesTheContainer) {
+    TempDir dir;
+    for (const char* ext : {"mp4", "mkv", "avi"}) {
+        const QString path = dir.File(QString("tags.") + ext);
+        EncoderPtr e(quillon_create_encoder(path.toUtf8().constData()));
+        ASSERT_EQ(e->ops->SetFormat(e.get(), std::string(ext) == "mkv" ? "matroska" : ext), 0);
+        ASSERT_EQ(e->ops->SetAudioCodec(e.get(), "aac"), 0);
+        ASSERT_EQ(e->ops->SetAudio(e.get(), 0, 0, 96000, 44100, 2), 0);
+        ASSERT_EQ(e->ops->SetOption(e.get(), "str_title", "Harbour at Dawn"), 0);
+        ASSERT_EQ(e->ops->SetOption(e.get(), "str_author", "J. Doe"), 0);
+        ASSERT_EQ(e->ops->SetOption(e.get(), "str_copyright", "(c) 2026 Doe"), 0);
+        ASSERT_EQ(e->ops->SetOption(e.get(), "str_comment", "first light"), 0);
+        ASSERT_EQ(e->ops->SetOption(e.get(), "rec_timestamp", "2026"), 0);
+        ASSERT_EQ(e->ops->Begin(e.get()), 0);
+        Feed(e.get(), 0, 0.5, 0, 0, 0, 44100, 2, false, true);
+        ASSERT_EQ(e->ops->End(e.get()), 0);
+        const ProbeResult probe = Probe(path);
+        EXPECT_EQ(probe.Tag("title"), "Harbour at Dawn") << ext;
+        EXPECT_EQ(probe.Tag("artist"), "J. Doe") << ext;
+        EXPECT_EQ(probe.Tag("copyright"), "(c) 2026 Doe") << ext;
+        EXPECT_EQ(probe.Tag("comment"), "first light") << ext;
+        EXPECT_TRUE(probe.Tag("date").startsWith("2026")) << ext;
+    }
+}
+
+TEST(EncoderTest, GenericOptionsReachTheCodec) {
+    TempDir dir;
+    int keyFrames[2] = {};
+    const char* intervals[2] = {"5", "50"};
+    for (int i = 0; i < 2; ++i) {
+        const QString path = dir.File(QString("g%1.avi").arg(i));
+        EncoderPtr e = Configure(path, kAvi, 320, 240, 44100, 2);
+        ASSERT_EQ(e->ops->SetOption(e.get(), "g", intervals[i]), 0);
+        ASSERT_EQ(e->ops->SetOption(e.get(), "flags--mv4", "1"), 0);
+        ASSERT_EQ(e->ops->SetOption(e.get(), "no_such_option", "7"), 0);  // ignored
+        ASSERT_EQ(e->ops->Begin(e.get()), 0);
+        Feed(e.get(), 0, 2.0, 320, 240, 25, 44100, 2, true, false);
+        ASSERT_EQ(e->ops->End(e.get()), 0);
+        keyFrames[i] = CountKeyFrames(path);
+    }
+    EXPECT_EQ(keyFrames[0], 10);  // 50 pictures, one key frame in 5
+    EXPECT_EQ(keyFrames[1], 1);
+
+    EncoderPtr e = Configure(dir.File("bad.avi"), kAvi, 320, 240, 44100, 2);
+    EXPECT_NE(e->ops->SetOption(e.get(), "g", "many"), 0);  // the codec rejects it
+    EXPECT_NE(e->ops->SetOption(e.get(), "flags--nosuchflag", "1"), 0);
+}
+
+TEST(EncoderTest, FrameRateConversionDropsAndRepeatsPictures) {
+    TempDir dir;
+    const QString path = dir.File("rate.avi");
+    Case c = kAvi;
+    c.fps = 10;
+    EncoderPtr e = Configure(path, c, 320, 240, 44100, 2);
+    ASSERT_EQ(e->ops->Begin(e.get()), 0);
+    // 2 s at 25 fps into 10 fps, then a 1 s freeze, then 1 s at 5 fps.
+    Feed(e.get(), 0, 2.0, 320, 240, 25, 44100, 2, true, false);
+    Feed(e.get(), 3.0, 1.0, 320, 240, 5, 44100, 2, true, false);
+    ASSERT_EQ(e->ops->End(e.get()), 0);
+    EXPECT_NEAR(CountVideoFrames(path), 40, 1);
+}
+
+TEST(EncoderTest, OutputSizeGrowsAsItWrites) {
+    TempDir dir;
+    const QString path = dir.File("grow.avi");
+    EncoderPtr e = Configure(path, kAvi, 320, 240, 44100, 2);
+    EXPECT_EQ(e->ops->OutputSize(e.get()), 0);
+    ASSERT_EQ(e->ops->Begin(e.get()), 0);
+    const int64_t header = e->ops->OutputSize(e.get());
+    Feed(e.get(), 0, 1.0, 320, 240, 25, 44100, 2);
+    const int64_t middle = e->ops->OutputSize(e.get());
+    Feed(e.get(), 1.0, 1.0, 320, 240, 25, 44100, 2);
+    const int64_t later = e->ops->OutputSize(e.get());
+    EXPECT_GT(middle, header);
+    EXPECT_GT(later, middle + 20000);
+    ASSERT_EQ(e->ops->End(e.get()), 0);
+    EXPECT_EQ(e->ops->OutputSize(e.get()), QFileInfo(path).size());
+}
+
+TEST(EncoderTest, ReconfiguringContinuesOneFileFromAnotherSource) {
+    TempDir dir;
+    const QString path = dir.File("merged.mp4");
+    const Case c{"mp4", "mp4", "mp4", "libx264", "aac", 320, 240, 25, 44100, 2, "", ""};
+    EncoderPtr e = Configure(path, c, 320, 240, 44100, 2);
+    ASSERT_EQ(e->ops->Begin(e.get()), 0);
+    Feed(e.get(), 0, 1.0, 320, 240, 25, 44100, 2);
+    ASSERT_EQ(
+        e->ops->ReconfigureVideo(e.get(), 160, 90, PixelFormatIYUV, 1, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(e->ops->ReconfigureAudio(e.get(), 22050, 1), 0);
+    Feed(e.get(), 1.0, 1.0, 160, 90, 25, 22050, 1);
+    ASSERT_EQ(e->ops->End(e.get()), 0);
+    const ProbeResult probe = Probe(path);
+    ASSERT_NE(probe.First("video"), nullptr);
+    EXPECT_EQ(probe.First("video")->width, 320);
+    EXPECT_EQ(probe.First("video")->height, 240);
+    EXPECT_EQ(probe.First("audio")->sampleRate, 44100);
+    EXPECT_NEAR(probe.duration, 2.0, 0.1);
+    EXPECT_EQ(CountVideoFrames(path), 50);
+    EXPECT_NEAR(CountAudioSamples(path) / 44100.0, 2.0, 0.05);
+}
+
+TEST(EncoderTest, AcceptsEveryPixelFormatWithCrop) {
+    TempDir dir;
+    for (int format : {PixelFormatYUY2, PixelFormatRGB24, PixelFormatRGB32, PixelFormatYV12}) {
+        const QString path = dir.File(QString("fmt%1.avi").arg(format));
+        EncoderPtr e(quillon_create_encoder(path.toUtf8().constData()));
+        ASSERT_EQ(e->ops->SetFormat(e.get(), "avi"), 0);
+        ASSERT_EQ(e->ops->SetVideo(e.get(), 160, 120, 500000, 25, 320, 240, format, 8, 8, 6, 6, 0,
+                                   0, 0, 0),
+                  0);
+        ASSERT_EQ(e->ops->SetVideoCodec(e.get(), "mpeg4"), 0);
+        ASSERT_EQ(e->ops->Begin(e.get()), 0);
+        for (int i = 0; i < 5; ++i) {
+            PicturePtr p = MakePicture(320, 240, i, format);
+            ASSERT_EQ(e->ops->EncodeVideo(e.get(), p.get(), i / 25.0), 0) << format;
+        }
+        ASSERT_EQ(e->ops->End(e.get()), 0);
+        EXPECT_EQ(CountVideoFrames(path), 5) << format;
+    }
+}
+
+TEST(EncoderTest, BadRequestsFailTheCallThatMeetsThem) {
+    TempDir dir;
+    EXPECT_EQ(quillon_create_encoder(""), nullptr);
+    EncoderPtr e(quillon_create_encoder(dir.File("x.avi").toUtf8().constData()));
+    EXPECT_NE(e->ops->SetFormat(e.get(), "no-such-muxer"), 0);
+    EXPECT_NE(e->ops->SetVideoCodec(e.get(), "no-such-codec"), 0);
+    EXPECT_NE(e->ops->SetVideoCodec(e.get(), "aac"), 0);  // an audio codec
+    EXPECT_NE(e->ops->SetAudioCodec(e.get(), "mpeg4"), 0);
+    EXPECT_NE(e->ops->SetVideo(e.get(), 0, 240, 1, 25, 320, 240, 5, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+    EXPECT_NE(e->ops->SetVideo(e.get(), 320, 240, 1, -1, 320, 240, 5, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+    EXPECT_NE(e->ops->SetVideo(e.get(), 320, 240, 1, 25, 320, 240, 9, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+    EXPECT_NE(e->ops->SetAudio(e.get(), -1, 2, 1, 44100, 2), 0);
+    EXPECT_NE(e->ops->Begin(e.get()), 0);  // no format, no codec
+    PicturePtr p = MakePicture(320, 240, 0);
+    EXPECT_NE(e->ops->EncodeVideo(e.get(), p.get(), 0), 0);  // not begun
+    EXPECT_NE(e->ops->End(e.get()), 0);
+
+    // An unwritable folder.
+    EncoderPtr f = Configure(dir.File("no/such/folder/out.avi"), kAvi, 320, 240, 44100, 2);
+    EXPECT_NE(f->ops->Begin(f.get()), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.File("no/such/folder/out.avi")));
+
+    // A container that cannot hold the codec leaves no file.
+    const Case flvVorbis{"", "flv", "flv", "flv", "libvorbis", 320, 240, 25, 44100, 2, "", ""};
+    EncoderPtr g = Configure(dir.File("bad.flv"), flvVorbis, 320, 240, 44100, 2);
+    EXPECT_NE(g->ops->Begin(g.get()), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.File("bad.flv")));
+}
+
+TEST(EncoderTest, AFullDiskFailsAndStillCloses) {
+    if (!QFileInfo::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    EncoderPtr e = Configure("/dev/full", kAvi, 320, 240, 44100, 2);
+    bool failed = e->ops->Begin(e.get()) != 0;
+    for (int i = 0; i < 50 && !failed; ++i) {
+        PicturePtr p = MakePicture(320, 240, i);
+        failed = e->ops->EncodeVideo(e.get(), p.get(), i / 25.0) != 0;
+    }
+    if (!failed)
+        failed = e->ops->End(e.get()) != 0;
+    EXPECT_TRUE(failed);
+}
