@@ -8,6 +8,7 @@
 
 #include "QuillonTestUtil.h"
 #include "support/Media.h"
+#include "support/Synthetic.h"
 #include "support/TempDir.h"
 
 using namespace reelcast::test;
@@ -45,15 +46,6 @@ PicturePtr MakePicture(int w, int h, int frame, int format = PixelFormatIYUV) {
     c->ops->ConvertPicture(c, p.get(), other.get());
     quillon_free_pixel_converter(c);
     return other;
-}
-
-std::vector<int16_t> Tone(int rate, int channels, int samples, long long offset) {
-    std::vector<int16_t> pcm(static_cast<size_t>(samples) * channels);
-    for (int i = 0; i < samples; ++i)
-        for (int c = 0; c < channels; ++c)
-            pcm[static_cast<size_t>(i) * channels + c] = static_cast<int16_t>(
-                8000 * std::sin(2 * std::numbers::pi * 440 * (offset + i) / rate));
-    return pcm;
 }
 
 // Feeds seconds of pictures (sw x sh at fps) and tone (rate, channels) starting at output time t0.

@@ -58,6 +58,7 @@ struct Encoder : CodecEncoder {
     OutputPtr output;
     AVDictionary* muxerOptions = nullptr;
     AVDictionary* metadata = nullptr;
+    std::string language;  // ISO 639-2 code of every stream
 
     // Video.
     const AVCodec* videoCodec = nullptr;
@@ -217,6 +218,10 @@ uint8_t SetOption(CodecEncoder* p, const char* key, const char* value) {
             if (k == "rec_timestamp")
                 av_dict_set(&e->metadata, "year", value, 0);
         }
+        return 0;
+    }
+    if (k == "str_language") {
+        e->language = value;
         return 0;
     }
     if (k == "fix_aspect_ratio") {
@@ -456,6 +461,9 @@ uint8_t Begin(CodecEncoder* p) {
             return static_cast<uint8_t>(rc);
     }
     av_dict_copy(&raw->metadata, e->metadata, 0);
+    if (!e->language.empty())
+        for (unsigned i = 0; i < raw->nb_streams; ++i)
+            av_dict_set(&raw->streams[i]->metadata, "language", e->language.c_str(), 0);
     if (!(e->oformat->flags & AVFMT_NOFILE) &&
         avio_open(&raw->pb, e->path.c_str(), AVIO_FLAG_WRITE) < 0)
         return 4;

@@ -1,0 +1,109 @@
+#pragma once
+
+// What both encoder plug-ins share: a table of handles, text copies into caller buffers, and a
+// running libquillon encoder with its settings.
+#include <unistd.h>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "quillon/quillon.h"
+
+namespace plugin {
+
+// Handles are small numbers looked up here, so a stale or forged one is refused.
+template <typename T>
+class HandleTable {
+  public:
+    int32_t Add(std::unique_ptr<T> object) {
+        std::lock_guard lock(mutex_);
+        if (next_ <= 0)
+            next_ = 1;
+        const int32_t handle = next_++;
+        objects_[handle] = std::move(object);
+        return handle;
+    }
+    T* Find(int32_t handle) {
+        std::lock_guard lock(mutex_);
+        const auto it = objects_.find(handle);
+        return it == objects_.end() ? nullptr : it->second.get();
+    }
+    void Remove(int32_t handle) {
+        std::unique_ptr<T> doomed;
+        {
+            std::lock_guard lock(mutex_);
+            const auto it = objects_.find(handle);
+            if (it == objects_.end())
+                return;
+            doomed = std::move(it->second);
+            objects_.erase(it);
+        }
+    }
+
+  private:
+    std::mutex mutex_;
+    std::map<int32_t, std::unique_ptr<T>> objects_;
+    int32_t next_ = 1;
+};
+
+// Caller text buffers hold kTextSize bytes; longer texts are cut.
+inline constexpr int kTextSize = 1024;
+
+inline int CopyText(char* buffer, const std::string& text) {
+    if (!buffer)
+        return 0;
+    std::snprintf(buffer, kTextSize, "%s", text.c_str());
+    return 1;
+}
+
+inline std::string TextOf(const char* s) {
+    return s ? std::string(s) : std::string();
+}
+
+// True when a file can be created at path.
+inline bool CanCreate(const std::string& path) {
+    if (path.empty())
+        return false;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return ::access(folder.c_str(), W_OK) == 0;
+}
+
+struct EncoderFree {
+    void operator()(CodecEncoder* e) const { quillon_free_encoder(e); }
+};
+using EncoderPtr = std::unique_ptr<CodecEncoder, EncoderFree>;
+
+// What goes into the output, gathered by the plug-in's setters and applied at the start.
+struct Input {
+    bool video = false, audio = false;
+    int32_t width = 0, height = 0;
+    double frameRate = 0;
+    int32_t pixelFormat = 0;
+    int32_t sampleRate = 0, channels = 0;
+};
+
+struct Tags {
+    std::string title, author, rights, comment, extra;
+};
+
+inline bool SetTags(CodecEncoder* e, const Tags& t) {
+    const std::pair<const char*, const std::string*> tags[] = {{"str_title", &t.title},
+                                                               {"str_author", &t.author},
+                                                               {"str_copyright", &t.rights},
+                                                               {"str_comment", &t.comment}};
+    for (const auto& [key, value] : tags)
+        if (!value->empty() && e->ops->SetOption(e, key, value->c_str()) != 0)
+            return false;
+    return true;
+}
+
+inline bool SetOption(CodecEncoder* e, const char* key, const std::string& value) {
+    return e->ops->SetOption(e, key, value.c_str()) == 0;
+}
+
+}  // namespace plugin

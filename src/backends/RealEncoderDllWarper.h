@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "backends/PluginLibrary.h"
+#include "rathlin/rathlin.h"
+
+namespace reelcast {
+
+// The RealMedia plug-in, loaded by name with every function resolved. When the library or any
+// function is missing, every operation answers 0 (false) without calling anything.
+class RealEncoderDllWarper {
+  public:
+    explicit RealEncoderDllWarper(const char* library = "librathlin.so");
+    ~RealEncoderDllWarper();
+    RealEncoderDllWarper(const RealEncoderDllWarper&) = delete;
+    RealEncoderDllWarper& operator=(const RealEncoderDllWarper&) = delete;
+
+    bool AllFound() const { return allFound_; }
+    int32_t Handle() const { return handle_; }
+    // Frees any handle and, when the plug-in is complete, makes a fresh one.
+    void CreateHandle();
+
+    bool SetInputParms(bool video, bool audio, int width, int height, double fps, int pixelFormat,
+                       int sampleRate, int channels);
+    bool SetupDestinationFile(const QString& path);
+    bool SetupMediaProfile(int videoMode, int audioMode);
+    bool SetParamsMode(bool manual);
+    bool SetManualSettingsParams(const RathlinManualSettings& settings);
+    int GetAvailableAudiencesCount();
+    QString GetAvailableAudiencesName(int index);
+    bool SetupAudiences(const std::vector<int32_t>& audiences);
+    bool SetUse2Pass(bool use);
+    bool SetupTag(const QString& title, const QString& author, const QString& rights,
+                  const QString& comment, const QString& extra);
+    int GetAudioCodecCount();
+    QString GetAudioCodecName(int index);
+    bool BeginEncoding();
+    bool EndEncoding();
+    bool EncodeVideoSample(const uint8_t* data, double start, double stop);
+    bool EncodeAudioSample(const uint8_t* data, int length, double start, double stop);
+    uint32_t GetOutputSize();
+    bool EncodeSample(bool video, const uint8_t* data, int length, double start, double stop);
+    bool StartDo2Pass();
+
+  private:
+    void FreeHandle();
+
+    PluginLibrary library_;
+    bool allFound_ = false;
+#define REELCAST_RATHLIN_POINTER(name) decltype(&::name) p_##name = nullptr;
+    RATHLIN_FUNCTIONS(REELCAST_RATHLIN_POINTER)
+#undef REELCAST_RATHLIN_POINTER
+    int32_t handle_ = 0;
+};
+
+}  // namespace reelcast

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "backends/PluginLibrary.h"
+#include "wexmoor/wexmoor.h"
+
+namespace reelcast {
+
+// The Windows Media plug-in, loaded by name with every function resolved. When the library or
+// any function is missing, every operation answers 0 (false) without calling anything.
+class WM9EncoderDllWarper {
+  public:
+    explicit WM9EncoderDllWarper(const char* library = "libwexmoor.so");
+    ~WM9EncoderDllWarper();
+    WM9EncoderDllWarper(const WM9EncoderDllWarper&) = delete;
+    WM9EncoderDllWarper& operator=(const WM9EncoderDllWarper&) = delete;
+
+    bool AllFound() const { return allFound_; }
+    int32_t Handle() const { return handle_; }
+
+    int GetLanguageCount();
+    QString GetLanguageName(int index);
+    bool SetLanguage(int language);
+    bool SetUseSMPTEStream(bool use);
+    int GetAudioCodecCount();
+    QString GetAudioCodecName(int index);
+    // The codec's GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case; empty on failure.
+    QString GetAudioCodecGUID(int index);
+    int GetAudioFormatCount(int codec);
+    QString GetAudioFormat(int codec, int format);
+    bool SetAudioCodecAndFormat(int codec, int format);
+    bool SetAudioUseUncompressed(bool use);
+    bool SetAudioBufferWindow(int milliseconds);
+    int GetVideoCodecCount();
+    QString GetVideoCodecName(int index);
+    QString GetVideoCodecGUID(int index);
+    bool GetVideoIsVBR(int codec);
+    bool SetVideoCodec(int codec);
+    bool SetVideoUseUncompressed(bool use);
+    int GetVideoUncompressedFormatCount();
+    QString GetVideoUncompressedFormatName(int index);
+    bool SetVideoUncompressedFormat(int index);
+    bool SetVideoUseVBR(bool use);
+    bool SetVideoVBRMode(int mode);
+    bool SetVideoBufferWindow(int milliseconds);
+    bool SetVideoBitrate(int bitsPerSecond);
+    bool SetVideoQuality(int quality);
+    bool SetVideoVBRMaxBitrate(int bitsPerSecond);
+    bool SetVideoVBRMaxBuffer(int milliseconds);
+    bool SetVideoVBRQuality(int quality);
+    bool SetVideoWidth(int width);
+    bool SetVideoHeight(int height);
+    bool SetVideoFPS(double fps);
+    bool SetVideoSecsKeyframe(int seconds);
+    int GetUseSystemProfileCount();
+    QString GetUseSystemProfileName(int index);
+    bool SetUseSystemProfile(bool use, int index);
+    bool SaveProfile(const QString& path);
+    bool EncodeSample(bool video, const uint8_t* data, int length, double start);
+    bool SetId3Tag(const QString& title, const QString& artist, const QString& album,
+                   const QString& year, const QString& comment, const QString& genre);
+    bool SetInputParms(bool video, bool audio, int width, int height, double fps, int pixelFormat,
+                       int sampleRate, int channels);
+    bool SetupDestinationFile(const QString& path);
+    bool SetVideoTag(const QString& title, const QString& author, const QString& rights,
+                     const QString& comment, const QString& extra);
+    bool BeginEncoding();
+    bool EndEncoding();
+    bool EncodeVideoSample(const uint8_t* data, double start);
+    bool EncodeAudioSample(const uint8_t* data, int length, double start);
+    uint32_t GetOutputSize();
+
+  private:
+    PluginLibrary library_;
+    bool allFound_ = false;
+    int32_t handle_ = 0;
+#define REELCAST_WEXMOOR_POINTER(name) decltype(&::name) p_##name = nullptr;
+    WEXMOOR_FUNCTIONS(REELCAST_WEXMOOR_POINTER)
+#undef REELCAST_WEXMOOR_POINTER
+};
+
+// GUID text as the system writes it: 38 characters, braces, upper-case hexadecimal.
+QString GuidToText(const WexmoorGuid& guid);
+
+}  // namespace reelcast
