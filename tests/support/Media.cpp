@@ -127,6 +127,13 @@ const std::map<QString, QStringList>& Recipes() {
                                                << "libvorbis"
                                                << "-ac:a:1"
                                                << "1"},
+        {"tophalf.avi", QStringList{"-f", "lavfi", "-i",
+                                    "color=white:size=64x48:rate=25:duration=1,"
+                                    "drawbox=x=0:y=24:w=64:h=24:color=black:t=fill"}
+                            << "-c:v"
+                            << "mpeg4"
+                            << "-q:v"
+                            << "2"},
         {"long.avi", Lavfi("testsrc2=size=320x240:rate=25:duration=10",
                            "sine=frequency=440:sample_rate=44100:duration=10")
                          << "-c:v"

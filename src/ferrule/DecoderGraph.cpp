@@ -1,0 +1,564 @@
+#include "DecoderGraph.h"
+
+#include <gst/pbutils/pbutils.h>
+#include <gst/video/video.h>
+#include <gst/video/videooverlay.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "SampleGrabber.h"
+#include "Volume.h"
+
+namespace ferrule {
+
+namespace {
+
+constexpr GstClockTime kOpenTimeout = 30 * GST_SECOND;
+
+struct FormatCode {
+    int32_t code;
+    const char* gstFormat;
+    double bytesPerPixel;
+};
+constexpr FormatCode kFormats[] = {
+    {1, "YUY2", 2.0}, {2, "BGR", 3.0}, {3, "BGRx", 4.0}, {4, "YV12", 1.5}, {5, "I420", 1.5},
+};
+
+const FormatCode* FormatOfCode(int32_t code) {
+    for (const FormatCode& f : kFormats)
+        if (f.code == code)
+            return &f;
+    return nullptr;
+}
+
+const FormatCode* FormatOfName(const char* name) {
+    for (const FormatCode& f : kFormats)
+        if (name && std::strcmp(f.gstFormat, name) == 0)
+            return &f;
+    return nullptr;
+}
+
+// Elements made by name; null when the plug-in is not installed.
+GstElement* Make(const char* factory, const char* name = nullptr) {
+    return gst_element_factory_make(factory, name);
+}
+
+double SecondsOf(gint64 t) {
+    return static_cast<double>(t) / GST_SECOND;
+}
+
+}  // namespace
+
+DecoderGraph::DecoderGraph() : context_(g_main_context_ref_thread_default()) {}
+
+DecoderGraph::~DecoderGraph() {
+    Stop();
+    if (busWatch_) {
+        g_source_destroy(busWatch_);
+        g_source_unref(busWatch_);
+    }
+    if (pipeline_) {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        gst_object_unref(pipeline_);
+    }
+    g_main_context_unref(context_);
+}
+
+bool DecoderGraph::SetParameters(const DecoderParameters& parameters) {
+    parameters_ = parameters;
+    parameters_.file_name = nullptr;  // copied below; the caller's memory is not kept
+    parameters_.video_format_count = std::clamp(parameters.video_format_count, 0, 4);
+    parametersSet_ = true;
+    if (parameters.open_now != 1 || !parameters.file_name)
+        return false;
+    path_ = parameters.file_name;
+    return Open(true);
+}
+
+GstElement* DecoderGraph::MakeSink(bool video) {
+    const bool keep =
+        renderers_ && (video ? parameters_.keep_video_renderer : parameters_.keep_audio_renderer);
+    const bool sync = !parameters_.free_run;
+    if (keep) {
+        // The desktop's renderer, where the machine has one.
+        GstElement* sink = Make(video ? "autovideosink" : "autoaudiosink");
+        if (sink && gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "sync"))
+                g_object_set(sink, "sync", sync, nullptr);
+            return sink;
+        }
+        if (sink) {
+            gst_element_set_state(sink, GST_STATE_NULL);
+            gst_object_unref(sink);
+        }
+    }
+    GstElement* sink = Make("fakesink");
+    if (sink)
+        g_object_set(sink, "sync", keep ? TRUE : sync, nullptr);
+    return sink;
+}
+
+void DecoderGraph::OnPadAdded(GstPad* pad) {
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    const char* type = caps && gst_caps_get_size(caps) > 0
+                           ? gst_structure_get_name(gst_caps_get_structure(caps, 0))
+                           : "";
+    const bool isVideo = g_str_has_prefix(type, "video/");
+    const bool isAudio = g_str_has_prefix(type, "audio/");
+    if (caps)
+        gst_caps_unref(caps);
+
+    std::lock_guard lock(padLock_);
+    // Every run from stopped makes the decoder's pads anew: they join the branches there are,
+    // a stream's own first, then any free one that drops what it gets.
+    auto tryLink = [pad](GstElement* head) {
+        if (!head)
+            return false;
+        GstPad* sinkPad = gst_element_get_static_pad(head, "sink");
+        const bool linked =
+            !gst_pad_is_linked(sinkPad) && gst_pad_link(pad, sinkPad) == GST_PAD_LINK_OK;
+        gst_object_unref(sinkPad);
+        return linked;
+    };
+    if (tryLink(isVideo ? videoHead_ : isAudio ? audioHead_ : nullptr))
+        return;
+    const bool ownBranchMissing = (isVideo && !videoGrabber_) || (isAudio && !audioGrabber_);
+    if (!ownBranchMissing)
+        for (GstElement* head : droppedHeads_)
+            if (tryLink(head))
+                return;
+    GstBin* bin = GST_BIN(pipeline_);
+    std::vector<GstElement*> chain;
+    if (isVideo && !videoGrabber_) {
+        GstElement* grabber = MakeSampleGrabber("VideoGrabber");
+        // The first format of the list that the converter can give; any raw video without one.
+        GstCaps* accepted = gst_caps_new_empty_simple("video/x-raw");
+        for (int i = 0; i < parameters_.video_format_count; ++i) {
+            if (const FormatCode* f = FormatOfCode(parameters_.video_formats[i])) {
+                gst_caps_unref(accepted);
+                accepted = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, f->gstFormat,
+                                               nullptr);
+                break;
+            }
+        }
+        SetAcceptedMediaType(grabber, accepted);
+        gst_caps_unref(accepted);
+        videoSink_ = MakeSink(true);
+        chain = {Make("queue"), Make("videoconvert"), grabber, videoSink_};
+        videoGrabber_ = grabber;
+    } else if (isAudio && !audioGrabber_) {
+        GstElement* grabber = MakeSampleGrabber("AudioGrabber");
+        GstCaps* accepted = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE",
+                                                "layout", G_TYPE_STRING, "interleaved", nullptr);
+        SetAcceptedMediaType(grabber, accepted);
+        gst_caps_unref(accepted);
+        volumeElement_ = Make("volume");
+        chain = {Make("queue"), Make("audioconvert"), grabber, volumeElement_, MakeSink(false)};
+        audioGrabber_ = grabber;
+    } else {
+        // Further streams are read and dropped, so they never hold the others up.
+        GstElement* sink = Make("fakesink");
+        if (sink)
+            g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+        chain = {sink};
+    }
+    for (GstElement* e : chain) {
+        if (!e) {
+            GST_WARNING("ferrule: a GStreamer element is missing");
+            for (GstElement* other : chain)
+                if (other && !GST_OBJECT_PARENT(other))
+                    gst_object_unref(other);
+            return;
+        }
+    }
+    for (GstElement* e : chain)
+        gst_bin_add(bin, e);
+    if (chain.size() == 1)
+        droppedHeads_.push_back(chain.front());
+    else if (chain[2] == videoGrabber_)
+        videoHead_ = chain.front();
+    else
+        audioHead_ = chain.front();
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        gst_element_link(chain[i], chain[i + 1]);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        gst_element_sync_state_with_parent(*it);
+    GstPad* sinkPad = gst_element_get_static_pad(chain.front(), "sink");
+    gst_pad_link(pad, sinkPad);
+    gst_object_unref(sinkPad);
+}
+
+bool DecoderGraph::WaitForPreroll() {
+    GstState state;
+    return gst_element_get_state(pipeline_, &state, nullptr, kOpenTimeout) ==
+               GST_STATE_CHANGE_SUCCESS ||
+           state == GST_STATE_PAUSED;
+}
+
+bool DecoderGraph::Open(bool renderers) {
+    if (pipeline_ || path_.empty())
+        return false;  // one file in a handle's life
+    renderers_ = renderers;
+    GError* error = nullptr;
+    gchar* uri = gst_filename_to_uri(path_.c_str(), &error);
+    if (!uri) {
+        g_clear_error(&error);
+        return false;
+    }
+    pipeline_ = gst_pipeline_new("ferrule");
+    GstElement* source = Make("uridecodebin", "source");
+    if (!source) {
+        g_free(uri);
+        return false;
+    }
+    g_object_set(source, "uri", uri, nullptr);
+    g_free(uri);
+    g_signal_connect(source, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer self) {
+                         static_cast<DecoderGraph*>(self)->OnPadAdded(pad);
+                     }),
+                     this);
+    gst_bin_add(GST_BIN(pipeline_), source);
+
+    GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
+    gst_bus_set_sync_handler(bus, OnSyncMessage, this, nullptr);
+    busWatch_ = gst_bus_create_watch(bus);
+    g_source_set_callback(busWatch_, G_SOURCE_FUNC(OnBusMessage), this, nullptr);
+    g_source_attach(busWatch_, context_);
+    gst_object_unref(bus);
+
+    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
+        !WaitForPreroll()) {
+        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        return false;
+    }
+    const bool ok = ReadInfo();
+    gst_element_set_state(pipeline_, GST_STATE_READY);
+    {
+        GstBus* b = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
+        gst_bus_set_flushing(b, TRUE);  // what the opening said is not news for the first run
+        gst_bus_set_flushing(b, FALSE);
+        gst_object_unref(b);
+    }
+    if (!ok)
+        return false;
+    state_ = State::Stopped;
+    if (window_)
+        SetDisplayWindow(window_);
+    ApplyVolume();
+    return true;
+}
+
+bool DecoderGraph::ReadInfo() {
+    info_ = GraphMediaInfo{};
+    gint64 duration = 0;
+    if (gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &duration) && duration > 0) {
+        info_.duration = SecondsOf(duration);
+        info_.duration_known = 1;
+    }
+    std::lock_guard lock(padLock_);
+    if (videoGrabber_) {
+        if (GstCaps* caps = GetConnectedMediaType(videoGrabber_)) {
+            GstVideoInfo video;
+            if (gst_video_info_from_caps(&video, caps)) {
+                info_.has_video = 1;
+                info_.width = GST_VIDEO_INFO_WIDTH(&video);
+                info_.height = GST_VIDEO_INFO_HEIGHT(&video);
+                if (GST_VIDEO_INFO_FPS_N(&video) > 0 && GST_VIDEO_INFO_FPS_D(&video) > 0)
+                    info_.frame_rate = static_cast<double>(GST_VIDEO_INFO_FPS_N(&video)) /
+                                       GST_VIDEO_INFO_FPS_D(&video);
+                if (const FormatCode* f =
+                        FormatOfName(gst_video_format_to_string(GST_VIDEO_INFO_FORMAT(&video)))) {
+                    if (parameters_.video_format_count > 0)
+                        info_.pixel_format = f->code;
+                    bytesPerPixel_ = f->bytesPerPixel;
+                }
+            }
+            gst_caps_unref(caps);
+        }
+    }
+    if (info_.has_video && (!info_.width || !info_.height || info_.frame_rate <= 0))
+        Discover();
+    if (audioGrabber_) {
+        GstCaps* caps = GetConnectedMediaType(audioGrabber_);
+        if (!caps)
+            return false;
+        const GstStructure* s = gst_caps_get_structure(caps, 0);
+        info_.has_audio = 1;
+        info_.bits_per_sample = 16;
+        gst_structure_get_int(s, "rate", &info_.sample_rate);
+        gst_structure_get_int(s, "channels", &info_.channels);
+        gst_caps_unref(caps);
+    }
+    info_.ok = info_.has_video || info_.has_audio;
+    return info_.ok;
+}
+
+void DecoderGraph::Discover() {
+    GstDiscoverer* discoverer = gst_discoverer_new(10 * GST_SECOND, nullptr);
+    if (!discoverer)
+        return;
+    gchar* uri = gst_filename_to_uri(path_.c_str(), nullptr);
+    GstDiscovererInfo* found =
+        uri ? gst_discoverer_discover_uri(discoverer, uri, nullptr) : nullptr;
+    g_free(uri);
+    if (found) {
+        GList* videos = gst_discoverer_info_get_video_streams(found);
+        for (GList* l = videos; l; l = l->next) {
+            auto* v = static_cast<GstDiscovererVideoInfo*>(l->data);
+            if (!info_.width)
+                info_.width = gst_discoverer_video_info_get_width(v);
+            if (!info_.height)
+                info_.height = gst_discoverer_video_info_get_height(v);
+            const guint n = gst_discoverer_video_info_get_framerate_num(v);
+            const guint d = gst_discoverer_video_info_get_framerate_denom(v);
+            if (info_.frame_rate <= 0 && n && d)
+                info_.frame_rate = static_cast<double>(n) / d;
+        }
+        gst_discoverer_stream_info_list_free(videos);
+        gst_discoverer_info_unref(found);
+    }
+    g_object_unref(discoverer);
+}
+
+void DecoderGraph::ArmGrabbers(bool deliver) {
+    std::lock_guard lock(padLock_);
+    if (videoGrabber_)
+        SetCallback(videoGrabber_, deliver && parameters_.deliver_video ? VideoAdapter : nullptr,
+                    this);
+    if (audioGrabber_)
+        SetCallback(audioGrabber_, deliver && parameters_.deliver_audio ? AudioAdapter : nullptr,
+                    this);
+}
+
+uint8_t DecoderGraph::VideoAdapter(void* p, double start, double stop, uint8_t* data,
+                                   int32_t length) {
+    auto* self = static_cast<DecoderGraph*>(p);
+    std::lock_guard lock(self->lock_);
+    self->lastVideoStop_ = stop;
+    // A short sample is not a whole picture.
+    const auto expected = static_cast<int64_t>(static_cast<double>(self->info_.width) *
+                                               self->info_.height * self->bytesPerPixel_);
+    if (length < expected)
+        return 1;
+    const DSSampleCallback callback = self->parameters_.on_video_sample;
+    return callback ? callback(self->parameters_.context, start, stop, data, length) : 1;
+}
+
+uint8_t DecoderGraph::AudioAdapter(void* p, double start, double stop, uint8_t* data,
+                                   int32_t length) {
+    auto* self = static_cast<DecoderGraph*>(p);
+    std::lock_guard lock(self->lock_);
+    const DSSampleCallback callback = self->parameters_.on_audio_sample;
+    const uint8_t ok =
+        callback ? callback(self->parameters_.context, start, stop, data, length) : 1;
+    self->lastAudioStop_ = stop;
+    return ok;
+}
+
+bool DecoderGraph::Start() {
+    if (state_ == State::Closed)
+        return false;
+    if (state_ == State::Running)
+        return true;
+    if (state_ == State::Paused) {
+        if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+            return false;
+        state_ = State::Running;
+        return true;
+    }
+    {
+        std::lock_guard lock(lock_);
+        lastVideoStop_ = lastAudioStop_ = 0;
+    }
+    if (parameters_.on_started)
+        parameters_.on_started(parameters_.context, &info_);
+    ArmGrabbers(true);
+    const double from = startAt_ ? *startAt_ : std::max(0.0, rangeStart_);
+    startAt_.reset();
+    if (from > 0 || rangeEnd_ >= 0) {
+        // Prerolled pictures before the seek are not part of the range: the grabbers pass them
+        // by until the seek's flush.
+        {
+            std::lock_guard lock(padLock_);
+            for (GstElement* g : {videoGrabber_, audioGrabber_})
+                if (g)
+                    DisarmUntilFlush(g);
+        }
+        if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
+            !WaitForPreroll())
+            return false;
+        const double end = rangeEnd_ >= 0 ? rangeEnd_ : -1;
+        const bool sought = gst_element_seek(
+            pipeline_, 1.0, GST_FORMAT_TIME,
+            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
+            GST_SEEK_TYPE_SET, static_cast<gint64>(from * GST_SECOND),
+            end >= 0 ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+            end >= 0 ? static_cast<gint64>(end * GST_SECOND) : GST_CLOCK_TIME_NONE);
+        if (!sought)
+            ArmGrabbers(true);
+    }
+    if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        Stop();
+        return false;
+    }
+    state_ = State::Running;
+    return true;
+}
+
+bool DecoderGraph::Pause() {
+    if (state_ == State::Paused)
+        return true;
+    if (state_ != State::Running)
+        return false;
+    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        return false;
+    state_ = State::Paused;
+    return true;
+}
+
+bool DecoderGraph::Stop() {
+    if (state_ == State::Closed)
+        return false;
+    if (state_ == State::Stopped)
+        return true;
+    ArmGrabbers(false);
+    // Back to the start: the next run plays the range again.
+    if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
+        return false;
+    GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
+    gst_object_unref(bus);
+    state_ = State::Stopped;
+    if (parameters_.on_stopped)
+        parameters_.on_stopped(parameters_.context);
+    return true;
+}
+
+gboolean DecoderGraph::OnBusMessage(GstBus*, GstMessage* message, gpointer p) {
+    auto* self = static_cast<DecoderGraph*>(p);
+    switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_EOS:
+        case GST_MESSAGE_ERROR:
+            self->Stop();
+            break;
+        default:
+            break;
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+GstBusSyncReply DecoderGraph::OnSyncMessage(GstBus*, GstMessage* message, gpointer p) {
+    auto* self = static_cast<DecoderGraph*>(p);
+    if (self->window_ && gst_is_video_overlay_prepare_window_handle_message(message))
+        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message)),
+                                            self->window_);
+    return GST_BUS_PASS;
+}
+
+bool DecoderGraph::SetDisplayWindow(uintptr_t window) {
+    window_ = window;
+    if (state_ == State::Closed)
+        return false;
+    if (!videoSink_ || !GST_IS_BIN(videoSink_))
+        return true;  // no renderer to place
+    GstElement* overlay = gst_bin_get_by_interface(GST_BIN(videoSink_), GST_TYPE_VIDEO_OVERLAY);
+    if (overlay) {
+        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(overlay), window);
+        gst_object_unref(overlay);
+    }
+    return true;
+}
+
+bool DecoderGraph::GetPosition(double* seconds) {
+    if (!seconds || state_ == State::Closed)
+        return false;
+    if (parameters_.free_run) {
+        std::lock_guard lock(lock_);
+        const bool audioOnly = (parameters_.deliver_audio && !parameters_.deliver_video) ||
+                               (info_.has_audio && !info_.has_video);
+        const bool videoOnly = (parameters_.deliver_video && !parameters_.deliver_audio) ||
+                               (info_.has_video && !info_.has_audio);
+        if (audioOnly)
+            *seconds = lastAudioStop_;
+        else if (videoOnly)
+            *seconds = lastVideoStop_;
+        else
+            *seconds = std::min(lastVideoStop_, lastAudioStop_);
+        return true;
+    }
+    gint64 position = 0;
+    if (state_ == State::Stopped ||
+        !gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position)) {
+        *seconds = std::max(0.0, rangeStart_);
+        return state_ == State::Stopped;
+    }
+    *seconds = SecondsOf(position);
+    return true;
+}
+
+bool DecoderGraph::SetPosition(double seconds) {
+    if (state_ == State::Closed || !std::isfinite(seconds))
+        return false;
+    seconds = std::max(0.0, seconds);
+    if (state_ == State::Stopped) {
+        startAt_ = seconds;
+        return true;
+    }
+    // The key frame at or before the position; the end of the range stays.
+    return gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
+                            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
+                            GST_SEEK_TYPE_SET, static_cast<gint64>(seconds * GST_SECOND),
+                            GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+}
+
+bool DecoderGraph::SetDecodeRange(double start, double end) {
+    rangeStart_ = start;
+    rangeEnd_ = end;
+    return state_ != State::Closed;  // applied by every start from stopped
+}
+
+int32_t DecoderGraph::GetState() const {
+    switch (state_) {
+        case State::Running:
+            return 1;
+        case State::Paused:
+            return 3;
+        default:
+            return 2;
+    }
+}
+
+bool DecoderGraph::SetVolume(int32_t percent) {
+    if (percent < 0 || percent > 100)
+        return false;
+    volume_ = percent;
+    return ApplyVolume();
+}
+
+bool DecoderGraph::ApplyVolume() {
+    if (!volumeElement_)
+        return false;
+    g_object_set(volumeElement_, "volume", VolumeFactor(volume_), nullptr);
+    return true;
+}
+
+bool DecoderGraph::ReadMediaInfo(const char* path, GraphMediaInfo* info) {
+    DecoderGraph graph;
+    DecoderParameters p{};
+    p.purpose = p.deliver_video = p.deliver_audio = p.free_run = 1;
+    p.keep_video_renderer = p.keep_audio_renderer = 1;
+    graph.parameters_ = p;
+    graph.path_ = path;
+    // Reading what a file holds shows and plays nothing.
+    graph.Open(false);
+    *info = graph.info_;
+    return info->ok;
+}
+
+}  // namespace ferrule

@@ -1,0 +1,87 @@
+#pragma once
+
+// One decoding pipeline for one file: uridecodebin with a video and an audio branch, each through
+// a converter and a sample grabber to its renderer (or a fakesink in its place).
+#include <gst/gst.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ferrule/ferrule.h"
+
+namespace ferrule {
+
+class DecoderGraph {
+  public:
+    // Bus events are handled on the main context of the constructing thread.
+    DecoderGraph();
+    ~DecoderGraph();
+    DecoderGraph(const DecoderGraph&) = delete;
+    DecoderGraph& operator=(const DecoderGraph&) = delete;
+
+    // Stores the settings; opens the file when open-now is set. False when the file cannot be
+    // opened, holds neither video nor audio, or a file was opened before.
+    bool SetParameters(const DecoderParameters& parameters);
+    const GraphMediaInfo& Info() const { return info_; }
+    bool SetDecodeRange(double start, double end);
+    bool SetDisplayWindow(uintptr_t window);
+    bool Start();
+    bool Pause();
+    bool Stop();
+    bool GetPosition(double* seconds);
+    bool SetPosition(double seconds);
+    int32_t GetState() const;
+    bool SetVolume(int32_t percent);
+
+    // The library's media information reader: open without renderers or callbacks.
+    static bool ReadMediaInfo(const char* path, GraphMediaInfo* info);
+
+  private:
+    enum class State { Closed, Stopped, Paused, Running };
+
+    bool Open(bool renderers);
+    void OnPadAdded(GstPad* pad);
+    GstElement* MakeSink(bool video);
+    bool ReadInfo();
+    void Discover();
+    void ArmGrabbers(bool deliver);
+    bool WaitForPreroll();
+    bool ApplyVolume();
+    static gboolean OnBusMessage(GstBus*, GstMessage* message, gpointer self);
+    static GstBusSyncReply OnSyncMessage(GstBus*, GstMessage* message, gpointer self);
+    static uint8_t VideoAdapter(void* self, double start, double stop, uint8_t* data,
+                                int32_t length);
+    static uint8_t AudioAdapter(void* self, double start, double stop, uint8_t* data,
+                                int32_t length);
+
+    DecoderParameters parameters_{};
+    bool parametersSet_ = false;
+    std::string path_;
+    GraphMediaInfo info_{};
+    uintptr_t window_ = 0;
+    double rangeStart_ = -1, rangeEnd_ = -1;
+    std::optional<double> startAt_;  // a position set while stopped
+    int32_t volume_ = 100;
+    double bytesPerPixel_ = 2.0;
+
+    GstElement* pipeline_ = nullptr;
+    GstElement* videoGrabber_ = nullptr;
+    GstElement* audioGrabber_ = nullptr;
+    GstElement* volumeElement_ = nullptr;
+    GstElement* videoSink_ = nullptr;
+    GstElement* videoHead_ = nullptr;  // the first element of each branch
+    GstElement* audioHead_ = nullptr;
+    std::vector<GstElement*> droppedHeads_;  // sinks of the streams nobody asked for
+    GMainContext* context_ = nullptr;
+    GSource* busWatch_ = nullptr;
+    State state_ = State::Closed;
+    bool renderers_ = true;
+
+    std::mutex lock_;     // the two adapters, and the last stop times
+    std::mutex padLock_;  // branches made on streaming threads
+    double lastVideoStop_ = 0, lastAudioStop_ = 0;
+};
+
+}  // namespace ferrule

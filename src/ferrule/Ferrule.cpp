@@ -1,0 +1,134 @@
+// The exported decoder interface: handles from a table, each standing for one DecoderGraph.
+#include <gst/gst.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "DecoderGraph.h"
+#include "HandleTable.h"
+#include "ferrule/ferrule.h"
+
+static_assert(sizeof(GraphMediaInfo) == 56);
+static_assert(offsetof(GraphMediaInfo, duration) == 8);
+static_assert(offsetof(GraphMediaInfo, duration_known) == 16);
+static_assert(offsetof(GraphMediaInfo, has_video) == 17);
+static_assert(offsetof(GraphMediaInfo, width) == 20);
+static_assert(offsetof(GraphMediaInfo, height) == 24);
+static_assert(offsetof(GraphMediaInfo, frame_rate) == 32);
+static_assert(offsetof(GraphMediaInfo, pixel_format) == 40);
+static_assert(offsetof(GraphMediaInfo, has_audio) == 41);
+static_assert(offsetof(GraphMediaInfo, bits_per_sample) == 44);
+static_assert(offsetof(GraphMediaInfo, sample_rate) == 48);
+static_assert(offsetof(GraphMediaInfo, channels) == 52);
+// Natural x86-64 alignment of the 32-bit record's fields.
+static_assert(offsetof(DecoderParameters, file_name) == 8);
+static_assert(offsetof(DecoderParameters, deliver_video) == 16);
+static_assert(offsetof(DecoderParameters, keep_audio_renderer) == 20);
+static_assert(offsetof(DecoderParameters, video_formats) == 24);
+static_assert(offsetof(DecoderParameters, video_format_count) == 40);
+static_assert(offsetof(DecoderParameters, on_started) == 48);
+static_assert(offsetof(DecoderParameters, on_stopped) == 72);
+static_assert(offsetof(DecoderParameters, context) == 80);
+static_assert(sizeof(DecoderParameters) == 88);
+
+namespace {
+
+bool Initialised() {
+    static const bool ok = gst_init_check(nullptr, nullptr, nullptr);
+    return ok;
+}
+
+plugin::HandleTable<ferrule::DecoderGraph>& Handles() {
+    static plugin::HandleTable<ferrule::DecoderGraph> table;
+    return table;
+}
+
+ferrule::DecoderGraph* Find(uint32_t handle) {
+    return handle ? Handles().Find(static_cast<int32_t>(handle)) : nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+uint8_t DS_GetMediaInfo(const char* path, GraphMediaInfo* info) {
+    if (!path || !info)
+        return 0;
+    std::memset(info, 0, sizeof *info);
+    if (!Initialised())
+        return 0;
+    return ferrule::DecoderGraph::ReadMediaInfo(path, info) ? 1 : 0;
+}
+
+uint32_t DS_CreateFerruleHandle(void) {
+    if (!Initialised())
+        return 0;
+    return static_cast<uint32_t>(Handles().Add(std::make_unique<ferrule::DecoderGraph>()));
+}
+
+uint8_t DS_FreeFerruleHandle(uint32_t handle) {
+    if (!Find(handle))
+        return 0;
+    Handles().Remove(static_cast<int32_t>(handle));  // stops first, which reports the stop
+    return 1;
+}
+
+uint8_t DS_SetFerruleParameters(uint32_t handle, const DecoderParameters* parameters) {
+    ferrule::DecoderGraph* g = Find(handle);
+    return g && parameters && g->SetParameters(*parameters) ? 1 : 0;
+}
+
+uint8_t DS_GetMediaInfoFromHandle(uint32_t handle, GraphMediaInfo* info) {
+    ferrule::DecoderGraph* g = Find(handle);
+    if (!g || !info)
+        return 0;
+    *info = g->Info();
+    return info->ok;
+}
+
+uint8_t DS_SetDecodeRange(uint32_t handle, double start, double end) {
+    ferrule::DecoderGraph* g = Find(handle);
+    return g && g->SetDecodeRange(start, end) ? 1 : 0;
+}
+
+uint8_t DS_SetDisplayWindow(uint32_t handle, uintptr_t window) {
+    ferrule::DecoderGraph* g = Find(handle);
+    return g && g->SetDisplayWindow(window) ? 1 : 0;
+}
+
+uint8_t DS_StartDecode(uint32_t handle) {
+    ferrule::DecoderGraph* g = Find(handle);
+    return g && g->Start() ? 1 : 0;
+}
+
+uint8_t DS_Pause(uint32_t handle) {
+    ferrule::DecoderGraph* g = Find(handle);
+    return g && g->Pause() ? 1 : 0;
+}
+
+uint8_t DS_Stop(uint32_t handle) {
+    ferrule::DecoderGraph* g = Find(handle);
+    return g && g->Stop() ? 1 : 0;
+}
+
+uint8_t DS_GetCurrentPosition(uint32_t handle, double* seconds) {
+    ferrule::DecoderGraph* g = Find(handle);
+    return g && g->GetPosition(seconds) ? 1 : 0;
+}
+
+uint8_t DS_SetCurrentPosition(uint32_t handle, double seconds) {
+    ferrule::DecoderGraph* g = Find(handle);
+    return g && g->SetPosition(seconds) ? 1 : 0;
+}
+
+int32_t DS_GetState(uint32_t handle) {
+    ferrule::DecoderGraph* g = Find(handle);
+    return g ? g->GetState() : 2;
+}
+
+uint8_t DS_SetVolume(uint32_t handle, int32_t percent) {
+    ferrule::DecoderGraph* g = Find(handle);
+    return g && g->SetVolume(percent) ? 1 : 0;
+}
+
+}  // extern "C"
