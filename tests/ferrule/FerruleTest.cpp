@@ -10,6 +10,7 @@
 
 #include "Volume.h"
 #include "ferrule/ferrule.h"
+#include "support/EventLoop.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
 
@@ -17,20 +18,6 @@ using namespace reelcast::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Runs the event loop (which notices the end of a file) until pred holds or time runs out.
-template <typename Pred>
-bool PumpUntil(Pred pred, int milliseconds = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 // What one handle delivers.
 struct Delivery {

@@ -134,6 +134,10 @@ const std::map<QString, QStringList>& Recipes() {
                             << "mpeg4"
                             << "-q:v"
                             << "2"},
+        {"snow.mkv", Lavfi(kVideo, {}) << "-c:v"
+                                       << "snow"
+                                       << "-pix_fmt"
+                                       << "yuv420p"},
         {"long.avi", Lavfi("testsrc2=size=320x240:rate=25:duration=10",
                            "sine=frequency=440:sample_rate=44100:duration=10")
                          << "-c:v"

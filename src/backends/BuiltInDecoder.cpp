@@ -1,0 +1,240 @@
+#include "backends/BuiltInDecoder.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/ShellHelpers.h"
+
+namespace reelcast {
+
+BuiltInDecoder::~BuiltInDecoder() {
+    if (clock_) {
+        DS_SetDisplayWindow(clock_, 0);
+        DS_FreeFerruleHandle(clock_);  // waits for a running clock callback
+    }
+    if (!clockClip_.isEmpty())
+        QFile::remove(clockClip_);
+    std::lock_guard lock(decoderLock_);
+    FreeDecoder();
+}
+
+void BuiltInDecoder::FreeDecoder() {
+    if (decoder_)
+        quillon_free_decoder(decoder_);
+    decoder_ = nullptr;
+}
+
+bool BuiltInDecoder::OpenDecoder(bool audio) {
+    FreeDecoder();
+    decoder_ = quillon_create_decoder(inputPath_.toUtf8().constData());
+    CodecOpenParams params{};
+    params.version = 1;
+    params.audio_wanted = audio;
+    params.pixel_format = PixelFormatIYUV;
+    params.on_media_info = OnMediaInfo ? MediaInfoAdapter : nullptr;
+    params.on_video = VideoAdapter;
+    params.on_audio = AudioAdapter;
+    params.on_finished = FinishedAdapter;
+    params.context = this;
+    const uint8_t opened = decoder_->ops->Open(decoder_, &params);
+    decoder_->ops->GetInfo(decoder_, &info_);
+    if (!info_.valid) {
+        FreeDecoder();
+        return false;
+    }
+    uint8_t prepared = 1;
+    if (opened == 0) {
+        decoder_->ops->SetVideoStream(decoder_, videoStream_);
+        decoder_->ops->SetAudioStream(decoder_, audioStream_);
+        decoder_->ops->SetRange(decoder_, rangeStart_, rangeEnd_);
+        prepared = decoder_->ops->Prepare(decoder_);
+    }
+    if (opened != 0 || prepared != 0) {
+        FreeDecoder();
+        return false;
+    }
+    return true;
+}
+
+bool BuiltInDecoder::OpenAndStart() {
+    if (!QFileInfo(inputPath_).isFile())
+        return false;
+    return OpenDecoder(!noAudio_) && decoder_->ops->Start(decoder_) == 0;
+}
+
+uint8_t BuiltInDecoder::ClockAdapter(void* p, double, double, uint8_t*, int32_t) {
+    auto* self = static_cast<BuiltInDecoder*>(p);
+    // The clip has one picture; a second delivery (a restarted clock) starts nothing more.
+    if (self->clockFired_.exchange(true))
+        return 1;
+    {
+        std::lock_guard lock(self->decoderLock_);
+        if (self->OpenAndStart())
+            return 1;
+    }
+    // Decoding could not start: say so with the end notice, or the receiver waits for ever.
+    if (self->OnFinished)
+        self->OnFinished();
+    return 0;
+}
+
+bool BuiltInDecoder::StartDecode() {
+    std::unique_lock lock(decoderLock_);
+    if (decoder_) {
+        const int32_t state = decoder_->ops->GetState(decoder_);
+        if (state == CodecStateDecoding)
+            return true;
+        if (state == CodecStatePaused) {
+            decoder_->ops->Resume(decoder_);
+            return true;
+        }
+    }
+    lock.unlock();
+    if (!QFileInfo(inputPath_).isFile())
+        return false;
+    MyCursor busy;
+    if (clock_) {
+        DS_FreeFerruleHandle(clock_);
+        clock_ = 0;
+    }
+    clock_ = DS_CreateFerruleHandle();
+    if (!clock_)
+        return false;
+    DS_SetDisplayWindow(clock_, 0);
+    if (clockClip_.isEmpty()) {
+        clockClip_ = MakeTempFileName(QStringLiteral(".avi"));
+        QFile resource(QStringLiteral(":/avi/CoreAVI"));
+        QFile clip(clockClip_);
+        if (clockClip_.isEmpty() || !resource.open(QIODevice::ReadOnly) ||
+            !clip.open(QIODevice::WriteOnly) || clip.write(resource.readAll()) <= 0) {
+            DS_FreeFerruleHandle(clock_);
+            clock_ = 0;
+            return false;
+        }
+    }
+    clockPath_ = clockClip_.toUtf8();
+    DecoderParameters p{};
+    p.purpose = 0;
+    p.open_now = 1;
+    p.file_name = clockPath_.constData();
+    p.deliver_video = 1;
+    p.free_run = 1;
+    p.video_formats[0] = PixelFormatYUY2;
+    p.video_formats[1] = PixelFormatRGB32;
+    p.video_format_count = 2;
+    p.on_video_sample = ClockAdapter;
+    p.context = this;
+    if (!DS_SetFerruleParameters(clock_, &p)) {
+        DS_FreeFerruleHandle(clock_);
+        clock_ = 0;
+        return false;
+    }
+    clockFired_ = false;
+    DS_StartDecode(clock_);
+    return true;
+}
+
+bool BuiltInDecoder::StartPreview(uintptr_t window) {
+    if (!QFileInfo(inputPath_).isFile())
+        return false;
+    MyCursor busy;
+    std::lock_guard lock(decoderLock_);
+    if (!decoder_ && !OpenDecoder(true))
+        return false;
+    if (decoder_->ops->GetState(decoder_) == CodecStatePreviewing)
+        return true;
+    return decoder_->ops->Preview(decoder_, static_cast<intptr_t>(window)) == 0;
+}
+
+bool BuiltInDecoder::SetVideoStream(int index) {
+    std::lock_guard lock(decoderLock_);
+    videoStream_ = index;
+    return decoder_ ? decoder_->ops->SetVideoStream(decoder_, index) != 0 : true;
+}
+
+bool BuiltInDecoder::SetAudioStream(int index) {
+    std::lock_guard lock(decoderLock_);
+    audioStream_ = index;
+    return decoder_ ? decoder_->ops->SetAudioStream(decoder_, index) != 0 : true;
+}
+
+bool BuiltInDecoder::Pause() {
+    std::lock_guard lock(decoderLock_);
+    return decoder_ && decoder_->ops->Pause(decoder_) == 0;
+}
+
+bool BuiltInDecoder::Stop() {
+    std::lock_guard lock(decoderLock_);
+    return decoder_ && decoder_->ops->Stop(decoder_) == 0;
+}
+
+bool BuiltInDecoder::GetPosition(double* seconds) {
+    std::lock_guard lock(decoderLock_);
+    return decoder_ && decoder_->ops->GetPosition(decoder_, seconds) != 0;
+}
+
+bool BuiltInDecoder::SetPosition(double seconds) {
+    std::lock_guard lock(decoderLock_);
+    return decoder_ && decoder_->ops->SetPosition(decoder_, seconds) != 0;
+}
+
+DecoderState BuiltInDecoder::GetState() {
+    std::lock_guard lock(decoderLock_);
+    if (!decoder_)
+        return DecoderStopped;
+    const int32_t state = decoder_->ops->GetState(decoder_);
+    return state >= 1 && state <= 4 ? static_cast<DecoderState>(state) : DecoderUnknown;
+}
+
+bool BuiltInDecoder::SetVolume(int percent) {
+    std::lock_guard lock(decoderLock_);
+    return decoder_ && decoder_->ops->SetVolume(decoder_, percent) == 0;
+}
+
+bool BuiltInDecoder::Reserved(int a, int b) {
+    std::lock_guard lock(decoderLock_);
+    return !decoder_ || decoder_->ops->Reserved(decoder_, a, b) == 0;
+}
+
+bool BuiltInDecoder::MediaInfoAdapter(void* p, const CodecMediaInfo* info) {
+    auto* self = static_cast<BuiltInDecoder*>(p);
+    DecodedStreamInfo s;
+    s.Duration = info->duration;
+    s.HasVideo = info->has_video;
+    if (info->has_video && info->video_count > 0) {
+        const CodecVideoEntry& v =
+            info->video[std::clamp(self->videoStream_, 0, info->video_count - 1)];
+        s.Width = v.width;
+        s.Height = v.height;
+        s.FrameRate = v.frame_rate;
+    }
+    s.PixelFormat = info->pixel_format;
+    s.HasAudio = info->has_audio;
+    s.BitsPerSample = 16;
+    if (info->has_audio && info->audio_count > 0) {
+        const CodecAudioEntry& a =
+            info->audio[std::clamp(self->audioStream_, 0, info->audio_count - 1)];
+        s.SampleRate = a.sample_rate;
+        s.Channels = a.channels;
+    }
+    return self->OnMediaInfo(&s);
+}
+
+bool BuiltInDecoder::VideoAdapter(void* p, double start, double stop, Picture* picture) {
+    auto* self = static_cast<BuiltInDecoder*>(p);
+    return !self->OnVideoFrame || self->OnVideoFrame(start, stop, picture);
+}
+
+bool BuiltInDecoder::AudioAdapter(void* p, double start, double stop, uint8_t* data,
+                                  int32_t length) {
+    auto* self = static_cast<BuiltInDecoder*>(p);
+    return !self->OnAudioSamples || self->OnAudioSamples(start, stop, data, length);
+}
+
+void BuiltInDecoder::FinishedAdapter(void* p) {
+    auto* self = static_cast<BuiltInDecoder*>(p);
+    if (self->OnFinished)
+        self->OnFinished();
+}
+
+}  // namespace reelcast

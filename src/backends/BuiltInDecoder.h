@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "backends/DecoderBase.h"
+#include "ferrule/ferrule.h"
+
+namespace reelcast {
+
+// Decodes through libquillon. Decoding starts from the single picture of a small clock clip
+// played through Ferrule, so that it begins on a streaming thread as the engine expects.
+class BuiltInDecoder : public DecoderBase {
+  public:
+    using DecoderBase::DecoderBase;
+    ~BuiltInDecoder() override;
+
+    bool SetVideoStream(int index) override;
+    bool SetAudioStream(int index) override;
+    int GetVideoStream() override { return videoStream_; }
+    int GetAudioStream() override { return audioStream_; }
+    bool StartDecode() override;
+    bool Pause() override;
+    bool Stop() override;
+    bool StartPreview(uintptr_t window) override;
+    bool GetPosition(double* seconds) override;
+    bool SetPosition(double seconds) override;
+    DecoderState GetState() override;
+    bool SetVolume(int percent) override;
+    bool Reserved(int a, int b) override;
+
+  private:
+    // Steps 2 to 7 of starting: a fresh decoder for the file, opened and prepared.
+    bool OpenDecoder(bool audio);
+    bool OpenAndStart();
+    void FreeDecoder();
+    static bool MediaInfoAdapter(void* self, const CodecMediaInfo* info);
+    static bool VideoAdapter(void* self, double start, double stop, Picture* picture);
+    static bool AudioAdapter(void* self, double start, double stop, uint8_t* data, int32_t length);
+    static void FinishedAdapter(void* self);
+    static uint8_t ClockAdapter(void* self, double start, double stop, uint8_t* data,
+                                int32_t length);
+
+    // The decoder is made on the clock's streaming thread and used from the caller's.
+    std::mutex decoderLock_;
+    CodecDecoder* decoder_ = nullptr;
+    CodecMediaInfo info_{};
+    int videoStream_ = 0;
+    int audioStream_ = 0;
+    QString clockClip_;
+    QByteArray clockPath_;
+    uint32_t clock_ = 0;
+    std::atomic<bool> clockFired_{false};
+};
+
+}  // namespace reelcast

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "quillon/quillon.h"
+
+namespace reelcast {
+
+// What a decoder hands over when decoding starts.
+struct DecodedStreamInfo {
+    double Duration = 0;
+    uint8_t HasVideo = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    double FrameRate = 0;
+    uint8_t PixelFormat = 0;
+    uint8_t HasAudio = 0;
+    int32_t BitsPerSample = 0;
+    int32_t SampleRate = 0;
+    int32_t Channels = 0;
+};
+
+enum DecoderState : int32_t {
+    DecoderUnknown = 0,
+    DecoderDecoding = 1,
+    DecoderStopped = 2,
+    DecoderPaused = 3,
+    DecoderPreviewing = 4,
+};
+
+// A source file decoding through one back-end. Callbacks arrive on the back-end's threads; times
+// are seconds from the start of the file, pictures are IYUV and sound is 16-bit PCM.
+class DecoderBase {
+  public:
+    using MediaInfoCallback = std::function<bool(const DecodedStreamInfo*)>;
+    using VideoFrameCallback = std::function<bool(double start, double stop, Picture* picture)>;
+    using AudioSamplesCallback =
+        std::function<bool(double start, double stop, uint8_t* data, int length)>;
+    using FinishedCallback = std::function<void()>;
+
+    explicit DecoderBase(QString inputPath) : inputPath_(std::move(inputPath)) {}
+    virtual ~DecoderBase() = default;
+    DecoderBase(const DecoderBase&) = delete;
+    DecoderBase& operator=(const DecoderBase&) = delete;
+
+    void SetCallbacks(MediaInfoCallback info, VideoFrameCallback video, AudioSamplesCallback audio,
+                      FinishedCallback finished) {
+        OnMediaInfo = std::move(info);
+        OnVideoFrame = std::move(video);
+        OnAudioSamples = std::move(audio);
+        OnFinished = std::move(finished);
+    }
+    // Seconds; -1 is the start or the end of the file.
+    void SetDecodeRange(double start, double end) {
+        rangeStart_ = start;
+        rangeEnd_ = end;
+    }
+    const QString& InputPath() const { return inputPath_; }
+
+    virtual bool SetVideoStream(int index) = 0;
+    virtual bool SetAudioStream(int index) = 0;
+    virtual int GetVideoStream() = 0;
+    virtual int GetAudioStream() = 0;
+    // Starts, or resumes, decoding as fast as it goes.
+    virtual bool StartDecode() = 0;
+    virtual bool Pause() = 0;
+    virtual bool Stop() = 0;
+    // Plays in real time; window is the native handle of the preview window, or 0.
+    virtual bool StartPreview(uintptr_t window) = 0;
+    virtual bool GetPosition(double* seconds) = 0;
+    virtual bool SetPosition(double seconds) = 0;
+    virtual DecoderState GetState() = 0;
+    virtual bool SetVolume(int percent) = 0;
+    virtual bool Reserved(int a, int b) = 0;
+
+  protected:
+    QString inputPath_;
+    double rangeStart_ = -1;
+    double rangeEnd_ = -1;
+    bool noAudio_ = false;  // nothing sets it; kept for back-ends that can skip the sound
+    MediaInfoCallback OnMediaInfo;
+    VideoFrameCallback OnVideoFrame;
+    AudioSamplesCallback OnAudioSamples;
+    FinishedCallback OnFinished;
+};
+
+}  // namespace reelcast

@@ -1,0 +1,139 @@
+#include "backends/VideoInfoReader.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+
+#include "backends/DecoderModeMap.h"
+#include "ferrule/ferrule.h"
+
+namespace reelcast {
+
+void TVideoInfoReader::Clear() {
+    ok = 0;
+    duration = 0;
+    durationKnown = 0;
+    videoCount = audioCount = 0;
+    std::memset(videoStreams, 0, sizeof videoStreams);
+    std::memset(audioStreams, 0, sizeof audioStreams);
+}
+
+bool TVideoInfoReader::ReadBuiltIn() {
+    CodecDecoder* d = quillon_create_decoder(path_.toUtf8().constData());
+    CodecOpenParams params{};
+    params.version = 1;
+    params.audio_wanted = 1;
+    params.pixel_format = PixelFormatIYUV;
+    CodecMediaInfo info{};
+    const bool read = d->ops->Open(d, &params) == 0 && d->ops->GetInfo(d, &info) == 0;
+    quillon_free_decoder(d);
+    Clear();
+    if (!read)
+        return false;
+    ok = info.valid;
+    duration = info.duration;
+    durationKnown = info.duration_known;
+    pixelFormat = info.pixel_format;
+    if (info.has_video) {
+        videoCount = std::clamp(info.video_count, 0, 16);
+        std::copy_n(info.video, videoCount, videoStreams);
+    }
+    if (info.has_audio) {
+        audioCount = std::clamp(info.audio_count, 0, 16);
+        std::copy_n(info.audio, audioCount, audioStreams);
+    }
+    return ok;
+}
+
+bool TVideoInfoReader::ReadDirectShow() {
+    const uint32_t handle = DS_CreateFerruleHandle();
+    if (!handle)
+        return false;
+    DS_SetDecodeRange(handle, -1, -1);
+    const QByteArray path = path_.toUtf8();
+    DecoderParameters p{};
+    p.open_now = 1;
+    p.file_name = path.constData();
+    p.deliver_video = p.deliver_audio = 1;
+    const int32_t formats[] = {PixelFormatIYUV, PixelFormatYV12, PixelFormatYUY2, PixelFormatRGB32};
+    std::copy(std::begin(formats), std::end(formats), p.video_formats);
+    p.video_format_count = 4;
+    Clear();
+    if (!DS_SetFerruleParameters(handle, &p)) {
+        DS_FreeFerruleHandle(handle);
+        return false;
+    }
+    GraphMediaInfo info{};
+    DS_GetMediaInfoFromHandle(handle, &info);
+    ok = info.ok;
+    duration = info.duration;
+    durationKnown = info.duration_known;
+    pixelFormat = info.pixel_format;
+    if (info.has_video) {
+        videoCount = 1;
+        videoStreams[0].width = info.width;
+        videoStreams[0].height = info.height;
+        videoStreams[0].aspect_num = 0;
+        videoStreams[0].aspect_den = 1;
+        videoStreams[0].frame_rate = info.frame_rate;
+        if (info.width == 0 && info.height == 0)
+            ok = 0;
+    }
+    if (info.has_audio) {
+        audioCount = 1;
+        audioStreams[0].sample_rate = info.sample_rate;
+        audioStreams[0].channels = info.channels;
+    }
+    DS_FreeFerruleHandle(handle);
+    return ok;
+}
+
+bool TVideoInfoReader::Read(bool useGivenMode, uint8_t mode) {
+    if (!useGivenMode) {
+        const QString suffix = QFileInfo(path_).suffix().toLower();
+        mode = GetDecoderModeMap().GetMode(suffix.isEmpty() ? QString() : u'.' + suffix);
+    }
+    Clear();
+    auto builtIn = [this] {
+        if (!ReadBuiltIn())
+            return false;
+        decoderKind = 1;
+        return true;
+    };
+    auto directShow = [this] {
+        if (!ReadDirectShow())
+            return false;
+        decoderKind = 0;
+        return true;
+    };
+    switch (mode) {
+        case BuiltInThenDirectShow:
+            builtIn() || directShow();
+            break;
+        case DirectShowThenBuiltIn:
+            directShow() || builtIn();
+            break;
+        case BuiltInOnly:
+            builtIn();
+            break;
+        case DirectShowOnly:
+            directShow();
+            break;
+        default:
+            break;
+    }
+    return ok;
+}
+
+bool TVideoInfoReader::SetDecoderKind(int kind) {
+    if (kind == decoderKind && ok)
+        return true;
+    const bool read = kind == 1 ? ReadBuiltIn() : ReadDirectShow();
+    if (read) {
+        decoderKind = kind;
+        return true;
+    }
+    return Read();
+}
+
+}  // namespace reelcast

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "quillon/quillon.h"
+
+namespace reelcast {
+
+// What a source file holds, read through the back-ends in the order the decoder mode map gives
+// for its extension; remembers which back-end answered.
+class TVideoInfoReader {
+  public:
+    explicit TVideoInfoReader(QString path) : path_(std::move(path)) {}
+
+    bool ReadBuiltIn();
+    bool ReadDirectShow();
+    // Without useGivenMode, the mode is the map's for the lower-cased extension.
+    bool Read(bool useGivenMode = false, uint8_t mode = 0);
+    // Switches to the other back-end (1 built-in, 0 DirectShow), reading the file with it.
+    bool SetDecoderKind(int kind);
+
+    const QString& Path() const { return path_; }
+    uint8_t ok = 0;
+    double duration = 0;
+    uint8_t durationKnown = 0;
+    uint8_t pixelFormat = PixelFormatRGB32;
+    int32_t videoCount = 0;
+    CodecVideoEntry videoStreams[16] = {};
+    int32_t audioCount = 0;
+    CodecAudioEntry audioStreams[16] = {};
+    int decoderKind = 1;  // 1 built-in, 0 DirectShow
+
+  private:
+    void Clear();
+    QString path_;
+};
+
+}  // namespace reelcast
