@@ -1,0 +1,281 @@
+// The Windows Media and RealMedia encoder objects: they scale pictures to the output size and
+// resample sound to the first source's format before handing both to their plug-in.
+#include <QByteArray>
+
+#include "backends/EncoderObject.h"
+#include "engine/ConvertTask.h"
+#include "profiles/Profile.h"
+
+namespace reelcast {
+
+TPluginEncoderObject::~TPluginEncoderObject() {
+    quillon_free_frame_processor(processor_);
+    quillon_free_audio_resampler(resampler_);
+}
+
+bool TPluginEncoderObject::DoConfigureSource(const SourceStreamInfo& source, int32_t cropLeft,
+                                             int32_t cropRight, int32_t cropTop, int32_t cropBottom,
+                                             uint8_t zoomMode) {
+    int32_t width = 0, height = 0;
+    const bool remembered = processor_ != nullptr;
+    if (processor_) {
+        width = processor_->ops->OutputWidth(processor_);
+        height = processor_->ops->OutputHeight(processor_);
+        quillon_free_frame_processor(processor_);
+        processor_ = nullptr;
+    }
+    if (!remembered && task_)
+        task_->Profile.GetFrameSize(width, height);
+    quillon_free_audio_resampler(resampler_);
+    resampler_ = nullptr;
+    if (outputChannels_ && outputRate_ && source.SampleRate > 0 &&
+        (outputChannels_ != source.Channels || outputRate_ != source.SampleRate)) {
+        resampler_ = quillon_create_audio_resampler();
+        if (!resampler_ ||
+            resampler_->ops->Configure(resampler_, source.Channels, source.SampleRate,
+                                       outputChannels_, outputRate_) != 0)
+            return false;
+    }
+    if (source.Width <= 0 || source.Height <= 0)
+        return true;  // no pictures to process
+    processor_ = quillon_create_frame_processor();
+    if (!processor_)
+        return false;
+    const TFrameGeometry g =
+        GeometryFor(source, width, height, cropLeft, cropRight, cropTop, cropBottom, zoomMode);
+    if (g.Empty())
+        return false;
+    return processor_->ops->Configure(processor_, g.OutputWidth, g.OutputHeight, source.Width,
+                                      source.Height, source.PixelFormat, g.KeepAspect,
+                                      g.SourceMargins[0], g.SourceMargins[2], g.SourceMargins[1],
+                                      g.SourceMargins[3], g.Pads[0], g.Pads[2], g.Pads[1],
+                                      g.Pads[3]) == 0;
+}
+
+const uint8_t* TPluginEncoderObject::Process(Picture* picture) {
+    if (!processor_ || !processor_->ops->Process(processor_, picture))
+        return nullptr;
+    return processor_->ops->Output(processor_)->data;
+}
+
+void TPluginEncoderObject::Resample(uint8_t*& data, int& length) {
+    if (!resampler_)
+        return;
+    length = resampler_->ops->Resample(resampler_, data, length);
+    data = resampler_->ops->OutputBuffer(resampler_);
+}
+
+namespace {
+
+// The first index whose GUID text equals the profile's, 0 when none does.
+template <typename GuidOf>
+int IndexOfGuid(int count, const QString& wanted, GuidOf guidOf) {
+    for (int i = 0; i < count; ++i)
+        if (guidOf(i) == wanted)
+            return i;
+    return 0;
+}
+
+int OrDefault(int value, int fallback) {
+    return value == 0 ? fallback : value;
+}
+
+}  // namespace
+
+// ---- Windows Media ----
+
+TWMVEncoderObject::~TWMVEncoderObject() {
+    wmv_.EndEncoding();
+}
+
+bool TWMVEncoderObject::Open(TConvertTaskBase* task, const QString& outputPath,
+                             const SourceStreamInfo& source) {
+    task_ = task;
+    const TProfile& p = task->Profile;
+    double rate = ProfileNumber(p, "r");
+    if (rate == 0)
+        rate = source.FrameRate;
+    videoOn_ = !ProfileFlag(p, "vn") && source.Width > 0 && source.Height > 0;
+    audioOn_ = !ProfileFlag(p, "an") && source.SampleRate > 0 && source.Channels > 0;
+    if (!DoConfigureSource(source, task->CropLeft, task->CropRight, task->CropTop, task->CropBottom,
+                           task->ZoomMode))
+        return false;
+    if (processor_) {
+        outputWidth_ = processor_->ops->OutputWidth(processor_);
+        outputHeight_ = processor_->ops->OutputHeight(processor_);
+    }
+    outputChannels_ = source.Channels;
+    outputRate_ = source.SampleRate;
+
+    wmv_.SetUseSMPTEStream(ProfileFlag(p, "usesmpte"));
+    wmv_.SetLanguage(ProfileInteger(p, "lang"));
+    wmv_.SetAudioUseUncompressed(false);
+    const int audioCodec = IndexOfGuid(wmv_.GetAudioCodecCount(), ProfileText(p, "acodec"),
+                                       [this](int i) { return wmv_.GetAudioCodecGUID(i); });
+    wmv_.SetAudioCodecAndFormat(audioCodec, ProfileInteger(p, "aformat"));
+    wmv_.SetAudioBufferWindow(OrDefault(ProfileInteger(p, "abufwin"), 3000));
+    wmv_.SetVideoUseUncompressed(false);
+    const int videoCodec = IndexOfGuid(wmv_.GetVideoCodecCount(), ProfileText(p, "vcodec"),
+                                       [this](int i) { return wmv_.GetVideoCodecGUID(i); });
+    wmv_.SetVideoCodec(videoCodec);
+    const bool vbr = ProfileNumber(p, "vbrmode") > 0;
+    const auto bitrate = static_cast<int32_t>(ProfileNumber(p, "b") * 1000);
+    wmv_.SetVideoUseVBR(vbr);
+    if (vbr) {
+        wmv_.SetVideoVBRMode(1);
+        wmv_.SetVideoQuality(OrDefault(ProfileInteger(p, "quality"), 90));
+        wmv_.SetVideoBitrate(bitrate);
+        wmv_.SetVideoVBRQuality(OrDefault(ProfileInteger(p, "vbrquality"), 90));
+        wmv_.SetVideoVBRMaxBitrate(0);
+        wmv_.SetVideoVBRMaxBuffer(0);
+    } else {
+        wmv_.SetVideoVBRMode(0);
+        wmv_.SetVideoQuality(ProfileInteger(p, "quality"));
+        wmv_.SetVideoBitrate(bitrate);
+    }
+    wmv_.SetVideoBufferWindow(OrDefault(ProfileInteger(p, "vbufwin"), 3000));
+    wmv_.SetVideoFPS(rate);
+    wmv_.SetVideoSecsKeyframe(ProfileInteger(p, "secskeyframe"));
+    if (ProfileFlag(p, "usesystemprofile")) {
+        const QString wanted = ProfileText(p, "profilename").trimmed();
+        int index = 0;
+        for (int i = 0; i < wmv_.GetUseSystemProfileCount(); ++i)
+            if (wmv_.GetUseSystemProfileName(i).trimmed() == wanted) {
+                index = i;
+                break;
+            }
+        wmv_.SetUseSystemProfile(true, index);
+    }
+    wmv_.SetVideoWidth(outputWidth_);
+    wmv_.SetVideoHeight(outputHeight_);
+    // The plug-in always receives IYUV pictures of the output size.
+    wmv_.SetInputParms(videoOn_, audioOn_, outputWidth_, outputHeight_, rate, PixelFormatIYUV,
+                       outputRate_, outputChannels_);
+    const bool ok = wmv_.SetupDestinationFile(outputPath);
+    wmv_.SetVideoTag(task->Title, task->Author, task->Rights, task->Comment, QString());
+    return ok;
+}
+
+bool TWMVEncoderObject::DoBegin() {
+    return wmv_.BeginEncoding();
+}
+bool TWMVEncoderObject::DoEnd() {
+    return wmv_.EndEncoding();
+}
+
+bool TWMVEncoderObject::DoVideo(Picture* picture, double start, double) {
+    const uint8_t* data = Process(picture);
+    return data && wmv_.EncodeVideoSample(data, start);
+}
+
+bool TWMVEncoderObject::DoAudio(uint8_t* data, int length, double start, double) {
+    Resample(data, length);
+    return wmv_.EncodeAudioSample(data, length, start);
+}
+
+int64_t TWMVEncoderObject::DoOutputSize() {
+    return wmv_.GetOutputSize();
+}
+
+// ---- RealMedia ----
+
+TRealEncoderObject::~TRealEncoderObject() {
+    if (!ended_) {
+        ended_ = true;
+        real_.EndEncoding();
+    }
+}
+
+RathlinManualSettings TRealEncoderObject::ManualSettings(const TProfile& p, double sourceRate) {
+    RathlinManualSettings m{};
+    const bool vbr = ProfileNumber(p, "vbr") != 0;
+    m.vbr = vbr ? 1 : 0;
+    const int32_t codec = ProfileInteger(p, "vcodec");
+    m.video_codec = codec == 0 ? 2 : codec == 1 ? 1 : 0;
+    m.noise_reduction = ProfileInteger(p, "noisereduction");
+    const double rate = ProfileNumber(p, "r");
+    m.frame_rate = rate == 0 ? sourceRate : rate;
+    const int32_t vbrMode = ProfileInteger(p, "vbrmode");
+    if (vbr)
+        m.vbr_mode = vbrMode;
+    const int32_t bitrate = static_cast<int32_t>(ProfileNumber(p, "b") * 1000) / 1000;
+    m.bitrate = bitrate;
+    m.max_bitrate = vbr ? ProfileInteger(p, "realmaxrate") : bitrate;
+    m.avg_bitrate = !vbr ? bitrate : vbrMode != 0 ? bitrate : ProfileInteger(p, "realavgrate");
+    m.quality = !vbr ? 0 : vbrMode != 0 ? ProfileInteger(p, "quality") : 90;
+    m.audio_codec = ProfileInteger(p, "acodec");
+    m.max_startup_latency = ProfileNumber(p, "maxstartuplatency");
+    m.keyframe_interval = ProfileNumber(p, "g");
+    m.complexity = ProfileInteger(p, "complexity");
+    m.black_level_prefilter = ProfileFlag(p, "blacklevelprefilter");
+    m.audio_limiter = ProfileFlag(p, "audiolimiter");
+    return m;
+}
+
+bool TRealEncoderObject::Open(TConvertTaskBase* task, const QString& outputPath,
+                              const SourceStreamInfo& source) {
+    task_ = task;
+    const TProfile& p = task->Profile;
+    double rate = ProfileNumber(p, "r");
+    if (rate == 0)
+        rate = source.FrameRate;
+    videoOn_ = !ProfileFlag(p, "vn") && source.Width > 0 && source.Height > 0;
+    audioOn_ = !ProfileFlag(p, "an") && source.SampleRate > 0 && source.Channels > 0;
+    if (!DoConfigureSource(source, task->CropLeft, task->CropRight, task->CropTop, task->CropBottom,
+                           task->ZoomMode))
+        return false;
+    if (processor_) {
+        outputWidth_ = processor_->ops->OutputWidth(processor_);
+        outputHeight_ = processor_->ops->OutputHeight(processor_);
+    }
+    outputChannels_ = source.Channels;
+    outputRate_ = source.SampleRate;
+    real_.CreateHandle();
+    real_.SetInputParms(videoOn_, audioOn_, outputWidth_, outputHeight_, rate, PixelFormatIYUV,
+                        outputRate_, outputChannels_);
+    if (!real_.SetupDestinationFile(outputPath))
+        return false;
+    if (!real_.SetupMediaProfile(ProfileInteger(p, "vmode"), ProfileInteger(p, "amode")))
+        return false;
+    const bool manual = ProfileInteger(p, "usepreset") == 0;
+    real_.SetParamsMode(manual);
+    if (manual) {
+        if (!real_.SetManualSettingsParams(ManualSettings(p, source.FrameRate)))
+            return false;
+    } else if (!real_.SetupAudiences({ProfileInteger(p, "preset")})) {
+        return false;
+    }
+    if (!real_.SetUse2Pass(false))
+        return false;
+    return real_.SetupTag(task->Title, task->Author, task->Rights, task->Comment, QString());
+}
+
+bool TRealEncoderObject::DoBegin() {
+    if (!real_.BeginEncoding())
+        return false;
+    ended_ = false;
+    return true;
+}
+
+bool TRealEncoderObject::DoEnd() {
+    if (ended_)
+        return true;
+    ended_ = true;
+    return real_.EndEncoding();
+}
+
+bool TRealEncoderObject::DoVideo(Picture* picture, double start, double stop) {
+    const uint8_t* data = Process(picture);
+    return data && real_.EncodeVideoSample(data, start, stop);
+}
+
+bool TRealEncoderObject::DoAudio(uint8_t* data, int length, double start, double stop) {
+    Resample(data, length);
+    return real_.EncodeAudioSample(data, length, start, stop);
+}
+
+int64_t TRealEncoderObject::DoOutputSize() {
+    return real_.GetOutputSize();
+}
+
+}  // namespace reelcast

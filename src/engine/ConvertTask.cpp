@@ -1,0 +1,107 @@
+#include "engine/ConvertTask.h"
+
+#include <algorithm>
+
+namespace reelcast {
+
+void TSplitInfo::DeleteSegment(int index) {
+    if (index >= 0 && index < static_cast<int>(Segments.size()))
+        Segments.erase(Segments.begin() + index);
+}
+
+bool TSplitInfo::IsSplitActive() const {
+    return ((SplitMode == 0 || SplitMode == 1) && !Segments.empty()) || SplitMode == 2;
+}
+
+double TSplitInfo::SegmentDuration(int index) const {
+    if (index < 0 || index >= static_cast<int>(Segments.size()))
+        return 0;
+    const TSplitSegment& s = *Segments[index];
+    const double start = s.StartTime == -1 ? 0 : s.StartTime;
+    const double end = s.EndTime == -1 ? Task->SourceDuration() : s.EndTime;
+    return end - start;
+}
+
+double TSplitInfo::TotalDuration() const {
+    if ((SplitMode != 0 && SplitMode != 1) || Segments.empty())
+        return Task->SourceDuration();
+    double total = 0;
+    for (size_t i = 0; i < Segments.size(); ++i)
+        if (Segments[i]->Checked)
+            total += SegmentDuration(static_cast<int>(i));
+    return total;
+}
+
+int TSplitInfo::FirstCheckedSegment() const {
+    for (size_t i = 0; i < Segments.size(); ++i)
+        if (Segments[i]->Checked)
+            return static_cast<int>(i);
+    return 0;
+}
+
+int TSplitInfo::LastCheckedSegment() const {
+    for (size_t i = Segments.size(); i-- > 0;)
+        if (Segments[i]->Checked)
+            return static_cast<int>(i);
+    return 0;
+}
+
+TVideoMergeTask::TVideoMergeTask(const TProfile& profile,
+                                 std::vector<std::unique_ptr<TVideoConvertTask>> items)
+    : MergeItems(std::move(items)) {
+    ApplyProfile(profile);
+}
+
+double TVideoMergeTask::SourceDuration() const {
+    double total = 0;
+    for (const auto& item : MergeItems)
+        total += item->SourceDuration();
+    return total;
+}
+
+void TVideoMergeTask::ApplyProfile(const TProfile& source) {
+    TConvertTaskBase::ApplyProfile(source);
+    for (const auto& item : MergeItems)
+        item->ApplyProfile(source);
+}
+
+TVideoConvertTask* TVideoMergeTask::ItemAt(int index) const {
+    return index >= 0 && index < ItemCount() ? MergeItems[index].get() : nullptr;
+}
+
+void TVideoMergeTask::DeleteItem(int index) {
+    if (index >= 0 && index < ItemCount())
+        MergeItems.erase(MergeItems.begin() + index);
+}
+
+void TVideoMergeTask::RemoveItem(TVideoConvertTask* item) {
+    DeleteItem(IndexOfItem(item));
+}
+
+int TVideoMergeTask::IndexOfItem(const TVideoConvertTask* item) const {
+    for (int i = 0; i < ItemCount(); ++i)
+        if (MergeItems[i].get() == item)
+            return i;
+    return -1;
+}
+
+void TVideoMergeTask::ExchangeItems(int a, int b) {
+    if (a >= 0 && b >= 0 && a < ItemCount() && b < ItemCount())
+        std::swap(MergeItems[a], MergeItems[b]);
+}
+
+int TVideoMergeTask::FirstCheckedItem() const {
+    for (int i = 0; i < ItemCount(); ++i)
+        if (MergeItems[i]->Checked)
+            return i;
+    return -1;
+}
+
+int TVideoMergeTask::LastCheckedItem() const {
+    for (int i = ItemCount(); i-- > 0;)
+        if (MergeItems[i]->Checked)
+            return i;
+    return -1;
+}
+
+}  // namespace reelcast

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "backends/VideoInfoReader.h"
+#include "profiles/Profile.h"
+
+namespace reelcast {
+
+class TConvertTaskBase;
+
+struct TSplitSegment {
+    bool Checked = true;
+    double StartTime = -1;  // -1: from the beginning
+    double EndTime = -1;    // -1: to the end
+};
+
+// Split settings and segments of a task.
+class TSplitInfo {
+  public:
+    explicit TSplitInfo(TConvertTaskBase* task) : Task(task) {}
+
+    std::vector<std::unique_ptr<TSplitSegment>> Segments;
+    TConvertTaskBase* Task;  // not owned
+    uint8_t SplitMode = 0;   // 0 manual, 1 by time, 2 by output size
+    int32_t SplitSizeMB = 640;
+    double SplitTime = 1600.0;
+    bool WholeOne = false;
+
+    void ClearSegments() { Segments.clear(); }
+    void DeleteSegment(int index);
+    bool IsSplitActive() const;
+    double TotalDuration() const;
+    double SegmentDuration(int index) const;
+    // 0 when no segment is checked.
+    int FirstCheckedSegment() const;
+    int LastCheckedSegment() const;
+};
+
+// The unit of work: one output, with its own copy of the profile and everything chosen for it.
+class TConvertTaskBase {
+  public:
+    TConvertTaskBase() : SplitInfo(this) {}
+    virtual ~TConvertTaskBase() = default;
+    TConvertTaskBase(const TConvertTaskBase&) = delete;
+    TConvertTaskBase& operator=(const TConvertTaskBase&) = delete;
+
+    TProfile& GetProfile() { return Profile; }
+    virtual void ApplyProfile(const TProfile& source) { source.CopyTo(Profile); }
+    virtual QString GetTypeName() const = 0;
+    // Seconds of the source (of all items, for a merge).
+    virtual double SourceDuration() const = 0;
+
+    TProfile Profile;
+    bool Checked = true;
+    QString OutputFile;
+    int32_t CropLeft = 0, CropRight = 0, CropTop = 0, CropBottom = 0;
+    QString Title, Author, Year, Rights, Comment;
+    uint8_t ZoomMode = 0;
+    TSplitInfo SplitInfo;
+};
+
+class TVideoConvertTask : public TConvertTaskBase {
+  public:
+    explicit TVideoConvertTask(QString sourceFile)
+        : SourceFile(std::move(sourceFile)), VideoInfo(SourceFile) {}
+
+    QString GetTypeName() const override { return QStringLiteral("VideoConvertTask"); }
+    double SourceDuration() const override { return VideoInfo.duration; }
+
+    QString SourceFile;
+    TVideoInfoReader VideoInfo;
+};
+
+class TVideoMergeTask : public TConvertTaskBase {
+  public:
+    // Takes the items in list order, then gives everything the profile.
+    TVideoMergeTask(const TProfile& profile, std::vector<std::unique_ptr<TVideoConvertTask>> items);
+
+    QString GetTypeName() const override { return QStringLiteral("VideoMergeTask"); }
+    double SourceDuration() const override;
+    void ApplyProfile(const TProfile& source) override;
+
+    int ItemCount() const { return static_cast<int>(MergeItems.size()); }
+    TVideoConvertTask* ItemAt(int index) const;
+    void DeleteItem(int index);
+    void RemoveItem(TVideoConvertTask* item);
+    int IndexOfItem(const TVideoConvertTask* item) const;
+    void ExchangeItems(int a, int b);
+    // -1 when no item is checked.
+    int FirstCheckedItem() const;
+    int LastCheckedItem() const;
+
+    std::vector<std::unique_ptr<TVideoConvertTask>> MergeItems;
+};
+
+}  // namespace reelcast
