@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/VideoConvertController.h"
+#include "engine/VideoMergeController.h"
+
 namespace reelcast {
 
 void TSplitInfo::DeleteSegment(int index) {
@@ -44,6 +47,42 @@ int TSplitInfo::LastCheckedSegment() const {
         if (Segments[i]->Checked)
             return static_cast<int>(i);
     return 0;
+}
+
+TVideoConvertTask::TVideoConvertTask(QString sourceFile)
+    : SourceFile(std::move(sourceFile)), VideoInfo(SourceFile) {}
+
+// The controller goes first: it may still be using the rest.
+TVideoConvertTask::~TVideoConvertTask() {
+    Controller.reset();
+}
+
+TConvertController* TVideoConvertTask::GetController() {
+    if (!Controller)
+        Controller = std::make_unique<TVideoConvertController>(this, &VideoInfo);
+    return Controller.get();
+}
+
+void TVideoConvertTask::FreeController() {
+    Controller.reset();
+}
+
+DecoderBase* DecoderOf(TVideoConvertTask* task) {
+    return static_cast<TVideoConvertController*>(task->GetController())->GetDecoder();
+}
+
+TVideoMergeTask::~TVideoMergeTask() {
+    Controller.reset();
+}
+
+TConvertController* TVideoMergeTask::GetController() {
+    if (!Controller)
+        Controller = std::make_unique<TVideoMergeController>(this);
+    return Controller.get();
+}
+
+void TVideoMergeTask::FreeController() {
+    Controller.reset();
 }
 
 TVideoMergeTask::TVideoMergeTask(const TProfile& profile,

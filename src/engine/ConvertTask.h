@@ -11,6 +11,10 @@
 namespace reelcast {
 
 class TConvertTaskBase;
+class TConvertController;
+class TVideoConvertController;
+class TVideoMergeController;
+class DecoderBase;
 
 struct TSplitSegment {
     bool Checked = true;
@@ -51,6 +55,9 @@ class TConvertTaskBase {
     TProfile& GetProfile() { return Profile; }
     virtual void ApplyProfile(const TProfile& source) { source.CopyTo(Profile); }
     virtual QString GetTypeName() const = 0;
+    // The controller that converts this task, made on the first call.
+    virtual TConvertController* GetController() = 0;
+    virtual void FreeController() = 0;
     // Seconds of the source (of all items, for a merge).
     virtual double SourceDuration() const = 0;
 
@@ -65,22 +72,33 @@ class TConvertTaskBase {
 
 class TVideoConvertTask : public TConvertTaskBase {
   public:
-    explicit TVideoConvertTask(QString sourceFile)
-        : SourceFile(std::move(sourceFile)), VideoInfo(SourceFile) {}
+    explicit TVideoConvertTask(QString sourceFile);
+    ~TVideoConvertTask() override;
 
     QString GetTypeName() const override { return QStringLiteral("VideoConvertTask"); }
+    TConvertController* GetController() override;
+    void FreeController() override;
     double SourceDuration() const override { return VideoInfo.duration; }
 
     QString SourceFile;
     TVideoInfoReader VideoInfo;
+
+  private:
+    std::unique_ptr<TVideoConvertController> Controller;
 };
+
+// The decoder of a conversion task's controller, both made when needed.
+DecoderBase* DecoderOf(TVideoConvertTask* task);
 
 class TVideoMergeTask : public TConvertTaskBase {
   public:
     // Takes the items in list order, then gives everything the profile.
     TVideoMergeTask(const TProfile& profile, std::vector<std::unique_ptr<TVideoConvertTask>> items);
+    ~TVideoMergeTask() override;
 
     QString GetTypeName() const override { return QStringLiteral("VideoMergeTask"); }
+    TConvertController* GetController() override;
+    void FreeController() override;
     double SourceDuration() const override;
     void ApplyProfile(const TProfile& source) override;
 
@@ -95,6 +113,9 @@ class TVideoMergeTask : public TConvertTaskBase {
     int LastCheckedItem() const;
 
     std::vector<std::unique_ptr<TVideoConvertTask>> MergeItems;
+
+  private:
+    std::unique_ptr<TVideoMergeController> Controller;
 };
 
 }  // namespace reelcast

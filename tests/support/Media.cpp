@@ -134,6 +134,25 @@ const std::map<QString, QStringList>& Recipes() {
                             << "mpeg4"
                             << "-q:v"
                             << "2"},
+        {"letterbox.avi",
+         QStringList{"-f", "lavfi", "-i",
+                     "testsrc2=size=320x180:rate=25:duration=2,pad=320:240:0:30:black"}
+             << "-c:v"
+             << "mpeg4"
+             << "-q:v"
+             << "2"},
+        {"small.mp4", Lavfi("testsrc2=size=160x120:rate=25:duration=2",
+                            "sine=frequency=660:sample_rate=22050:duration=2")
+                          << "-c:v"
+                          << "libx264"
+                          << "-preset"
+                          << "ultrafast"
+                          << "-pix_fmt"
+                          << "yuv420p"
+                          << "-c:a"
+                          << "aac"
+                          << "-ac"
+                          << "1"},
         {"snow.mkv", Lavfi(kVideo, {}) << "-c:v"
                                        << "snow"
                                        << "-pix_fmt"

@@ -1,0 +1,587 @@
+#include "engine/ConvertController.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QThread>
+#include <cmath>
+#include <cstring>
+
+#include "core/Desktop.h"
+#include "core/ShellHelpers.h"
+#include "engine/ConvertTask.h"
+
+namespace reelcast {
+
+namespace {
+
+bool OnMainThread() {
+    return QCoreApplication::instance() &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// The busy cursor while an output is closed, where there is a cursor to show: the main thread.
+class ClosingCursor {
+  public:
+    ClosingCursor() : shown_(OnMainThread()) {
+        if (shown_)
+            GetDesktop().SetBusyCursor(CursorKind::Hourglass);
+    }
+    ~ClosingCursor() {
+        if (shown_)
+            GetDesktop().RestoreCursor();
+    }
+
+  private:
+    bool shown_;
+};
+
+// Runs f on the main thread: at once when already there, queued otherwise.
+template <typename F>
+void OnMain(QObject* context, F f) {
+    if (OnMainThread())
+        f();
+    else
+        QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+// ---- progress ----
+
+TProcessInfoHelper::TProcessInfoHelper(TConvertTaskBase* task, TConvertController* controller)
+    : Task(task), Controller(controller) {
+    TickTimer.setInterval(1000);
+    connect(&TickTimer, &QTimer::timeout, this, &TProcessInfoHelper::Tick);
+}
+
+void TProcessInfoHelper::StartClock() {
+    StartTick = GetDesktop().TickCount();
+    ClockRunning = ClockStarted = true;
+    TickTimer.start();
+}
+
+void TProcessInfoHelper::StopClock() {
+    if (ClockRunning)
+        AccumulatedSeconds += (GetDesktop().TickCount() - StartTick) * 0.001;
+    ClockRunning = false;
+    TickTimer.stop();
+}
+
+double TProcessInfoHelper::ElapsedSeconds() const {
+    if (!ClockStarted)
+        return 0;
+    return AccumulatedSeconds + (ClockRunning ? (GetDesktop().TickCount() - StartTick) * 0.001 : 0);
+}
+
+double TProcessInfoHelper::Fraction() {
+    const double total = TotalSeconds();
+    return total > 0 ? ConvertedSeconds() / total : 0;
+}
+
+double TProcessInfoHelper::RemainingSeconds() {
+    const double fraction = Fraction();
+    if (fraction <= 0)
+        return 0;
+    const double elapsed = ElapsedSeconds();
+    return elapsed / fraction - elapsed;
+}
+
+int64_t TProcessInfoHelper::AverageFps() const {
+    const double elapsed = ElapsedSeconds();
+    return elapsed > 0 ? static_cast<int64_t>(FrameCount / elapsed) : 0;
+}
+
+void TProcessInfoHelper::Tick() {
+    if (OnTick)
+        OnTick();
+    FramesAtLastTick = FrameCount;
+}
+
+// ---- the controller ----
+
+TConvertController::TConvertController(TConvertTaskBase* task) : Task(task) {
+    for (QTimer* t : {&PreviewTimer, &SegmentTimer}) {
+        t->setInterval(10);
+        t->setSingleShot(true);
+    }
+    connect(&SegmentTimer, &QTimer::timeout, this, [this] { OnSegmentTimer(); });
+    connect(&PreviewTimer, &QTimer::timeout, this, [this] { ShowPreviewPicture(); });
+}
+
+TConvertController::~TConvertController() {
+    PreviewTimer.stop();
+    SegmentTimer.stop();
+    Listeners.clear();
+    FreePreviewPicture();
+    FreeEncoder();
+}
+
+void TConvertController::StartSoon(QTimer& timer) {
+    QMetaObject::invokeMethod(&timer, qOverload<>(&QTimer::start), Qt::QueuedConnection);
+}
+
+bool TConvertController::Start() {
+    Result = Running;
+    StopRequested = false;
+    SegmentIndex = 0;
+    VideoTimeOffset = AudioTimeOffset = 0;
+    LastVideoEnd = LastAudioEnd = 0;
+    VideoOutputEnd = AudioOutputEnd = 0;
+    if (Task->SplitInfo.IsSplitActive()) {
+        SegmentTimer.start();
+        return true;
+    }
+    MediaInfoSeen = false;
+    const bool ok = Convert();
+    if (!ok)
+        SetResult(DecodingFailed);
+    return ok;
+}
+
+void TConvertController::SetEventHandlers(BeginHandler begin, FinishHandler finish,
+                                          VideoEncodedHandler video, AudioEncodedHandler audio) {
+    OnBegin = std::move(begin);
+    OnFinish = std::move(finish);
+    OnVideoEncoded = std::move(video);
+    OnAudioEncoded = std::move(audio);
+}
+
+TEncoderObject* TConvertController::GetEncoder() {
+    std::lock_guard lock(EncoderLock);
+    if (!Encoder)
+        Encoder = CreateEncoderObject(static_cast<uint8_t>(Task->Profile.ProfileType));
+    return Encoder.get();
+}
+
+void TConvertController::FreeEncoder() {
+    std::lock_guard lock(EncoderLock);
+    Encoder.reset();
+}
+
+void TConvertController::SetResult(uint8_t code) {
+    uint8_t expected = Running;
+    Result.compare_exchange_strong(expected, code);
+}
+
+void TConvertController::Finish() {
+    OnMain(this, [this] {
+        if (OnFinish)
+            OnFinish();
+    });
+}
+
+void TConvertController::ContinueOutputAt(double pieceStart) {
+    VideoTimeOffset = VideoOutputEnd - pieceStart;
+    AudioTimeOffset = AudioOutputEnd - pieceStart;
+}
+
+void TConvertController::CloseEncoder() {
+    std::lock_guard lock(EncoderLock);
+    if (!Encoder)
+        return;
+    ClosingCursor busy;
+    if (!Encoder->EndEncode())
+        SetResult(CloseFailed);
+    Encoder.reset();
+}
+
+// ---- whole file ----
+
+void TConvertController::InstallWholeFileHandlers(DecoderBase& decoder) {
+    decoder.SetCallbacks(
+        [this](const DecodedStreamInfo* info) {
+            std::lock_guard lock(EncoderLock);
+            MediaInfoSeen = true;
+            Encoder.reset();
+            TEncoderObject* e = GetEncoder();
+            const QString name = MakeUniqueName(Task->OutputFile);
+            const bool ok = e && e->Open(Task, name, GetSourceStreamInfo()) && e->BeginEncode();
+            if (!ok) {
+                SetResult(OutputFailed);
+                Encoder.reset();
+                return false;
+            }
+            if (OnBegin)
+                OnBegin(info->Width, info->Height, 0, info->PixelFormat);
+            return true;
+        },
+        [this](double start, double end, Picture* picture) {
+            std::lock_guard lock(EncoderLock);
+            const bool ok = Encoder && Encoder->EncodeVideo(picture, start, end);
+            if (!ok)
+                SetResult(VideoFailed);
+            else if (OnVideoEncoded)
+                OnVideoEncoded(picture, end, start);
+            return ok;
+        },
+        [this](double start, double end, uint8_t* data, int length) {
+            std::lock_guard lock(EncoderLock);
+            const bool ok = Encoder && Encoder->EncodeAudio(data, length, start, end);
+            if (!ok)
+                SetResult(AudioFailed);
+            else if (OnAudioEncoded)
+                OnAudioEncoded(data, length, end, start);
+            return ok;
+        },
+        [this] {
+            CloseEncoder();
+            // An end without media information: decoding never started.
+            SetResult(MediaInfoSeen ? Finished : DecodingFailed);
+            Finish();
+        });
+}
+
+// ---- segments ----
+
+void TConvertController::OnSegmentTimer() {
+    SegmentTimer.stop();
+    const TSplitInfo& split = Task->SplitInfo;
+    auto done = [this] {
+        CloseEncoder();
+        SetResult(Finished);
+        Finish();
+    };
+    if (StopRequested) {
+        StopRequested = false;
+        done();
+        return;
+    }
+    TSplitSegment segment;
+    if (split.SplitMode == 2) {
+        if (SegmentIndex != 0)
+            return done();
+    } else {
+        int found = -1;
+        for (int i = SegmentIndex; i < static_cast<int>(split.Segments.size()); ++i)
+            if (split.Segments[i]->Checked) {
+                found = i;
+                break;
+            }
+        if (found < 0)
+            return done();
+        SegmentIndex = found;
+        segment = *split.Segments[found];
+    }
+    const double start = segment.StartTime == -1 ? 0 : segment.StartTime;
+    {
+        std::lock_guard lock(EncoderLock);
+        // The next piece of an open output follows what it holds; a new output starts at 0.
+        if (!Encoder)
+            VideoOutputEnd = AudioOutputEnd = 0;
+        ContinueOutputAt(start);
+    }
+    MediaInfoSeen = false;
+    if (!ConvertSegment(segment)) {
+        // The source cannot be decoded now: the task ends here instead of waiting for ever.
+        CloseEncoder();
+        SetResult(DecodingFailed);
+        Finish();
+    }
+}
+
+bool TConvertController::OpenSegmentOutput() {
+    std::lock_guard lock(EncoderLock);
+    Encoder.reset();
+    TEncoderObject* e = GetEncoder();
+    const QFileInfo out(Task->OutputFile);
+    const QString base = out.path() + u'/' + out.completeBaseName();
+    const QString name = MakeUniqueName(
+        QStringLiteral("%1_segment_%2.%3").arg(base).arg(SegmentIndex + 1).arg(Task->Profile.Ext));
+    const bool ok = e && e->Open(Task, name, GetSourceStreamInfo()) && e->BeginEncode();
+    if (!ok) {
+        SetResult(OutputFailed);
+        Encoder.reset();
+    }
+    return ok;
+}
+
+bool TConvertController::CheckSizeSplit() {
+    const TSplitInfo& split = Task->SplitInfo;
+    if (split.SplitMode != 2 || !Encoder)
+        return true;
+    const int64_t limit = static_cast<int64_t>(split.SplitSizeMB) << 20;
+    if (Encoder->GetOutputSize() < limit)
+        return true;
+    const SourceStreamInfo s = GetSourceStreamInfo();
+    const bool ended = Encoder->EndEncode();
+    Encoder.reset();
+    // The next file starts at time 0.
+    VideoTimeOffset = -LastVideoEnd;
+    AudioTimeOffset = -LastAudioEnd;
+    ++SegmentIndex;
+    if (!ended) {
+        SetResult(CloseFailed);
+        return false;
+    }
+    if (OnBegin)
+        OnBegin(s.Width, s.Height, SegmentIndex, s.PixelFormat);
+    return OpenSegmentOutput();
+}
+
+void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {
+    decoder.SetCallbacks(
+        [this](const DecodedStreamInfo* info) {
+            MediaInfoSeen = true;
+            if (OnBegin)
+                OnBegin(info->Width, info->Height, SegmentIndex, info->PixelFormat);
+            const TSplitInfo& split = Task->SplitInfo;
+            std::lock_guard lock(EncoderLock);
+            const bool newOutput = split.SplitMode == 2 || !split.WholeOne ||
+                                   SegmentIndex == split.FirstCheckedSegment() || !Encoder;
+            if (!newOutput)
+                return true;
+            return OpenSegmentOutput();
+        },
+        [this](double start, double end, Picture* picture) {
+            std::lock_guard lock(EncoderLock);
+            const double offset = VideoTimeOffset;
+            const bool ok = Encoder && Encoder->EncodeVideo(picture, offset + start, offset + end);
+            LastVideoEnd = end;
+            if (!ok) {
+                SetResult(VideoFailed);
+                return false;
+            }
+            if (OnVideoEncoded)
+                OnVideoEncoded(picture, end + offset, start + offset);
+            return CheckSizeSplit();
+        },
+        [this](double start, double end, uint8_t* data, int length) {
+            std::lock_guard lock(EncoderLock);
+            double offset = AudioTimeOffset;
+            // Sound from before the piece (a key-frame seek starts early) is cut off.
+            if (offset + start < 0) {
+                const SourceStreamInfo s = GetSourceStreamInfo();
+                const int frameBytes = 2 * std::max(1, s.Channels);
+                const auto skip =
+                    static_cast<int64_t>(std::ceil(-(offset + start) * s.SampleRate)) * frameBytes;
+                LastAudioEnd = end;
+                if (s.SampleRate <= 0 || skip >= length)
+                    return true;
+                data += skip;
+                length -= static_cast<int>(skip);
+                start = -offset;
+            }
+            const bool ok =
+                Encoder && Encoder->EncodeAudio(data, length, offset + start, offset + end);
+            LastAudioEnd = end;
+            if (!ok) {
+                SetResult(AudioFailed);
+                return false;
+            }
+            if (OnAudioEncoded)
+                OnAudioEncoded(data, length, end + offset, start + offset);
+            return CheckSizeSplit();
+        },
+        [this] {
+            const TSplitInfo& split = Task->SplitInfo;
+            {
+                std::lock_guard lock(EncoderLock);
+                VideoOutputEnd = VideoTimeOffset + LastVideoEnd;
+                AudioOutputEnd = AudioTimeOffset + LastAudioEnd;
+            }
+            if (!MediaInfoSeen) {
+                // This segment could not be decoded: the task ends here.
+                CloseEncoder();
+                SetResult(DecodingFailed);
+                Finish();
+                return;
+            }
+            const bool close = StopRequested || split.SplitMode == 2 || !split.WholeOne ||
+                               SegmentIndex == split.LastCheckedSegment();
+            if (close)
+                CloseEncoder();
+            ++SegmentIndex;
+            StartSoon(SegmentTimer);
+        });
+}
+
+// ---- preview ----
+
+void TConvertController::InstallPreviewHandlers(DecoderBase& decoder) {
+    decoder.SetCallbacks(
+        [this](const DecodedStreamInfo* info) {
+            AllocPreviewPicture(info->Width, info->Height, info->PixelFormat);
+            const int w = info->Width, h = info->Height, f = info->PixelFormat;
+            OnMain(this, [this, w, h, f] {
+                for (auto& l : Listeners)
+                    if (l->Enabled)
+                        l->Begin(w, h, f);
+            });
+            return true;
+        },
+        [this](double, double, Picture* picture) {
+            {
+                std::lock_guard lock(PictureLock);
+                if (PreviewPicture)
+                    quillon_copy_picture(picture, PreviewPicture, PreviewPicture->format,
+                                         PreviewPicture->width, PreviewPicture->height);
+            }
+            StartSoon(PreviewTimer);
+            return true;
+        },
+        nullptr,
+        [this] {
+            OnMain(this, [this] {
+                for (auto& l : Listeners)
+                    if (l->Enabled)
+                        l->End();
+                FreePreviewPicture();
+            });
+        });
+}
+
+void TConvertController::ShowPreviewPicture() {
+    PreviewTimer.stop();
+    std::lock_guard lock(PictureLock);
+    if (!PreviewPicture)
+        return;
+    for (auto& l : Listeners)
+        if (l->Enabled)
+            l->ShowFrame(PreviewPicture);
+}
+
+void TConvertController::AllocPreviewPicture(int width, int height, int pixelFormat) {
+    std::lock_guard lock(PictureLock);
+    quillon_free_picture(PreviewPicture);
+    PreviewPicture = quillon_create_picture(width, height, pixelFormat);
+}
+
+void TConvertController::FreePreviewPicture() {
+    std::lock_guard lock(PictureLock);
+    quillon_free_picture(PreviewPicture);
+    PreviewPicture = nullptr;
+}
+
+// ---- listeners ----
+
+void TConvertController::AddListener(std::unique_ptr<TVideoPreviewHelper> listener) {
+    if (!listener)
+        return;
+    listener->Owner = this;
+    Listeners.push_back(std::move(listener));
+}
+
+std::unique_ptr<TVideoPreviewHelper> TConvertController::DetachListener(
+    TVideoPreviewHelper* listener) {
+    for (auto it = Listeners.begin(); it != Listeners.end(); ++it) {
+        if (it->get() != listener)
+            continue;
+        std::unique_ptr<TVideoPreviewHelper> taken = std::move(*it);
+        Listeners.erase(it);
+        taken->Owner = nullptr;
+        return taken;
+    }
+    return nullptr;
+}
+
+TVideoPreviewHelper* TConvertController::ListenerAt(int index) const {
+    return index >= 0 && index < ListenerCount() ? Listeners[index].get() : nullptr;
+}
+
+void TConvertController::DeleteListener(int index) {
+    if (index >= 0 && index < ListenerCount())
+        Listeners.erase(Listeners.begin() + index);
+}
+
+void TConvertController::RemoveListener(TVideoPreviewHelper* listener) {
+    DetachListener(listener);  // the returned owner destroys it
+}
+
+// ---- names, snapshots, borders ----
+
+QString TConvertController::MakeUniqueName(const QString& path) {
+    if (!QFileInfo::exists(path))
+        return path;
+    const qsizetype slash = path.lastIndexOf(u'/');
+    qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= slash)
+        dot = path.size();
+    for (int n = 1;; ++n) {
+        const QString candidate = path.left(dot) + u'_' + QString::number(n) + path.mid(dot);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+namespace {
+
+// The preview picture as an upright 32-bit image.
+QImage ImageOf(const Picture& picture) {
+    PixelConverter* c = quillon_create_pixel_converter();
+    Picture* rgb = quillon_create_picture(picture.width, picture.height, PixelFormatRGB32);
+    QImage image;
+    if (rgb && c->ops->Init(c, picture.width, picture.height, picture.format, PixelFormatRGB32) &&
+        c->ops->ConvertPicture(c, &picture, rgb)) {
+        image = QImage(picture.width, picture.height, QImage::Format_RGB32);
+        for (int k = 0; k < picture.height; ++k)
+            std::memcpy(image.scanLine(picture.height - 1 - k), rgb->data + k * rgb->stride,
+                        static_cast<size_t>(picture.width) * 4);
+    }
+    quillon_free_picture(rgb);
+    quillon_free_pixel_converter(c);
+    return image;
+}
+
+}  // namespace
+
+bool TConvertController::SaveSnapshot(const QString& path) {
+    QImage image;
+    {
+        std::lock_guard lock(PictureLock);
+        if (!PreviewPicture)
+            return false;
+        image = ImageOf(*PreviewPicture);
+    }
+    if (image.isNull())
+        return false;
+    QDir().mkpath(QFileInfo(path).path());
+    if (QFileInfo(path).suffix().toLower() == u"bmp")
+        return image.save(path, "BMP");
+    return image.save(path, "JPEG", 100);
+}
+
+bool TConvertController::DetectBorders(int& left, int& top, int& right, int& bottom) {
+    QImage image;
+    {
+        std::lock_guard lock(PictureLock);
+        if (!PreviewPicture)
+            return false;
+        image = ImageOf(*PreviewPicture);
+    }
+    if (image.isNull())
+        return false;
+    const int w = image.width(), h = image.height();
+    const QRgb reference = image.pixel(0, 0);
+    auto plain = [reference](QRgb p) {
+        return std::abs(qRed(p) - qRed(reference)) <= 20 &&
+               std::abs(qGreen(p) - qGreen(reference)) <= 20 &&
+               std::abs(qBlue(p) - qBlue(reference)) <= 20;
+    };
+    int firstRow = -1, lastRow = -1, minCol = w, maxCol = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int first = -1, last = -1;
+        for (int x = 0; x < w; ++x)
+            if (!plain(row[x])) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        if (first < 0)
+            continue;
+        if (firstRow < 0)
+            firstRow = y;
+        lastRow = y;
+        minCol = std::min(minCol, first);
+        maxCol = std::max(maxCol, last);
+    }
+    top = firstRow < 0 ? 0 : firstRow;
+    left = minCol;
+    bottom = firstRow < 0 ? 0 : (lastRow > top ? h - lastRow : h - (top + 2));
+    right = left < maxCol ? w - maxCol : w - (left + 2);
+    return true;
+}
+
+}  // namespace reelcast

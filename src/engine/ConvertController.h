@@ -1,0 +1,178 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "backends/DecoderBase.h"
+#include "backends/EncoderObject.h"
+#include "engine/SourceStreamInfo.h"
+
+namespace reelcast {
+
+class TConvertTaskBase;
+class TConvertController;
+struct TSplitSegment;
+
+// A receiver of preview pictures (the windows' previews).
+class TVideoPreviewHelper {
+  public:
+    virtual ~TVideoPreviewHelper() = default;
+    virtual bool Begin(int width, int height, int pixelFormat) = 0;
+    virtual bool ShowFrame(Picture* picture) = 0;
+    virtual bool End() = 0;
+
+    bool Enabled = true;
+    TConvertController* Owner = nullptr;
+};
+
+// Progress of one running task: pictures, times and rates.
+class TProcessInfoHelper : public QObject {
+    Q_OBJECT
+  public:
+    TProcessInfoHelper(TConvertTaskBase* task, TConvertController* controller);
+    ~TProcessInfoHelper() override = default;
+
+    virtual double TotalSeconds() = 0;
+    virtual double ConvertedSeconds() = 0;
+
+    void StartClock();
+    void StopClock();
+    void CountFrame() { ++FrameCount; }
+    void SetOnTick(std::function<void()> handler) { OnTick = std::move(handler); }
+    double ElapsedSeconds() const;
+    double Fraction();
+    double RemainingSeconds();
+    uint32_t CurrentFps() const { return static_cast<uint32_t>(FrameCount - FramesAtLastTick); }
+    int64_t AverageFps() const;
+    // What the tick timer does each second.
+    void Tick();
+
+    std::atomic<uint64_t> FrameCount{0};
+    uint64_t FramesAtLastTick = 0;
+    QTimer TickTimer;
+    std::function<void()> OnTick;
+    int64_t StartTick = 0;
+    bool ClockRunning = false;
+    bool ClockStarted = false;
+    double AccumulatedSeconds = 0;
+    TConvertTaskBase* Task;
+    TConvertController* Controller;
+};
+
+// Drives one task from its source to its output files: whole, segment by segment, split by
+// size or merged. Decoder callbacks may arrive on any thread; they encode, and hand every step of
+// the batch to timers on the main thread.
+class TConvertController : public QObject {
+    Q_OBJECT
+  public:
+    enum ResultCode : uint8_t {
+        Running = 0,
+        Finished = 1,
+        DecodingFailed = 2,
+        OutputFailed = 3,
+        VideoFailed = 4,
+        AudioFailed = 5,
+        CloseFailed = 6,
+    };
+    using BeginHandler = std::function<void(int width, int height, int index, int pixelFormat)>;
+    using FinishHandler = std::function<void()>;
+    using VideoEncodedHandler = std::function<void(Picture* picture, double end, double start)>;
+    using AudioEncodedHandler =
+        std::function<void(uint8_t* data, int length, double end, double start)>;
+
+    explicit TConvertController(TConvertTaskBase* task);
+    ~TConvertController() override;
+
+    bool Start();
+    void SetEventHandlers(BeginHandler begin, FinishHandler finish, VideoEncodedHandler video,
+                          AudioEncodedHandler audio);
+    TEncoderObject* GetEncoder();
+    void FreeEncoder();
+
+    void AddListener(std::unique_ptr<TVideoPreviewHelper> listener);
+    // Takes a listener of this controller back without destroying it.
+    std::unique_ptr<TVideoPreviewHelper> DetachListener(TVideoPreviewHelper* listener);
+    int ListenerCount() const { return static_cast<int>(Listeners.size()); }
+    TVideoPreviewHelper* ListenerAt(int index) const;
+    void DeleteListener(int index);
+    void RemoveListener(TVideoPreviewHelper* listener);
+    void ClearListeners() { Listeners.clear(); }
+
+    void AllocPreviewPicture(int width, int height, int pixelFormat);
+    void FreePreviewPicture();
+    // Hands the current preview picture to every enabled listener again.
+    void ShowPreviewPicture();
+    // JPEG (quality 100), or BMP by extension; false without a preview picture.
+    bool SaveSnapshot(const QString& path);
+    // Uniform borders of the preview picture: left, top, right, bottom.
+    bool DetectBorders(int& left, int& top, int& right, int& bottom);
+    static QString MakeUniqueName(const QString& path);
+
+    virtual bool Convert() = 0;
+    virtual bool ConvertSegment(const TSplitSegment& segment) = 0;
+    virtual bool StartPreview(int mode) = 0;
+    virtual void Stop() = 0;
+    virtual bool IsConverting() = 0;
+    virtual bool IsPreviewing() = 0;
+    virtual bool IsPaused() = 0;
+    virtual void Pause() = 0;
+    virtual bool PlayPreview() = 0;
+    virtual bool Resume() = 0;
+    virtual bool IsStopped() = 0;
+    virtual double GetPosition() = 0;
+    virtual void SetPosition(double seconds) = 0;
+    virtual double GetDuration() = 0;
+    virtual void SetVolume(int percent) = 0;
+    virtual SourceStreamInfo GetSourceStreamInfo() = 0;
+    virtual std::unique_ptr<TProcessInfoHelper> CreateProcessInfo() = 0;
+
+    uint8_t ResultCode() const { return Result; }
+    int SegmentIndex = 0;
+
+  protected:
+    // The three handler sets a decoder is given.
+    void InstallWholeFileHandlers(DecoderBase& decoder);
+    void InstallSegmentHandlers(DecoderBase& decoder);
+    void InstallPreviewHandlers(DecoderBase& decoder);
+    // Sets a result unless one other than 0 was set before.
+    void SetResult(uint8_t code);
+    void Finish();
+    // Starts the next piece going into the open output right after what it holds already.
+    void ContinueOutputAt(double pieceStart);
+    void CloseEncoder();
+    virtual void OnSegmentTimer();
+    // Switches a timer on from any thread.
+    static void StartSoon(QTimer& timer);
+
+    TConvertTaskBase* Task;
+    std::vector<std::unique_ptr<TVideoPreviewHelper>> Listeners;
+    QTimer PreviewTimer;
+    Picture* PreviewPicture = nullptr;
+    std::mutex PictureLock;
+    QTimer SegmentTimer;
+    double VideoTimeOffset = 0, AudioTimeOffset = 0;
+    double LastVideoEnd = 0, LastAudioEnd = 0;
+    // Where the open output ends so far: the offsets plus the last ends.
+    double VideoOutputEnd = 0, AudioOutputEnd = 0;
+    std::atomic<bool> StopRequested{false};
+    std::atomic<uint8_t> Result{Running};
+    std::atomic<bool> MediaInfoSeen{false};
+    std::unique_ptr<TEncoderObject> Encoder;
+    std::recursive_mutex EncoderLock;  // opening, switching and closing against the callbacks
+    BeginHandler OnBegin;
+    FinishHandler OnFinish;
+    VideoEncodedHandler OnVideoEncoded;
+    AudioEncodedHandler OnAudioEncoded;
+
+  private:
+    bool OpenSegmentOutput();
+    bool CheckSizeSplit();
+};
+
+}  // namespace reelcast

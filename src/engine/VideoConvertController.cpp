@@ -1,0 +1,168 @@
+#include "engine/VideoConvertController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "backends/BuiltInDecoder.h"
+#include "backends/DirectShowDecoder.h"
+#include "backends/VideoInfoReader.h"
+#include "engine/ConvertTask.h"
+
+namespace reelcast {
+
+TVideoConvertController::TVideoConvertController(TVideoConvertTask* task, TVideoInfoReader* info)
+    : TConvertController(task), VideoInfo(info) {}
+
+TVideoConvertController::~TVideoConvertController() {
+    if (Decoder)
+        Stop();
+    FreeDecoder();
+}
+
+DecoderBase* TVideoConvertController::GetDecoder() {
+    if (!Decoder) {
+        if (VideoInfo->decoderKind == 1)
+            Decoder = std::make_unique<BuiltInDecoder>(VideoInfo->Path());
+        else
+            Decoder = std::make_unique<DirectShowDecoder>(VideoInfo->Path());
+        Decoder->SetVideoStream(videoStream_);
+        Decoder->SetAudioStream(audioStream_);
+    }
+    return Decoder.get();
+}
+
+void TVideoConvertController::FreeDecoder() {
+    if (!Decoder)
+        return;
+    videoStream_ = Decoder->GetVideoStream();
+    audioStream_ = Decoder->GetAudioStream();
+    Decoder.reset();
+}
+
+bool TVideoConvertController::Convert() {
+    FreeDecoder();
+    DecoderBase* d = GetDecoder();
+    InstallWholeFileHandlers(*d);
+    return d->StartDecode();
+}
+
+bool TVideoConvertController::ConvertSegment(const TSplitSegment& segment) {
+    FreeDecoder();
+    DecoderBase* d = GetDecoder();
+    InstallSegmentHandlers(*d);
+    d->SetDecodeRange(segment.StartTime, segment.EndTime);
+    return d->StartDecode();
+}
+
+DecoderBase* TVideoConvertController::FreshDecoder() {
+    FreeDecoder();
+    return GetDecoder();
+}
+
+bool TVideoConvertController::StartPreview(int mode) {
+    FreeDecoder();
+    DecoderBase* d = GetDecoder();
+    InstallPreviewHandlers(*d);
+    PreviewMode = mode;
+    StopRequested = false;
+    return d->StartPreview(static_cast<uintptr_t>(mode));
+}
+
+void TVideoConvertController::Stop() {
+    StopRequested = true;
+    GetDecoder()->Stop();
+}
+
+bool TVideoConvertController::IsConverting() {
+    return GetDecoder()->GetState() == DecoderDecoding;
+}
+bool TVideoConvertController::IsPreviewing() {
+    return GetDecoder()->GetState() == DecoderPreviewing;
+}
+bool TVideoConvertController::IsPaused() {
+    return GetDecoder()->GetState() == DecoderPaused;
+}
+bool TVideoConvertController::IsStopped() {
+    return GetDecoder()->GetState() == DecoderStopped;
+}
+void TVideoConvertController::Pause() {
+    GetDecoder()->Pause();
+}
+
+bool TVideoConvertController::PlayPreview() {
+    DecoderBase* d = GetDecoder();
+    const DecoderState state = d->GetState();
+    if (state != DecoderPaused && state != DecoderStopped)
+        return true;
+    if (std::trunc(GetPosition()) == std::trunc(GetDuration()))
+        d->SetPosition(0);
+    return d->StartPreview(static_cast<uintptr_t>(PreviewMode));
+}
+
+bool TVideoConvertController::Resume() {
+    return IsPaused() ? GetDecoder()->StartDecode() : true;
+}
+
+double TVideoConvertController::GetPosition() {
+    double seconds = 0;
+    GetDecoder()->GetPosition(&seconds);
+    return seconds;
+}
+
+void TVideoConvertController::SetPosition(double seconds) {
+    GetDecoder()->SetPosition(seconds);
+}
+double TVideoConvertController::GetDuration() {
+    return VideoInfo->duration;
+}
+void TVideoConvertController::SetVolume(int percent) {
+    GetDecoder()->SetVolume(percent);
+}
+
+SourceStreamInfo TVideoConvertController::GetSourceStreamInfo() {
+    if (StreamInfoCached)
+        return StreamInfo;
+    DecoderBase* d = GetDecoder();
+    if (VideoInfo->videoCount > 0) {
+        const CodecVideoEntry& v =
+            VideoInfo->videoStreams[std::clamp(d->GetVideoStream(), 0, VideoInfo->videoCount - 1)];
+        StreamInfo.Width = v.width;
+        StreamInfo.Height = v.height;
+        StreamInfo.FrameRate = v.frame_rate;
+        StreamInfo.PixelFormat = VideoInfo->pixelFormat;
+    }
+    if (VideoInfo->audioCount > 0) {
+        const CodecAudioEntry& a =
+            VideoInfo->audioStreams[std::clamp(d->GetAudioStream(), 0, VideoInfo->audioCount - 1)];
+        StreamInfo.SampleRate = a.sample_rate;
+        StreamInfo.Channels = a.channels;
+    }
+    StreamInfoCached = true;
+    return StreamInfo;
+}
+
+std::unique_ptr<TProcessInfoHelper> TVideoConvertController::CreateProcessInfo() {
+    return std::make_unique<TVideoConvertProcessInfoHelper>(Task, this);
+}
+
+double TVideoConvertProcessInfoHelper::TotalSeconds() {
+    return Task->SplitInfo.TotalDuration();
+}
+
+double TVideoConvertProcessInfoHelper::ConvertedSeconds() {
+    const TSplitInfo& split = Task->SplitInfo;
+    const double position = Controller->GetPosition();
+    if ((split.SplitMode != 0 && split.SplitMode != 1) || split.Segments.empty())
+        return position;
+    const int index = Controller->SegmentIndex;
+    double done = 0;
+    for (int i = 0; i < index && i < static_cast<int>(split.Segments.size()); ++i)
+        if (split.Segments[i]->Checked)
+            done += split.SegmentDuration(i);
+    double start = 0;
+    if (index < static_cast<int>(split.Segments.size()))
+        start = std::max(0.0, split.Segments[index]->StartTime);
+    return done + position - start;
+}
+
+}  // namespace reelcast

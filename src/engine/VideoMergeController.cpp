@@ -1,0 +1,202 @@
+#include "engine/VideoMergeController.h"
+
+#include "engine/ConvertTask.h"
+#include "engine/VideoConvertController.h"
+
+namespace reelcast {
+
+TVideoMergeController::TVideoMergeController(TVideoMergeTask* task)
+    : TConvertController(task), MergeTask(task) {
+    SelectItem(0);
+}
+
+bool TVideoMergeController::SelectItem(int index) {
+    if (itemIndex_ != -1 && ItemController)
+        ItemController->FreeDecoder();
+    itemIndex_ = index;
+    TVideoConvertTask* item = MergeTask->ItemAt(index);
+    ItemController = item ? static_cast<TVideoConvertController*>(item->GetController()) : nullptr;
+    return true;
+}
+
+bool TVideoMergeController::Convert() {
+    itemIndex_ = itemIndex_ < 0 ? 0 : itemIndex_;
+    SelectItem(0);
+    SegmentTimer.start();
+    return true;
+}
+
+void TVideoMergeController::OnSegmentTimer() {
+    SegmentTimer.stop();
+    auto finish = [this] {
+        CloseEncoder();
+        SetResult(Finished);
+        Finish();
+    };
+    if (StopRequested) {
+        StopRequested = false;
+        return finish();
+    }
+    int found = -1;
+    for (int i = std::max(0, itemIndex_); i < MergeTask->ItemCount(); ++i)
+        if (MergeTask->ItemAt(i)->Checked) {
+            found = i;
+            break;
+        }
+    if (found < 0)
+        return finish();
+    SelectItem(found);
+    {
+        std::lock_guard lock(EncoderLock);
+        if (!Encoder)
+            VideoOutputEnd = AudioOutputEnd = 0;
+        ContinueOutputAt(0);  // each item starts at its own beginning
+    }
+    MediaInfoSeen = false;
+    DecoderBase* d = ItemController->FreshDecoder();
+    InstallMergeHandlers(*d);
+    if (!d->StartDecode()) {
+        // The item cannot be decoded now: the task ends here instead of waiting for ever.
+        CloseEncoder();
+        SetResult(DecodingFailed);
+        Finish();
+    }
+}
+
+void TVideoMergeController::InstallMergeHandlers(DecoderBase& decoder) {
+    decoder.SetCallbacks(
+        [this](const DecodedStreamInfo* info) {
+            MediaInfoSeen = true;
+            if (OnBegin)
+                OnBegin(info->Width, info->Height, itemIndex_, info->PixelFormat);
+            TVideoConvertTask* item = MergeTask->ItemAt(itemIndex_);
+            std::lock_guard lock(EncoderLock);
+            if (itemIndex_ == MergeTask->FirstCheckedItem() || !Encoder) {
+                Encoder.reset();
+                TEncoderObject* e = GetEncoder();
+                const QString name = MakeUniqueName(MergeTask->OutputFile);
+                const bool ok = e && e->Open(item, name, ItemController->GetSourceStreamInfo()) &&
+                                e->BeginEncode();
+                if (!ok) {
+                    SetResult(OutputFailed);
+                    Encoder.reset();
+                }
+                return ok;
+            }
+            return Encoder->ConfigureSource(ItemController->GetSourceStreamInfo(), item->CropLeft,
+                                            item->CropRight, item->CropTop, item->CropBottom,
+                                            item->ZoomMode);
+        },
+        [this](double start, double end, Picture* picture) {
+            std::lock_guard lock(EncoderLock);
+            const double offset = VideoTimeOffset;
+            const bool ok = Encoder && Encoder->EncodeVideo(picture, offset + start, offset + end);
+            LastVideoEnd = end;
+            if (!ok)
+                SetResult(VideoFailed);
+            else if (OnVideoEncoded)
+                OnVideoEncoded(picture, end + offset, start + offset);
+            return ok;
+        },
+        [this](double start, double end, uint8_t* data, int length) {
+            std::lock_guard lock(EncoderLock);
+            const double offset = AudioTimeOffset;
+            const bool ok =
+                Encoder && Encoder->EncodeAudio(data, length, offset + start, offset + end);
+            LastAudioEnd = end;
+            if (!ok)
+                SetResult(AudioFailed);
+            else if (OnAudioEncoded)
+                OnAudioEncoded(data, length, end + offset, start + offset);
+            return ok;
+        },
+        [this] {
+            {
+                std::lock_guard lock(EncoderLock);
+                VideoOutputEnd = VideoTimeOffset + LastVideoEnd;
+                AudioOutputEnd = AudioTimeOffset + LastAudioEnd;
+                LastVideoEnd = LastAudioEnd = 0;
+            }
+            if (!MediaInfoSeen) {
+                CloseEncoder();
+                SetResult(DecodingFailed);
+                Finish();
+                return;
+            }
+            if (StopRequested || itemIndex_ == MergeTask->LastCheckedItem())
+                CloseEncoder();
+            ++itemIndex_;
+            StartSoon(SegmentTimer);
+        });
+}
+
+bool TVideoMergeController::StartPreview(int mode) {
+    return ItemController && ItemController->StartPreview(mode);
+}
+
+void TVideoMergeController::Stop() {
+    StopRequested = true;
+    if (ItemController)
+        ItemController->Stop();
+}
+
+bool TVideoMergeController::IsConverting() {
+    return ItemController && ItemController->IsConverting();
+}
+bool TVideoMergeController::IsPreviewing() {
+    return ItemController && ItemController->IsPreviewing();
+}
+bool TVideoMergeController::IsPaused() {
+    return ItemController && ItemController->IsPaused();
+}
+void TVideoMergeController::Pause() {
+    if (ItemController)
+        ItemController->Pause();
+}
+bool TVideoMergeController::PlayPreview() {
+    return ItemController && ItemController->PlayPreview();
+}
+bool TVideoMergeController::Resume() {
+    return !ItemController || ItemController->Resume();
+}
+bool TVideoMergeController::IsStopped() {
+    return !ItemController || ItemController->IsStopped();
+}
+
+double TVideoMergeController::GetPosition() {
+    double position = 0;
+    for (int i = 0; i < itemIndex_ && i < MergeTask->ItemCount(); ++i)
+        if (MergeTask->ItemAt(i)->Checked)
+            position += MergeTask->ItemAt(i)->GetController()->GetDuration();
+    if (ItemController && itemIndex_ < MergeTask->ItemCount())
+        position += ItemController->GetPosition();
+    return position;
+}
+
+void TVideoMergeController::SetPosition(double seconds) {
+    if (ItemController)
+        ItemController->SetPosition(seconds);
+}
+
+double TVideoMergeController::GetDuration() {
+    double total = 0;
+    for (int i = 0; i < MergeTask->ItemCount(); ++i)
+        if (MergeTask->ItemAt(i)->Checked)
+            total += MergeTask->ItemAt(i)->GetController()->GetDuration();
+    return total;
+}
+
+void TVideoMergeController::SetVolume(int percent) {
+    if (ItemController)
+        ItemController->SetVolume(percent);
+}
+
+SourceStreamInfo TVideoMergeController::GetSourceStreamInfo() {
+    return ItemController ? ItemController->GetSourceStreamInfo() : SourceStreamInfo{};
+}
+
+std::unique_ptr<TProcessInfoHelper> TVideoMergeController::CreateProcessInfo() {
+    return std::make_unique<TVideoMergeProcessInfoHelper>(Task, this);
+}
+
+}  // namespace reelcast

@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+
+#include "engine/ConvertTask.h"
+#include "engine/VideoConvertController.h"
+#include "engine/VideoMergeController.h"
+#include "support/EventLoop.h"
+#include "support/FakeDesktop.h"
+#include "support/Media.h"
+#include "support/TempDir.h"
+
+using namespace reelcast;
+using namespace reelcast::test;
+
+namespace {
+
+TProfile Profile(const char* format, const char* ext,
+                 std::initializer_list<std::pair<const char*, const char*>> items) {
+    TProfile p;
+    p.Name = "test";
+    p.Format = format;
+    p.Ext = ext;
+    for (const auto& [key, value] : items) {
+        auto item = std::make_unique<TProfileItem>();
+        item->Name = key;
+        item->Value = value;
+        p.AddItem(std::move(item));
+    }
+    return p;
+}
+
+TProfile AviProfile(const char* bitrate = "800") {
+    return Profile("avi", "avi",
+                   {{"vcodec", "mpeg4"},
+                    {"acodec", "libmp3lame"},
+                    {"b", bitrate},
+                    {"ab", "128"},
+                    {"ar", "44100"},
+                    {"ac", "2"}});
+}
+
+TProfile Mp4Profile() {
+    return Profile("mp4", "mp4",
+                   {{"vcodec", "libx264"},
+                    {"acodec", "aac"},
+                    {"b", "600"},
+                    {"ab", "96"},
+                    {"s", "320x240"},
+                    {"preset", "ultrafast"}});
+}
+
+std::unique_ptr<TVideoConvertTask> MakeTask(const QString& source, const QString& output,
+                                            const TProfile& profile, uint8_t mode = 2) {
+    auto task = std::make_unique<TVideoConvertTask>(source);
+    task->VideoInfo.Read(true, mode);
+    task->ApplyProfile(profile);
+    task->OutputFile = output;
+    return task;
+}
+
+// Starts a task's controller and runs the event loop until it reports the end.
+struct TaskRun {
+    int finished = 0;
+    std::vector<int> begins;  // segment or item index of each output opened
+    bool started = false;
+    uint8_t result = 0;
+
+    explicit TaskRun(TConvertTaskBase& task, std::function<void(TConvertController&)> during = {}) {
+        TConvertController* c = task.GetController();
+        c->SetEventHandlers([this](int, int, int index, int) { begins.push_back(index); },
+                            [this] { ++finished; }, nullptr, nullptr);
+        started = c->Start();
+        if (during)
+            during(*c);
+        PumpUntil([this] { return finished > 0; }, 120000);
+        Pump(100);  // a second end notice would arrive now
+        result = c->ResultCode();
+    }
+};
+
+void AddSegment(TConvertTaskBase& t, bool checked, double start, double end) {
+    t.SplitInfo.Segments.push_back(
+        std::make_unique<TSplitSegment>(TSplitSegment{checked, start, end}));
+}
+
+double StartTime(const QString& path) {
+    QProcess p;
+    p.start("ffprobe",
+            {"-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", path});
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput().trimmed().toDouble();
+}
+
+// Whether the packet times of a stream never go backwards.
+bool Monotonic(const QString& path, const char* stream) {
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
+                        "packet=dts_time", "-of", "csv=p=0", path});
+    p.waitForFinished(30000);
+    double last = -1e9;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        bool ok = false;
+        const double t = line.trimmed().toDouble(&ok);
+        if (!ok)
+            continue;
+        if (t < last - 1e-6)
+            return false;
+        last = t;
+    }
+    return true;
+}
+
+}  // namespace
+
+class WholeFileTest : public ::testing::TestWithParam<uint8_t> {};
+
+TEST_P(WholeFileTest, ConvertsTheWholeSource) {
+    TempDir dir;
+    auto task = MakeTask(Fixture("clip.avi"), dir.File("clip.mp4"), Mp4Profile(), GetParam());
+    TaskRun run(*task);
+    EXPECT_TRUE(run.started);
+    EXPECT_EQ(run.finished, 1);
+    EXPECT_EQ(run.result, TConvertController::Finished);
+    const ProbeResult probe = Probe(dir.File("clip.mp4"));
+    ASSERT_TRUE(probe.ok);
+    EXPECT_NEAR(probe.duration, 3.0, 0.15);
+    EXPECT_EQ(probe.First("video")->codec, "h264");
+    EXPECT_EQ(probe.First("audio")->codec, "aac");
+    // The source lacks a picture at 0.04 s; the constant-rate output repeats the one before.
+    EXPECT_NEAR(CountVideoFrames(dir.File("clip.mp4")), CountVideoFrames(Fixture("clip.avi")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoders, WholeFileTest, ::testing::Values(2, 3), [](const auto& info) {
+    return std::string(info.param == 2 ? "BuiltIn" : "DirectShow");
+});
+
+TEST(ControllerTest, SegmentsIntoSeparateFilesThatStartAtZero) {
+    TempDir dir;
+    auto task = MakeTask(Fixture("long.avi"), dir.File("long.avi"), AviProfile());
+    AddSegment(*task, true, 1, 3);
+    AddSegment(*task, true, 4, 6.5);
+    TaskRun run(*task);
+    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_EQ(run.begins, (std::vector<int>{0, 1}));
+    const double expected[] = {2.0, 2.5};
+    for (int i = 0; i < 2; ++i) {
+        const QString path = dir.File(QString("long_segment_%1.avi").arg(i + 1));
+        const ProbeResult probe = Probe(path);
+        ASSERT_TRUE(probe.ok) << i;
+        EXPECT_NEAR(probe.duration, expected[i], 0.1) << i;
+        EXPECT_NEAR(StartTime(path), 0, 0.05) << i;
+    }
+}
+
+TEST(ControllerTest, WholeOneJoinsTheCheckedSegments) {
+    TempDir dir;
+    auto task = MakeTask(Fixture("long.avi"), dir.File("long.avi"), AviProfile());
+    task->SplitInfo.WholeOne = true;
+    const double bounds[5][2] = {{0, 1}, {1, 2}, {2, 4}, {5, 6}, {7, 9.5}};
+    for (int i = 0; i < 5; ++i)
+        AddSegment(*task, i == 2 || i == 4, bounds[i][0], bounds[i][1]);
+    TaskRun run(*task);
+    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_EQ(run.begins, (std::vector<int>{2, 4}));  // segment 3 is never decoded
+    const QString path = dir.File("long_segment_3.avi");
+    const ProbeResult probe = Probe(path);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_NEAR(probe.duration, 4.5, 0.15);
+    EXPECT_FALSE(QFileInfo::exists(dir.File("long_segment_5.avi")));
+    EXPECT_NEAR(CountAudioSamples(path) / 44100.0, 4.5, 0.15);
+}
+
+TEST(ControllerTest, SplitsBySize) {
+    TempDir dir;
+    auto task = MakeTask(Fixture("long.avi"), dir.File("long.avi"), AviProfile("6000"));
+    task->SplitInfo.SplitMode = 2;
+    task->SplitInfo.SplitSizeMB = 2;
+    TaskRun run(*task);
+    EXPECT_EQ(run.result, TConvertController::Finished);
+    ASSERT_GE(run.begins.size(), 2u);
+    const QString first = dir.File("long_segment_1.avi"), second = dir.File("long_segment_2.avi");
+    EXPECT_GE(QFileInfo(first).size(), 2 << 20);
+    EXPECT_LT(QFileInfo(first).size(), (2 << 20) + (1 << 20));
+    ASSERT_TRUE(Probe(second).ok);
+    EXPECT_NEAR(StartTime(second), 0, 0.1);
+    double total = 0;
+    for (size_t i = 0; i < run.begins.size(); ++i)
+        total += Probe(dir.File(QString("long_segment_%1.avi").arg(i + 1))).duration;
+    EXPECT_NEAR(total, 10.0, 0.3);
+}
+
+TEST(ControllerTest, NoCheckedSegmentFinishesAtOnceWithoutAFile) {
+    TempDir dir;
+    auto task = MakeTask(Fixture("clip.avi"), dir.File("clip.avi"), AviProfile());
+    AddSegment(*task, false, 0, 1);
+    AddSegment(*task, false, 1, 2);
+    TaskRun run(*task);
+    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_EQ(run.finished, 1);
+    EXPECT_TRUE(QDir(dir.Path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ControllerTest, StopDuringTheSecondSegment) {
+    TempDir dir;
+    auto task = MakeTask(Fixture("long.avi"), dir.File("long.avi"), AviProfile());
+    AddSegment(*task, true, 0, 2);
+    AddSegment(*task, true, 3, 9);
+    AddSegment(*task, true, 9, -1);
+    TaskRun run(*task, [](TConvertController& c) {
+        PumpUntil([&] { return c.SegmentIndex == 1 && c.IsConverting(); });
+        Pump(50);
+        c.Stop();
+    });
+    EXPECT_EQ(run.finished, 1);
+    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_TRUE(Probe(dir.File("long_segment_2.avi")).ok);  // closed and playable
+    EXPECT_FALSE(QFileInfo::exists(dir.File("long_segment_3.avi")));
+}
+
+TEST(ControllerTest, UniqueNames) {
+    TempDir dir;
+    dir.Write("clip.avi", "taken");
+    dir.Write("clip_1.avi", "taken");
+    EXPECT_EQ(TConvertController::MakeUniqueName(dir.File("clip.avi")), dir.File("clip_2.avi"));
+    EXPECT_EQ(TConvertController::MakeUniqueName(dir.File("free.avi")), dir.File("free.avi"));
+    dir.Write("noext", "taken");
+    EXPECT_EQ(TConvertController::MakeUniqueName(dir.File("noext")), dir.File("noext_1"));
+    auto task = MakeTask(Fixture("clip.avi"), dir.File("clip.avi"), AviProfile());
+    TaskRun run(*task);
+    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_TRUE(Probe(dir.File("clip_2.avi")).ok);
+}
+
+TEST(ControllerTest, FailuresGiveTheirResult) {
+    TempDir dir;
+    auto missing = MakeTask(dir.File("missing.avi"), dir.File("out.avi"), AviProfile());
+    TaskRun a(*missing);
+    EXPECT_FALSE(a.started);
+    EXPECT_EQ(a.result, TConvertController::DecodingFailed);
+
+    auto unwritable =
+        MakeTask(Fixture("clip.avi"), dir.File("no/such/folder/out.avi"), AviProfile());
+    TaskRun b(*unwritable);
+    EXPECT_EQ(b.finished, 1);
+    EXPECT_EQ(b.result, TConvertController::OutputFailed);
+
+    // A segment whose source went away ends the task instead of waiting.
+    const QString vanishing = dir.File("vanishing.avi");
+    QFile::copy(Fixture("clip.avi"), vanishing);
+    auto gone = MakeTask(vanishing, dir.File("gone.avi"), AviProfile());
+    AddSegment(*gone, true, 0, 1);
+    QFile::remove(vanishing);
+    TaskRun c(*gone);
+    EXPECT_EQ(c.finished, 1);
+    EXPECT_EQ(c.result, TConvertController::DecodingFailed);
+}
+
+TEST(MergeControllerTest, CheckedItemsFollowEachOther) {
+    TempDir dir;
+    std::vector<std::unique_ptr<TVideoConvertTask>> items;
+    items.push_back(MakeTask(Fixture("clip.avi"), {}, AviProfile()));     // 3 s
+    items.push_back(MakeTask(Fixture("long.avi"), {}, AviProfile()));     // 10 s, unchecked
+    items.push_back(MakeTask(Fixture("small.mp4"), {}, AviProfile()));    // 2 s, other size
+    items.push_back(MakeTask(Fixture("clip.mkv"), {}, AviProfile(), 3));  // 3 s
+    items[1]->Checked = false;
+    TVideoMergeTask merge(Mp4Profile(), std::move(items));
+    merge.OutputFile = dir.File("clip(MergedVideo).mp4");
+    EXPECT_NEAR(merge.GetController()->GetDuration(), 8.0, 0.1);
+    TaskRun run(merge);
+    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_EQ(run.begins, (std::vector<int>{0, 2, 3}));
+    const QString path = dir.File("clip(MergedVideo).mp4");
+    const ProbeResult probe = Probe(path);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_NEAR(probe.duration, 8.0, 0.2);
+    EXPECT_EQ(probe.First("video")->width, 320);
+    EXPECT_TRUE(Monotonic(path, "v:0"));
+    EXPECT_TRUE(Monotonic(path, "a:0"));
+    EXPECT_NEAR(CountVideoFrames(path), 200, 3);
+    EXPECT_NEAR(CountAudioSamples(path) / static_cast<double>(probe.First("audio")->sampleRate),
+                8.0, 0.2);
+}
+
+TEST(MergeControllerTest, NoCheckedItemFinishesWithoutAFile) {
+    TempDir dir;
+    std::vector<std::unique_ptr<TVideoConvertTask>> items;
+    items.push_back(MakeTask(Fixture("clip.avi"), {}, AviProfile()));
+    items[0]->Checked = false;
+    TVideoMergeTask merge(AviProfile(), std::move(items));
+    merge.OutputFile = dir.File("m.avi");
+    TaskRun run(merge);
+    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_FALSE(QFileInfo::exists(dir.File("m.avi")));
+}
+
+TEST(ProgressTest, FiguresOfASegmentedTask) {
+    FakeDesktop desktop;
+    TVideoConvertTask task(Fixture("long.avi"));
+    task.VideoInfo.duration = 100;
+    AddSegment(task, true, 10, 20);
+    AddSegment(task, false, 30, 50);
+    AddSegment(task, true, 60, -1);
+    auto* c = static_cast<TVideoConvertController*>(task.GetController());
+    auto info = c->CreateProcessInfo();
+    EXPECT_EQ(info->TotalSeconds(), 50);
+    EXPECT_EQ(info->RemainingSeconds(), 0);  // nothing converted yet
+    EXPECT_EQ(info->ElapsedSeconds(), 0);
+    desktop.clock = 1000;
+    info->StartClock();
+    desktop.clock = 11000;
+    for (int i = 0; i < 250; ++i)
+        info->CountFrame();
+    EXPECT_EQ(info->ElapsedSeconds(), 10);
+    EXPECT_EQ(info->AverageFps(), 25);
+    EXPECT_EQ(info->CurrentFps(), 250u);
+    info->Tick();
+    EXPECT_EQ(info->CurrentFps(), 0u);
+    info->StopClock();
+    desktop.clock = 20000;
+    EXPECT_EQ(info->ElapsedSeconds(), 10);  // the clock is stopped
+}
+
+namespace {
+
+// Keeps the pictures a preview hands over.
+struct Listener : TVideoPreviewHelper {
+    int begun = 0, frames = 0, ended = 0;
+    bool Begin(int, int, int) override { return ++begun; }
+    bool ShowFrame(Picture*) override { return ++frames; }
+    bool End() override { return ++ended; }
+};
+
+}  // namespace
+
+TEST(PreviewTest, SnapshotsAndBorders) {
+    TempDir dir;
+    TVideoConvertTask task(Fixture("letterbox.avi"));
+    task.VideoInfo.Read(true, 2);
+    TConvertController* c = task.GetController();
+    auto listener = std::make_unique<Listener>();
+    Listener* l = listener.get();
+    c->AddListener(std::move(listener));
+    int left, top, right, bottom;
+    EXPECT_FALSE(c->DetectBorders(left, top, right, bottom));  // no picture yet
+    ASSERT_TRUE(c->StartPreview(0));
+    ASSERT_TRUE(PumpUntil([&] { return l->frames >= 3; }));
+    EXPECT_EQ(l->begun, 1);
+    c->Pause();
+    Pump(100);
+    ASSERT_TRUE(c->DetectBorders(left, top, right, bottom));
+    EXPECT_EQ(top, 30);
+    EXPECT_EQ(bottom, 31);  // 240 - 209
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, 1);  // 320 - 319
+
+    for (const char* name : {"shots/a.jpg", "shots/b.bmp"}) {
+        ASSERT_TRUE(c->SaveSnapshot(dir.File(name))) << name;
+        QImage image(dir.File(name));
+        ASSERT_FALSE(image.isNull()) << name;
+        EXPECT_EQ(image.width(), 320);
+        EXPECT_LT(qGray(image.pixel(160, 10)), 20);   // the bar above, black
+        EXPECT_GT(qGray(image.pixel(160, 120)), 20);  // the picture
+    }
+    EXPECT_EQ(QImage(dir.File("shots/b.bmp")).format() == QImage::Format_Invalid, false);
+    c->Stop();
+    PumpUntil([&] { return l->ended > 0; }, 5000);
+    c->RemoveListener(l);
+    EXPECT_EQ(c->ListenerCount(), 0);
+}
+
+TEST(PreviewTest, BordersOfASingleColour) {
+    TVideoConvertTask task(Fixture("tophalf.avi"));
+    task.VideoInfo.Read(true, 2);
+    TConvertController* c = task.GetController();
+    c->AllocPreviewPicture(64, 48, PixelFormatIYUV);  // black from the start
+    int left, top, right, bottom;
+    ASSERT_TRUE(c->DetectBorders(left, top, right, bottom));
+    EXPECT_EQ(left, 64);
+    EXPECT_EQ(top, 0);
+    EXPECT_EQ(right, -2);
+    EXPECT_EQ(bottom, 0);
+}
