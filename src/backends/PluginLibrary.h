@@ -1,17 +1,12 @@
 #pragma once
 
-#include <dlfcn.h>
-
 namespace reelcast {
 
 // A shared library loaded by name, unloaded on destruction.
 class PluginLibrary {
   public:
-    explicit PluginLibrary(const char* name) : module_(dlopen(name, RTLD_NOW | RTLD_LOCAL)) {}
-    ~PluginLibrary() {
-        if (module_)
-            dlclose(module_);
-    }
+    explicit PluginLibrary(const char* name);
+    ~PluginLibrary();
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
@@ -19,11 +14,12 @@ class PluginLibrary {
     // Resolves name into target; false when it is not there.
     template <typename F>
     bool Resolve(const char* name, F& target) const {
-        target = module_ ? reinterpret_cast<F>(dlsym(module_, name)) : nullptr;
+        target = reinterpret_cast<F>(Symbol(name));
         return target != nullptr;
     }
 
   private:
+    void* Symbol(const char* name) const;
     void* module_;
 };
 

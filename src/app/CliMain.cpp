@@ -1,0 +1,295 @@
+// reelcast-cli: the program's engine without windows, for scripts, servers and terminals.
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "app/CommandLine.h"
+#include "backends/DecoderModeMap.h"
+#include "core/ProductInfo.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
+#include "engine/ConvertController.h"
+#include "engine/ConvertTask.h"
+#include "engine/TaskManager.h"
+#include "engine/TimeUtils.h"
+#include "profiles/ProfileDeploy.h"
+
+using namespace reelcast;
+
+namespace {
+
+void Print(FILE* to, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), to);
+    std::fflush(to);
+}
+
+QString ResultText(uint8_t result) {
+    switch (result) {
+        case 2:
+            return QStringLiteral("decoding could not be started");
+        case 3:
+            return QStringLiteral("the output file could not be opened");
+        case 4:
+            return QStringLiteral("a picture could not be encoded");
+        case 5:
+            return QStringLiteral("a sound block could not be encoded");
+        case 6:
+            return QStringLiteral("an output could not be closed properly");
+        default:
+            return QStringLiteral("the conversion did not finish");
+    }
+}
+
+QString EntryName(const TCategoryInfo& c, const TFormatInfo& f, const TProfileInfo& p) {
+    return c.Caption + u'/' + f.Caption + u'/' + p.ProfileName;
+}
+
+// The profile a -p value names: a catalogue entry, or a profile file. Empty name: entry 0/0/0.
+bool LoadProfile(const QString& wanted, TProfile& profile, QString& error) {
+    const TProfileDeploy& deploy = GetProfileDeploy();
+    const QString folder = GetProgramFolder() + ProductInfo().ProfilePath;
+    for (const TCategoryInfo& c : deploy.Categories)
+        for (const TFormatInfo& f : c.Formats)
+            for (const TProfileInfo& p : f.Profiles)
+                if (wanted.isEmpty() || EntryName(c, f, p) == wanted) {
+                    if (profile.LoadFromFile(folder + p.ProfileFile))
+                        return true;
+                    error = QStringLiteral("the profile file %1 cannot be read").arg(p.ProfileFile);
+                    return false;
+                }
+    if (!wanted.isEmpty() && QFileInfo(wanted).isFile()) {
+        if (profile.LoadFromFile(wanted))
+            return true;
+        error = QStringLiteral("%1 is not a usable profile").arg(wanted);
+        return false;
+    }
+    error = wanted.isEmpty() ? QStringLiteral("the catalogue holds no profile")
+                             : QStringLiteral("no profile %1 (see --list-profiles)").arg(wanted);
+    return false;
+}
+
+// The segments the edit window makes for a split by time.
+void SplitByTime(TSplitInfo& split, double duration, double length) {
+    double remaining = duration, start = 0, t = length;
+    while (remaining > 0) {
+        const double end = start + t;
+        split.Segments.push_back(std::make_unique<TSplitSegment>(
+            TSplitSegment{true, start > 0 ? start : -1, end < duration ? end : -1}));
+        start = end;
+        remaining -= t;
+        if (t > remaining)
+            t = remaining;
+    }
+    split.SplitMode = 1;
+}
+
+void Configure(TConvertTaskBase& task, const CliOptions& o) {
+    if (o.crop) {
+        task.CropLeft = o.cropLeft;
+        task.CropTop = o.cropTop;
+        task.CropRight = o.cropRight;
+        task.CropBottom = o.cropBottom;
+    }
+    if (o.zoom >= 0)
+        task.ZoomMode = static_cast<uint8_t>(o.zoom);
+    task.Title = o.title;
+    task.Author = o.author;
+    task.Year = o.year;
+    task.Rights = o.copyright;
+    task.Comment = o.comment;
+}
+
+class Progress {
+  public:
+    explicit Progress(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO)) {}
+
+    void Show(int index, int count, TProcessInfoHelper& info) {
+        if (quiet_)
+            return;
+        const double fraction = std::clamp(info.Fraction(), 0.0, 1.0);
+        const QString figures =
+            QStringLiteral("task %1 of %2 %3% %4 / %5 fps %6 avg %7")
+                .arg(index)
+                .arg(count)
+                .arg(fraction * 100, 5, 'f', 1)
+                .arg(SecondsToText(static_cast<uint32_t>(info.ElapsedSeconds())))
+                .arg(SecondsToText(static_cast<uint32_t>(info.RemainingSeconds())))
+                .arg(info.CurrentFps())
+                .arg(info.AverageFps());
+        if (terminal_) {
+            const int width = 24, filled = static_cast<int>(fraction * width);
+            Print(stderr, QStringLiteral("\r[%1%2] %3")
+                              .arg(QString(filled, u'#'), QString(width - filled, u'.'), figures));
+        } else {
+            Print(stderr, figures + u'\n');
+        }
+    }
+    void Done() {
+        if (!quiet_ && terminal_)
+            Print(stderr, QStringLiteral("\n"));
+    }
+
+  private:
+    bool quiet_, terminal_;
+};
+
+// Converts one task; its result code.
+uint8_t RunTask(TConvertTaskBase& task, int index, int count, Progress& progress) {
+    TConvertController* c = task.GetController();
+    std::unique_ptr<TProcessInfoHelper> info = c->CreateProcessInfo();
+    QEventLoop loop;
+    bool finished = false;
+    c->SetEventHandlers(
+        nullptr,
+        [&] {
+            finished = true;
+            loop.quit();
+        },
+        [&info](Picture*, double, double) { info->CountFrame(); }, nullptr);
+    info->SetOnTick([&] { progress.Show(index, count, *info); });
+    info->StartClock();
+    task.Checked = false;
+    if (c->Start() && !finished)
+        loop.exec();
+    info->StopClock();
+    if (finished)
+        progress.Show(index, count, *info);
+    progress.Done();
+    const uint8_t result = c->ResultCode();
+    task.FreeController();
+    return result;
+}
+
+int Run(const CliOptions& o) {
+    // The same start as the program's: product information, catalogue, decoder table, settings.
+    TProductInfo& product = ProductInfo();
+    try {
+        if (!product.LoadProductInfo(ProductInfoFilePath(), true)) {
+            Print(stderr, QStringLiteral("reelcast-cli: %1 is missing; reinstall Reelcast\n")
+                              .arg(ProductInfoFilePath()));
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        Print(stderr, QStringLiteral("reelcast-cli: %1\n").arg(e.what()));
+        return 1;
+    }
+    const QString folder = GetProgramFolder();
+    if (!GetProfileDeploy().LoadFromFile(folder + product.ProfilePath +
+                                         QStringLiteral("RCDeploy.xpf"))) {
+        Print(stderr, QStringLiteral("reelcast-cli: the profile catalogue cannot be read\n"));
+        return 1;
+    }
+    GetDecoderModeMap().Load(folder + QStringLiteral("DecoderMode.cfg"));
+
+    if (o.listProfiles) {
+        for (const TCategoryInfo& c : GetProfileDeploy().Categories)
+            for (const TFormatInfo& f : c.Formats)
+                for (const TProfileInfo& p : f.Profiles)
+                    Print(stdout,
+                          EntryName(c, f, p) + u'\t' + p.ProfileFile + u'\t' + p.Ext + u'\n');
+        return 0;
+    }
+
+    TProfile profile;
+    QString error;
+    if (!LoadProfile(o.profile, profile, error)) {
+        Print(stderr, QStringLiteral("reelcast-cli: %1\n").arg(error));
+        return 2;
+    }
+    for (const auto& [key, value] : o.sets) {
+        TProfileItem* item = profile.FindItem(key);
+        if (!item || item->ReadOnly) {
+            Print(stderr,
+                  QStringLiteral("reelcast-cli: the profile has no %1 parameter that can be "
+                                 "set\n")
+                      .arg(key));
+            return 2;
+        }
+        item->Value = value;
+    }
+
+    const RCSettings& settings = GetSettings();  // read, never written
+    QString outputDir = o.outputDir.isEmpty() ? settings.OutputFolder : o.outputDir;
+    if (!outputDir.endsWith(u'/'))
+        outputDir += u'/';
+    if (!QDir().mkpath(outputDir)) {
+        Print(stderr, QStringLiteral("reelcast-cli: cannot create %1\n").arg(outputDir));
+        return 1;
+    }
+    const int mode = o.decoder >= 0 ? o.decoder : settings.UsingDecodingMode;
+
+    // Read every file the way the program adds it; the unreadable ones are reported and skipped.
+    std::vector<std::unique_ptr<TVideoConvertTask>> readable;
+    QStringList skipped;
+    for (const QString& file : o.files) {
+        auto task = std::make_unique<TVideoConvertTask>(QFileInfo(file).absoluteFilePath());
+        const bool ok = mode == 1   ? task->VideoInfo.Read(true, BuiltInOnly)
+                        : mode == 2 ? task->VideoInfo.Read(true, DirectShowOnly)
+                                    : task->VideoInfo.Read();
+        if (!ok) {
+            Print(stderr, QStringLiteral("reelcast-cli: %1 cannot be read; skipped\n").arg(file));
+            skipped << file;
+            continue;
+        }
+        task->ApplyProfile(profile);
+        Configure(*task, o);
+        task->OutputFile = outputDir + QFileInfo(file).completeBaseName() + u'.' + profile.Ext;
+        readable.push_back(std::move(task));
+    }
+
+    TTaskManager& manager = GetTaskManager();
+    if (o.merge && !readable.empty()) {
+        const QString first = QFileInfo(readable.front()->SourceFile).completeBaseName();
+        auto merge = std::make_unique<TVideoMergeTask>(profile, std::move(readable));
+        Configure(*merge, o);
+        merge->OutputFile = outputDir + first + QStringLiteral("(MergedVideo).") + profile.Ext;
+        manager.Add(std::move(merge));
+    } else {
+        for (auto& task : readable) {
+            TSplitInfo& split = task->SplitInfo;
+            if (o.splitTime > 0)
+                SplitByTime(split, task->VideoInfo.duration, o.splitTime);
+            if (o.splitSizeMB > 0) {
+                split.SplitMode = 2;
+                split.SplitSizeMB = o.splitSizeMB;
+            }
+            for (const auto& [start, end] : o.segments)
+                split.Segments.push_back(
+                    std::make_unique<TSplitSegment>(TSplitSegment{true, start, end}));
+            split.WholeOne = o.wholeOne;
+            manager.Add(std::move(task));
+        }
+    }
+
+    Progress progress(o.quiet);
+    QStringList failures;
+    const int count = manager.Count();
+    for (int i = 0; i < count; ++i) {
+        TConvertTaskBase* task = manager.Task(i);
+        const uint8_t result = RunTask(*task, i + 1, count, progress);
+        if (result != TConvertController::Finished) {
+            const auto* convert = dynamic_cast<const TVideoConvertTask*>(task);
+            failures << QStringLiteral("%1: %2").arg(
+                convert ? convert->SourceFile : task->OutputFile, ResultText(result));
+        }
+    }
+    manager.Clear();
+    for (const QString& f : failures)
+        Print(stderr, QStringLiteral("reelcast-cli: %1\n").arg(f));
+    return failures.isEmpty() && skipped.isEmpty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const ParsedCommandLine parsed = ParseCommandLine(QCoreApplication::arguments().mid(1));
+    if (!parsed.options) {
+        Print(stderr, QStringLiteral("reelcast-cli: %1\n\n%2").arg(parsed.error, CliUsage()));
+        return 2;
+    }
+    return Run(*parsed.options);
+}

@@ -1,0 +1,176 @@
+#include "app/CommandLine.h"
+
+#include "engine/TimeUtils.h"
+
+namespace reelcast {
+
+QString CliUsage() {
+    return QStringLiteral(
+        "Usage: reelcast-cli --list-profiles\n"
+        "       reelcast-cli [options] FILE...\n"
+        "\n"
+        "Converts each FILE (or all of them, merged into one output) with an output profile.\n"
+        "\n"
+        "  -p, --profile ENTRY|FILE   catalogue entry as listed, or a profile file\n"
+        "                             (default: the first entry of the catalogue)\n"
+        "  -o, --output-dir DIR       where the outputs go (default: the settings' folder)\n"
+        "  --set KEY=VALUE            sets a profile parameter (repeatable)\n"
+        "  --crop L,T,R,B             pixels cut off each edge of the source\n"
+        "  --zoom MODE                letterbox, full, panscan, 4:3 or 16:9\n"
+        "  --split-time SECONDS       one output per stretch of that length\n"
+        "  --split-size MB            a new output file each time one reaches that size\n"
+        "  --segment START-END        converts that part only (repeatable; hh:mm:ss or\n"
+        "                             seconds, an empty side is open)\n"
+        "  --whole-one                the segments go into one output\n"
+        "  --merge                    all FILEs become one output\n"
+        "  --title, --author, --year, --copyright, --comment TEXT\n"
+        "                             metadata of the outputs\n"
+        "  --decoder MODE             auto, builtin or directshow\n"
+        "  --quiet                    no progress\n");
+}
+
+std::optional<double> ParseTime(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.contains(u':')) {
+        const double s = TextToSeconds(t);
+        if (s < 0)
+            return std::nullopt;
+        return s;
+    }
+    bool ok = false;
+    const double s = t.toDouble(&ok);
+    if (!ok || s < 0)
+        return std::nullopt;
+    return s;
+}
+
+ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
+    CliOptions o;
+    ParsedCommandLine result;
+    auto fail = [&result](const QString& message) {
+        result.error = message;
+        return result;
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString arg = arguments[i];
+        // Options with a value take it from the next argument or after "=".
+        QString name = arg, inlineValue;
+        bool hasInline = false;
+        if (arg.startsWith(QStringLiteral("--")) && arg.contains(u'=')) {
+            name = arg.section(u'=', 0, 0);
+            inlineValue = arg.section(u'=', 1);
+            hasInline = true;
+        }
+        auto value = [&](QString& out) {
+            if (hasInline) {
+                out = inlineValue;
+                return true;
+            }
+            if (i + 1 >= arguments.size())
+                return false;
+            out = arguments[++i];
+            return true;
+        };
+        QString v;
+        if (name == u"--list-profiles") {
+            o.listProfiles = true;
+        } else if (name == u"-p" || name == u"--profile") {
+            if (!value(o.profile))
+                return fail(QStringLiteral("--profile needs a value"));
+        } else if (name == u"-o" || name == u"--output-dir") {
+            if (!value(o.outputDir))
+                return fail(QStringLiteral("--output-dir needs a value"));
+        } else if (name == u"--set") {
+            if (!value(v) || !v.contains(u'=') || v.startsWith(u'='))
+                return fail(QStringLiteral("--set needs KEY=VALUE"));
+            o.sets.emplace_back(v.section(u'=', 0, 0), v.section(u'=', 1));
+        } else if (name == u"--crop") {
+            if (!value(v))
+                return fail(QStringLiteral("--crop needs L,T,R,B"));
+            const QStringList parts = v.split(u',');
+            int numbers[4];
+            bool ok = parts.size() == 4;
+            for (int k = 0; ok && k < 4; ++k) {
+                numbers[k] = parts[k].trimmed().toInt(&ok);
+                ok = ok && numbers[k] >= 0;
+            }
+            if (!ok)
+                return fail(QStringLiteral("--crop needs four whole numbers: L,T,R,B"));
+            o.crop = true;
+            o.cropLeft = numbers[0];
+            o.cropTop = numbers[1];
+            o.cropRight = numbers[2];
+            o.cropBottom = numbers[3];
+        } else if (name == u"--zoom") {
+            if (!value(v))
+                return fail(QStringLiteral("--zoom needs a mode"));
+            const QStringList modes{"letterbox", "full", "panscan", "4:3", "16:9"};
+            o.zoom = static_cast<int>(modes.indexOf(v.toLower()));
+            if (o.zoom < 0)
+                return fail(QStringLiteral("--zoom takes letterbox, full, panscan, 4:3 or 16:9"));
+        } else if (name == u"--split-time") {
+            if (!value(v))
+                return fail(QStringLiteral("--split-time needs seconds"));
+            const auto t = ParseTime(v);
+            if (!t || *t < 1)
+                return fail(QStringLiteral("--split-time needs at least 1 second"));
+            o.splitTime = *t;
+        } else if (name == u"--split-size") {
+            if (!value(v))
+                return fail(QStringLiteral("--split-size needs megabytes"));
+            bool ok = false;
+            o.splitSizeMB = v.toInt(&ok);
+            if (!ok || o.splitSizeMB < 1)
+                return fail(QStringLiteral("--split-size needs a whole number of megabytes"));
+        } else if (name == u"--segment") {
+            if (!value(v) || !v.contains(u'-'))
+                return fail(QStringLiteral("--segment needs START-END"));
+            const QString from = v.section(u'-', 0, 0), to = v.section(u'-', 1);
+            const auto start =
+                from.trimmed().isEmpty() ? std::optional<double>(-1) : ParseTime(from);
+            const auto end = to.trimmed().isEmpty() ? std::optional<double>(-1) : ParseTime(to);
+            if (!start || !end || (*start >= 0 && *end >= 0 && *end <= *start))
+                return fail(QStringLiteral("--segment %1: not a time range").arg(v));
+            o.segments.emplace_back(*start, *end);
+        } else if (name == u"--whole-one") {
+            o.wholeOne = true;
+        } else if (name == u"--merge") {
+            o.merge = true;
+        } else if (name == u"--title" || name == u"--author" || name == u"--year" ||
+                   name == u"--copyright" || name == u"--comment") {
+            QString* field = name == u"--title"       ? &o.title
+                             : name == u"--author"    ? &o.author
+                             : name == u"--year"      ? &o.year
+                             : name == u"--copyright" ? &o.copyright
+                                                      : &o.comment;
+            if (!value(*field))
+                return fail(QStringLiteral("%1 needs a text").arg(name));
+        } else if (name == u"--decoder") {
+            if (!value(v))
+                return fail(QStringLiteral("--decoder needs a mode"));
+            const QStringList modes{"auto", "builtin", "directshow"};
+            o.decoder = static_cast<int>(modes.indexOf(v.toLower()));
+            if (o.decoder < 0)
+                return fail(QStringLiteral("--decoder takes auto, builtin or directshow"));
+        } else if (name == u"--quiet") {
+            o.quiet = true;
+        } else if (arg.startsWith(u'-') && arg != u"-") {
+            return fail(QStringLiteral("unknown option %1").arg(arg));
+        } else {
+            o.files << arg;
+        }
+    }
+    const int splits = (o.splitTime > 0) + (o.splitSizeMB > 0) + !o.segments.empty();
+    if (splits > 1)
+        return fail(QStringLiteral("--split-time, --split-size and --segment exclude each other"));
+    if (o.wholeOne && o.segments.empty())
+        return fail(QStringLiteral("--whole-one goes with --segment"));
+    if (o.merge && splits > 0)
+        return fail(QStringLiteral("--merge cannot be split"));
+    if (!o.listProfiles && o.files.isEmpty())
+        return fail(QStringLiteral("no FILE to convert"));
+    result.options = o;
+    return result;
+}
+
+}  // namespace reelcast

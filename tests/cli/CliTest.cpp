@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include "support/Media.h"
+#include "support/TempDir.h"
+
+using namespace reelcast::test;
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+CliRun RunCli(const QStringList& arguments, const QString& home) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);  // the settings' default output folder lies there
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    p.setProcessEnvironment(env);
+    p.start(REELCAST_CLI, arguments);
+    CliRun r;
+    if (!p.waitForFinished(300000))
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+}  // namespace
+
+TEST(CliTest, ListsTheCatalogue) {
+    TempDir home;
+    const CliRun r = RunCli({"--list-profiles"}, home.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.trimmed().split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines) {
+        const QStringList fields = line.split('\t');
+        ASSERT_EQ(fields.size(), 3) << line.toStdString();
+        EXPECT_EQ(fields[0].count('/'), 2) << line.toStdString();
+        EXPECT_TRUE(fields[1].endsWith(".xml"));
+    }
+}
+
+TEST(CliTest, ConvertsWholeFilesWithTheDefaultProfileAndMetadata) {
+    TempDir home, out;
+    const CliRun r = RunCli(
+        {"-o", out.Path(), "--title", "Harbour", "--quiet", Fixture("clip.avi")}, home.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty());  // quiet
+    const ProbeResult probe = Probe(out.File("clip.mp4"));
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(probe.First("video")->codec, "h264");
+    EXPECT_NEAR(probe.duration, 3.0, 0.15);
+    EXPECT_EQ(probe.Tag("title"), "Harbour");
+    // The settings are read, never written.
+    EXPECT_FALSE(QFile::exists(QString(REELCAST_PROGRAM_DIR "/Reelcast.ini")) &&
+                 QFileInfo(QString(REELCAST_PROGRAM_DIR "/Reelcast.ini")).lastModified() >
+                     QDateTime::currentDateTime().addSecs(-5));
+}
+
+TEST(CliTest, SplitsByTimeWithProgress) {
+    TempDir home, out;
+    const CliRun r = RunCli({"-o", out.Path(), "-p", "General Video/AVI/AVI Video (MPEG-4 + MP3)",
+                             "--split-time", "4", "--set", "b=600", Fixture("long.avi")},
+                            home.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("task 1 of 1")) << r.err.toStdString();
+    const double expected[] = {4, 4, 2};
+    for (int i = 0; i < 3; ++i) {
+        const ProbeResult probe = Probe(out.File(QString("long_segment_%1.avi").arg(i + 1)));
+        ASSERT_TRUE(probe.ok) << i;
+        EXPECT_NEAR(probe.duration, expected[i], 0.15) << i;
+    }
+}
+
+TEST(CliTest, MergesIntoOneOutput) {
+    TempDir home, out;
+    const CliRun r =
+        RunCli({"-o", out.Path(), "--merge", "--quiet", Fixture("clip.avi"), Fixture("small.mp4")},
+               home.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const ProbeResult probe = Probe(out.File("clip(MergedVideo).mp4"));
+    ASSERT_TRUE(probe.ok);
+    EXPECT_NEAR(probe.duration, 5.0, 0.2);
+}
+
+TEST(CliTest, ABadFileAmongGoodOnesIsReportedAndSkipped) {
+    TempDir home, out;
+    const QString bad = out.Write("broken.avi", QByteArray(5000, 'x'));
+    const CliRun r = RunCli({"-o", out.Path(), "--quiet", bad, Fixture("small.mp4")}, home.Path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("broken.avi cannot be read")) << r.err.toStdString();
+    EXPECT_TRUE(Probe(out.File("small.mp4")).ok);
+}
+
+TEST(CliTest, FailedTasksAndUsageErrors) {
+    TempDir home, out;
+    const CliRun usage = RunCli({"--zoom", "wide", "a.avi"}, home.Path());
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_TRUE(usage.err.contains("--zoom")) << usage.err.toStdString();
+    const CliRun profile = RunCli({"-p", "No/Such/Profile", "a.avi"}, home.Path());
+    EXPECT_EQ(profile.exitCode, 2);
+    const CliRun set = RunCli({"--set", "nosuchkey=1", Fixture("clip.avi")}, home.Path());
+    EXPECT_EQ(set.exitCode, 2);
+
+    // An output that cannot be encoded: the task fails and says why.
+    const CliRun failed =
+        RunCli({"-o", out.Path(), "--quiet", "--set", "b=-5", Fixture("clip.avi")}, home.Path());
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.contains("clip.avi:")) << failed.err.toStdString();
+}

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.h"
+#include "support/QtPrint.h"
+
+using namespace reelcast;
+
+TEST(CommandLineTest, ReadsEveryOption) {
+    const ParsedCommandLine p = ParseCommandLine({"-p",
+                                                  "General Video/AVI/x",
+                                                  "--output-dir=/out",
+                                                  "--set",
+                                                  "b=900",
+                                                  "--set",
+                                                  "ab=96",
+                                                  "--crop",
+                                                  "8,4,8,4",
+                                                  "--zoom",
+                                                  "16:9",
+                                                  "--segment",
+                                                  "10-00:00:20",
+                                                  "--segment",
+                                                  "30-",
+                                                  "--whole-one",
+                                                  "--title",
+                                                  "T",
+                                                  "--author",
+                                                  "A",
+                                                  "--year",
+                                                  "2026",
+                                                  "--copyright",
+                                                  "C",
+                                                  "--comment",
+                                                  "N",
+                                                  "--decoder",
+                                                  "directshow",
+                                                  "--quiet",
+                                                  "a.avi",
+                                                  "b.mkv"});
+    ASSERT_TRUE(p.options) << p.error.toStdString();
+    const CliOptions& o = *p.options;
+    EXPECT_EQ(o.profile, "General Video/AVI/x");
+    EXPECT_EQ(o.outputDir, "/out");
+    ASSERT_EQ(o.sets.size(), 2u);
+    EXPECT_EQ(o.sets[1].first, "ab");
+    EXPECT_EQ(o.sets[1].second, "96");
+    EXPECT_TRUE(o.crop);
+    EXPECT_EQ(o.cropTop, 4);
+    EXPECT_EQ(o.zoom, 4);
+    ASSERT_EQ(o.segments.size(), 2u);
+    EXPECT_EQ(o.segments[0], (std::pair<double, double>{10, 20}));
+    EXPECT_EQ(o.segments[1], (std::pair<double, double>{30, -1}));
+    EXPECT_TRUE(o.wholeOne);
+    EXPECT_EQ(o.year, "2026");
+    EXPECT_EQ(o.decoder, 2);
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.files, (QStringList{"a.avi", "b.mkv"}));
+}
+
+TEST(CommandLineTest, UsageErrors) {
+    const QStringList bad[] = {
+        {},
+        {"--bogus", "a.avi"},
+        {"--profile"},
+        {"--set", "novalue", "a.avi"},
+        {"--crop", "1,2,3", "a.avi"},
+        {"--crop", "1,2,3,-4", "a.avi"},
+        {"--zoom", "wide", "a.avi"},
+        {"--split-time", "0", "a.avi"},
+        {"--split-size", "big", "a.avi"},
+        {"--segment", "20-10", "a.avi"},
+        {"--segment", "aa-10", "a.avi"},
+        {"--split-time", "60", "--split-size", "10", "a.avi"},
+        {"--whole-one", "a.avi"},
+        {"--merge", "--split-size", "10", "a.avi", "b.avi"},
+        {"--decoder", "gpu", "a.avi"},
+    };
+    for (const QStringList& args : bad) {
+        const ParsedCommandLine p = ParseCommandLine(args);
+        EXPECT_FALSE(p.options) << args.join(' ').toStdString();
+        EXPECT_FALSE(p.error.isEmpty());
+    }
+    EXPECT_TRUE(ParseCommandLine({"--list-profiles"}).options);
+}
+
+TEST(CommandLineTest, Times) {
+    EXPECT_EQ(ParseTime("01:02:03"), 3723);
+    EXPECT_EQ(ParseTime("12.5"), 12.5);
+    EXPECT_FALSE(ParseTime("-3"));
+    EXPECT_FALSE(ParseTime("1:2"));
+    EXPECT_FALSE(ParseTime("soon"));
+}
