@@ -56,14 +56,15 @@ bool TEncoderObject::EndEncode() {
     return DoEnd();
 }
 
+// A stream the output does not hold (an audio-only profile, say) is passed by, not refused.
 bool TEncoderObject::EncodeVideo(Picture* picture, double start, double stop) {
     std::lock_guard lock(lock_);
-    return videoOn_ && DoVideo(picture, start, stop);
+    return !videoOn_ || DoVideo(picture, start, stop);
 }
 
 bool TEncoderObject::EncodeAudio(uint8_t* data, int length, double start, double stop) {
     std::lock_guard lock(lock_);
-    return audioOn_ && DoAudio(data, length, start, stop);
+    return !audioOn_ || DoAudio(data, length, start, stop);
 }
 
 int64_t TEncoderObject::GetOutputSize() {

@@ -234,7 +234,9 @@ TEST(ShippedProfilesTest, EveryShippedProfileLoads) {
     for (const QString& file : files) {
         TProfile p;
         EXPECT_TRUE(p.LoadFromFile(folder.filePath(file))) << file.toStdString();
-        EXPECT_NE(p.FindItem("vcodec"), nullptr) << file.toStdString();
+        // A video profile names its codec; a sound-only one turns the video off.
+        EXPECT_TRUE(p.FindItem("vcodec") || p.FindItem("vn")) << file.toStdString();
+        EXPECT_NE(p.FindItem("acodec"), nullptr) << file.toStdString();
         std::int32_t w, h;
         EXPECT_TRUE(p.GetFrameSize(w, h)) << file.toStdString();
     }

@@ -170,8 +170,11 @@ TEST(EncoderObjectFfmpegTest, CropZoomAndPadsShapeThePicture) {
     quillon_wrap_picture(&picture, data.data(), PixelFormatIYUV, 320, 240);
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(e->EncodeVideo(&picture, i / 25.0, (i + 1) / 25.0));
-    EXPECT_FALSE(e->EncodeAudio(nullptr, 0, 0, 0));  // "an": no sound in this output
+    std::vector<int16_t> pcm(2048);
+    // "an": the sound is passed by.
+    EXPECT_TRUE(e->EncodeAudio(reinterpret_cast<uint8_t*>(pcm.data()), 4096, 0, 0.05));
     ASSERT_TRUE(e->EndEncode());
+    EXPECT_EQ(Probe(path).First("audio"), nullptr);
     int w = 0, h = 0;
     const QByteArray luma = LumaFrame(path, 0, &w, &h);
     ASSERT_EQ(w, 320);

@@ -185,18 +185,24 @@ bool Truthy(const char* value) {
            std::strcmp(value, "false") != 0;
 }
 
-// Sets an option on the codec context it belongs to. 0: set; 1: rejected; -1: not an option here.
-int SetCodecOption(AVCodecContext* ctx, const char* key, const char* value) {
+// Whether key is one of the encoder's own options (x264's "profile" is not the generic one).
+bool PrivateOption(AVCodecContext* ctx, const char* key) {
+    return ctx && ctx->priv_data && av_opt_find(ctx->priv_data, key, nullptr, 0, 0);
+}
+
+// Sets a generic option on a codec context of the kind of stream it is for.
+// 0: set; 1: rejected; -1: not an option here.
+int SetGenericOption(AVCodecContext* ctx, const char* key, const char* value) {
     if (!ctx)
         return -1;
-    const AVOption* o = av_opt_find(ctx, key, nullptr, 0, AV_OPT_SEARCH_CHILDREN);
+    const AVOption* o = av_opt_find(ctx, key, nullptr, 0, 0);
     if (!o)
         return -1;
     const int wanted =
         ctx->codec_type == AVMEDIA_TYPE_VIDEO ? AV_OPT_FLAG_VIDEO_PARAM : AV_OPT_FLAG_AUDIO_PARAM;
     if (!(o->flags & wanted) && (o->flags & (AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_AUDIO_PARAM)))
         return -1;  // an option of the other kind of stream
-    return av_opt_set(ctx, key, value, AV_OPT_SEARCH_CHILDREN) < 0 ? 1 : 0;
+    return av_opt_set(ctx, key, value, 0) < 0 ? 1 : 0;
 }
 
 uint8_t SetOption(CodecEncoder* p, const char* key, const char* value) {
@@ -260,9 +266,20 @@ uint8_t SetOption(CodecEncoder* p, const char* key, const char* value) {
         const std::string flag = (Truthy(value) ? "+" : "-") + k.substr(dashes + 2);
         return SetOption(p, k.substr(0, dashes).c_str(), flag.c_str());
     }
+    // An encoder's own option goes to that encoder only; a generic one to every stream it fits.
+    bool own = false;
+    for (AVCodecContext* ctx : {e->video.get(), e->audio.get()}) {
+        if (!PrivateOption(ctx, key))
+            continue;
+        if (av_opt_set(ctx->priv_data, key, value, 0) < 0)
+            return 1;
+        own = true;
+    }
+    if (own)
+        return 0;
     int rc = -1;
     for (AVCodecContext* ctx : {e->video.get(), e->audio.get()}) {
-        const int r = SetCodecOption(ctx, key, value);
+        const int r = SetGenericOption(ctx, key, value);
         if (r == 1)
             return 1;
         if (r == 0)

@@ -162,7 +162,8 @@ bool Start(RealEncoder& r) {
                          e.get(), "bufsize",
                          std::to_string(static_cast<int64_t>(m.max_bitrate * 1000 * latency)));
             } else if (m.max_startup_latency > 0 && average > 0) {
-                ok = ok &&
+                // The rate-control buffer needs its rate cap as well.
+                ok = ok && plugin::SetOption(e.get(), "maxrate", std::to_string(average)) &&
                      plugin::SetOption(
                          e.get(), "bufsize",
                          std::to_string(static_cast<int64_t>(average * m.max_startup_latency)));
