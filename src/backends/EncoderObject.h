@@ -100,6 +100,8 @@ class TPluginEncoderObject : public TEncoderObject {
   protected:
     bool DoConfigureSource(const SourceStreamInfo& source, int32_t cropLeft, int32_t cropRight,
                            int32_t cropTop, int32_t cropBottom, uint8_t zoomMode) override;
+    // The first steps of every plug-in open: streams, frame rate, processor and sound format.
+    bool PrepareSource(TConvertTaskBase* task, const SourceStreamInfo& source, double& rate);
     // The processed picture, or null; the resampled (or given) sound.
     const uint8_t* Process(Picture* picture);
     void Resample(uint8_t*& data, int& length);

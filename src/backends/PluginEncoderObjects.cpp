@@ -52,6 +52,28 @@ bool TPluginEncoderObject::DoConfigureSource(const SourceStreamInfo& source, int
                                       g.Pads[3]) == 0;
 }
 
+bool TPluginEncoderObject::PrepareSource(TConvertTaskBase* task, const SourceStreamInfo& source,
+                                         double& rate) {
+    task_ = task;
+    const TProfile& p = task->Profile;
+    rate = ProfileNumber(p, "r");
+    if (rate == 0)
+        rate = source.FrameRate;
+    videoOn_ = !ProfileFlag(p, "vn") && source.Width > 0 && source.Height > 0;
+    audioOn_ = !ProfileFlag(p, "an") && source.SampleRate > 0 && source.Channels > 0;
+    if (!DoConfigureSource(source, task->CropLeft, task->CropRight, task->CropTop, task->CropBottom,
+                           task->ZoomMode))
+        return false;
+    if (processor_) {
+        outputWidth_ = processor_->ops->OutputWidth(processor_);
+        outputHeight_ = processor_->ops->OutputHeight(processor_);
+    }
+    // Later sources are resampled to the first one's sound.
+    outputChannels_ = source.Channels;
+    outputRate_ = source.SampleRate;
+    return true;
+}
+
 const uint8_t* TPluginEncoderObject::Process(Picture* picture) {
     if (!processor_ || !processor_->ops->Process(processor_, picture))
         return nullptr;
@@ -90,22 +112,10 @@ TWMVEncoderObject::~TWMVEncoderObject() {
 
 bool TWMVEncoderObject::Open(TConvertTaskBase* task, const QString& outputPath,
                              const SourceStreamInfo& source) {
-    task_ = task;
     const TProfile& p = task->Profile;
-    double rate = ProfileNumber(p, "r");
-    if (rate == 0)
-        rate = source.FrameRate;
-    videoOn_ = !ProfileFlag(p, "vn") && source.Width > 0 && source.Height > 0;
-    audioOn_ = !ProfileFlag(p, "an") && source.SampleRate > 0 && source.Channels > 0;
-    if (!DoConfigureSource(source, task->CropLeft, task->CropRight, task->CropTop, task->CropBottom,
-                           task->ZoomMode))
+    double rate = 0;
+    if (!PrepareSource(task, source, rate))
         return false;
-    if (processor_) {
-        outputWidth_ = processor_->ops->OutputWidth(processor_);
-        outputHeight_ = processor_->ops->OutputHeight(processor_);
-    }
-    outputChannels_ = source.Channels;
-    outputRate_ = source.SampleRate;
 
     wmv_.SetUseSMPTEStream(ProfileFlag(p, "usesmpte"));
     wmv_.SetLanguage(ProfileInteger(p, "lang"));
@@ -214,22 +224,10 @@ RathlinManualSettings TRealEncoderObject::ManualSettings(const TProfile& p, doub
 
 bool TRealEncoderObject::Open(TConvertTaskBase* task, const QString& outputPath,
                               const SourceStreamInfo& source) {
-    task_ = task;
     const TProfile& p = task->Profile;
-    double rate = ProfileNumber(p, "r");
-    if (rate == 0)
-        rate = source.FrameRate;
-    videoOn_ = !ProfileFlag(p, "vn") && source.Width > 0 && source.Height > 0;
-    audioOn_ = !ProfileFlag(p, "an") && source.SampleRate > 0 && source.Channels > 0;
-    if (!DoConfigureSource(source, task->CropLeft, task->CropRight, task->CropTop, task->CropBottom,
-                           task->ZoomMode))
+    double rate = 0;
+    if (!PrepareSource(task, source, rate))
         return false;
-    if (processor_) {
-        outputWidth_ = processor_->ops->OutputWidth(processor_);
-        outputHeight_ = processor_->ops->OutputHeight(processor_);
-    }
-    outputChannels_ = source.Channels;
-    outputRate_ = source.SampleRate;
     real_.CreateHandle();
     real_.SetInputParms(videoOn_, audioOn_, outputWidth_, outputHeight_, rate, PixelFormatIYUV,
                         outputRate_, outputChannels_);
