@@ -133,7 +133,7 @@ class TConvertController : public QObject {
     virtual std::unique_ptr<TProcessInfoHelper> CreateProcessInfo() = 0;
 
     uint8_t ResultCode() const { return Result; }
-    int SegmentIndex = 0;
+    std::atomic<int> SegmentIndex{0};  // read by decoder threads
 
   protected:
     // The three handler sets a decoder is given.

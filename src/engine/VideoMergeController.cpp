@@ -20,7 +20,6 @@ bool TVideoMergeController::SelectItem(int index) {
 }
 
 bool TVideoMergeController::Convert() {
-    itemIndex_ = itemIndex_ < 0 ? 0 : itemIndex_;
     SelectItem(0);
     SegmentTimer.start();
     return true;
@@ -38,7 +37,7 @@ void TVideoMergeController::OnSegmentTimer() {
         return finish();
     }
     int found = -1;
-    for (int i = std::max(0, itemIndex_); i < MergeTask->ItemCount(); ++i)
+    for (int i = std::max(0, itemIndex_.load()); i < MergeTask->ItemCount(); ++i)
         if (MergeTask->ItemAt(i)->Checked) {
             found = i;
             break;

@@ -42,7 +42,7 @@ class TVideoMergeController : public TConvertController {
     void InstallMergeHandlers(DecoderBase& decoder);
 
     TVideoMergeTask* MergeTask;
-    int itemIndex_ = -1;
+    std::atomic<int> itemIndex_{-1};  // read by decoder threads
     TVideoConvertController* ItemController = nullptr;
 };
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <mutex>
 
 #include "engine/ConvertTask.h"
 #include "engine/VideoConvertController.h"
@@ -63,14 +65,20 @@ std::unique_ptr<TVideoConvertTask> MakeTask(const QString& source, const QString
 // Starts a task's controller and runs the event loop until it reports the end.
 struct TaskRun {
     int finished = 0;
+    std::mutex mutex;
     std::vector<int> begins;  // segment or item index of each output opened
     bool started = false;
     uint8_t result = 0;
 
     explicit TaskRun(TConvertTaskBase& task, std::function<void(TConvertController&)> during = {}) {
         TConvertController* c = task.GetController();
-        c->SetEventHandlers([this](int, int, int index, int) { begins.push_back(index); },
-                            [this] { ++finished; }, nullptr, nullptr);
+        // Outputs are opened on decoder threads.
+        c->SetEventHandlers(
+            [this](int, int, int index, int) {
+                std::lock_guard lock(mutex);
+                begins.push_back(index);
+            },
+            [this] { ++finished; }, nullptr, nullptr);
         started = c->Start();
         if (during)
             during(*c);
