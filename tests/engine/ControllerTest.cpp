@@ -330,6 +330,26 @@ TEST(ProgressTest, FiguresOfASegmentedTask) {
     EXPECT_EQ(info->ElapsedSeconds(), 10);  // the clock is stopped
 }
 
+TEST(ProgressTest, ConvertedSecondsCountTheCheckedSegmentsBeforeTheCurrentOne) {
+    // The 10/20/70 example scaled to the 10-second fixture: [1, 2] checked, [3, 5] unchecked,
+    // [6, end] checked, converting the third at position 7.
+    TVideoConvertTask task(Fixture("long.avi"));
+    ASSERT_TRUE(task.VideoInfo.Read(true, 2));
+    AddSegment(task, true, 1, 2);
+    AddSegment(task, false, 3, 5);
+    AddSegment(task, true, 6, -1);
+    auto* c = static_cast<TVideoConvertController*>(task.GetController());
+    auto info = c->CreateProcessInfo();
+    EXPECT_NEAR(info->TotalSeconds(), 1 + 4, 0.05);
+    ASSERT_TRUE(c->StartPreview(0));
+    c->Pause();
+    c->SetPosition(7.0);
+    c->SegmentIndex = 2;
+    EXPECT_NEAR(info->ConvertedSeconds(), 1 + 7 - 6, 1e-6);
+    EXPECT_NEAR(info->Fraction(), 2.0 / 5.0, 0.01);
+    c->Stop();
+}
+
 namespace {
 
 // Keeps the pictures a preview hands over.
