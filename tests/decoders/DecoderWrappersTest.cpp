@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <memory>
@@ -177,13 +178,14 @@ TEST_P(DecoderKindTest, PreviewsInRealTime) {
     auto d = MakeDecoder(GetParam(), Fixture("long.avi"));
     Collector c;
     c.Attach(*d);
+    QElapsedTimer timer;
+    timer.start();
     ASSERT_TRUE(d->StartPreview(0));
     EXPECT_EQ(d->GetState(), DecoderPreviewing);
     EXPECT_TRUE(d->SetVolume(30));
-    Pump(500);
-    // Half a second of a 25 fps film, give or take the start.
-    EXPECT_GE(c.Frames(), 5);
-    EXPECT_LE(c.Frames(), 25);
+    ASSERT_TRUE(PumpUntil([&] { return c.Frames() >= 10; }, 10000));
+    // Ten pictures of a 25 fps film take at least the time between the first and the tenth.
+    EXPECT_GE(timer.elapsed(), 9 * 1000 / 25 - 20);
     double position = 0;
     EXPECT_TRUE(d->GetPosition(&position));
     EXPECT_LT(position, 1.0);

@@ -218,7 +218,6 @@ TEST(ControllerTest, StopDuringTheSecondSegment) {
     AddSegment(*task, true, 9, -1);
     TaskRun run(*task, [](TConvertController& c) {
         PumpUntil([&] { return c.SegmentIndex == 1 && c.IsConverting(); });
-        Pump(50);
         c.Stop();
     });
     EXPECT_EQ(run.finished, 1);

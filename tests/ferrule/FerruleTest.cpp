@@ -242,7 +242,12 @@ TEST(FerruleTest, SeeksToTheKeyFrameBeforeThePosition) {
     ASSERT_EQ(DS_StartDecode(h.id), 1);
     ASSERT_TRUE(PumpUntil([&] { return d.Frames() >= 2; }));
     ASSERT_EQ(DS_SetCurrentPosition(h.id, 7.0), 1);
-    PumpUntil([] { return false; }, 400);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            std::lock_guard lock(d.mutex);
+            return d.lastVideo >= 6.0;
+        },
+        10000));
     {
         std::lock_guard lock(d.mutex);
         EXPECT_GE(d.lastVideo, 6.0);
