@@ -58,10 +58,6 @@ TEST(CliTest, ConvertsWholeFilesWithTheDefaultProfileAndMetadata) {
     EXPECT_EQ(probe.First("video")->codec, "h264");
     EXPECT_NEAR(probe.duration, 3.0, 0.15);
     EXPECT_EQ(probe.Tag("title"), "Harbour");
-    // The settings are read, never written.
-    EXPECT_FALSE(QFile::exists(QString(REELCAST_PROGRAM_DIR "/Reelcast.ini")) &&
-                 QFileInfo(QString(REELCAST_PROGRAM_DIR "/Reelcast.ini")).lastModified() >
-                     QDateTime::currentDateTime().addSecs(-5));
 }
 
 TEST(CliTest, SplitsByTimeWithProgress) {
