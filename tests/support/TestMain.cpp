@@ -9,7 +9,7 @@ extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0";
 }
 extern "C" const char* __lsan_default_options() {
-    return "suppressions=" REELCAST_LSAN_SUPPRESSIONS;
+    return "print_suppressions=0:suppressions=" REELCAST_LSAN_SUPPRESSIONS;
 }
 
 int main(int argc, char** argv) {
