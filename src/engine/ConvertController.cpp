@@ -194,36 +194,17 @@ void TConvertController::InstallWholeFileHandlers(DecoderBase& decoder) {
         [this](const DecodedStreamInfo* info) {
             std::lock_guard lock(EncoderLock);
             MediaInfoSeen = true;
-            Encoder.reset();
-            TEncoderObject* e = GetEncoder();
-            const QString name = MakeUniqueName(Task->OutputFile);
-            const bool ok = e && e->Open(Task, name, GetSourceStreamInfo()) && e->BeginEncode();
-            if (!ok) {
-                SetResult(OutputFailed);
-                Encoder.reset();
+            if (!OpenOutput(Task, MakeUniqueName(Task->OutputFile)))
                 return false;
-            }
             if (OnBegin)
                 OnBegin(info->Width, info->Height, 0, info->PixelFormat);
             return true;
         },
         [this](double start, double end, Picture* picture) {
-            std::lock_guard lock(EncoderLock);
-            const bool ok = Encoder && Encoder->EncodeVideo(picture, start, end);
-            if (!ok)
-                SetResult(VideoFailed);
-            else if (OnVideoEncoded)
-                OnVideoEncoded(picture, end, start);
-            return ok;
+            return EncodePicture(start, end, picture);
         },
         [this](double start, double end, uint8_t* data, int length) {
-            std::lock_guard lock(EncoderLock);
-            const bool ok = Encoder && Encoder->EncodeAudio(data, length, start, end);
-            if (!ok)
-                SetResult(AudioFailed);
-            else if (OnAudioEncoded)
-                OnAudioEncoded(data, length, end, start);
-            return ok;
+            return EncodeSound(start, end, data, length);
         },
         [this] {
             CloseEncoder();
@@ -281,20 +262,66 @@ void TConvertController::OnSegmentTimer() {
     }
 }
 
-bool TConvertController::OpenSegmentOutput() {
-    std::lock_guard lock(EncoderLock);
+bool TConvertController::OpenOutput(TConvertTaskBase* task, const QString& name) {
     Encoder.reset();
     TEncoderObject* e = GetEncoder();
-    const QFileInfo out(Task->OutputFile);
-    const QString base = out.path() + u'/' + out.completeBaseName();
-    const QString name = MakeUniqueName(
-        QStringLiteral("%1_segment_%2.%3").arg(base).arg(SegmentIndex + 1).arg(Task->Profile.Ext));
-    const bool ok = e && e->Open(Task, name, GetSourceStreamInfo()) && e->BeginEncode();
+    const bool ok = e && e->Open(task, name, GetSourceStreamInfo()) && e->BeginEncode();
     if (!ok) {
         SetResult(OutputFailed);
         Encoder.reset();
     }
     return ok;
+}
+
+bool TConvertController::OpenSegmentOutput() {
+    std::lock_guard lock(EncoderLock);
+    const QFileInfo out(Task->OutputFile);
+    const QString base = out.path() + u'/' + out.completeBaseName();
+    return OpenOutput(Task, MakeUniqueName(QStringLiteral("%1_segment_%2.%3")
+                                               .arg(base)
+                                               .arg(SegmentIndex + 1)
+                                               .arg(Task->Profile.Ext)));
+}
+
+bool TConvertController::EncodePicture(double start, double end, Picture* picture) {
+    std::lock_guard lock(EncoderLock);
+    const double offset = VideoTimeOffset;
+    const bool ok = Encoder && Encoder->EncodeVideo(picture, offset + start, offset + end);
+    LastVideoEnd = end;
+    if (!ok) {
+        SetResult(VideoFailed);
+        return false;
+    }
+    if (OnVideoEncoded)
+        OnVideoEncoded(picture, end + offset, start + offset);
+    return CheckSizeSplit();
+}
+
+bool TConvertController::EncodeSound(double start, double end, uint8_t* data, int length) {
+    std::lock_guard lock(EncoderLock);
+    const double offset = AudioTimeOffset;
+    // Sound from before the piece (a key-frame seek starts early) is cut off.
+    if (offset + start < 0) {
+        const SourceStreamInfo s = GetSourceStreamInfo();
+        const int frameBytes = 2 * std::max(1, s.Channels);
+        const auto skip =
+            static_cast<int64_t>(std::ceil(-(offset + start) * s.SampleRate)) * frameBytes;
+        LastAudioEnd = end;
+        if (s.SampleRate <= 0 || skip >= length)
+            return true;
+        data += skip;
+        length -= static_cast<int>(skip);
+        start = -offset;
+    }
+    const bool ok = Encoder && Encoder->EncodeAudio(data, length, offset + start, offset + end);
+    LastAudioEnd = end;
+    if (!ok) {
+        SetResult(AudioFailed);
+        return false;
+    }
+    if (OnAudioEncoded)
+        OnAudioEncoded(data, length, end + offset, start + offset);
+    return CheckSizeSplit();
 }
 
 bool TConvertController::CheckSizeSplit() {
@@ -335,44 +362,10 @@ void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {
             return OpenSegmentOutput();
         },
         [this](double start, double end, Picture* picture) {
-            std::lock_guard lock(EncoderLock);
-            const double offset = VideoTimeOffset;
-            const bool ok = Encoder && Encoder->EncodeVideo(picture, offset + start, offset + end);
-            LastVideoEnd = end;
-            if (!ok) {
-                SetResult(VideoFailed);
-                return false;
-            }
-            if (OnVideoEncoded)
-                OnVideoEncoded(picture, end + offset, start + offset);
-            return CheckSizeSplit();
+            return EncodePicture(start, end, picture);
         },
         [this](double start, double end, uint8_t* data, int length) {
-            std::lock_guard lock(EncoderLock);
-            double offset = AudioTimeOffset;
-            // Sound from before the piece (a key-frame seek starts early) is cut off.
-            if (offset + start < 0) {
-                const SourceStreamInfo s = GetSourceStreamInfo();
-                const int frameBytes = 2 * std::max(1, s.Channels);
-                const auto skip =
-                    static_cast<int64_t>(std::ceil(-(offset + start) * s.SampleRate)) * frameBytes;
-                LastAudioEnd = end;
-                if (s.SampleRate <= 0 || skip >= length)
-                    return true;
-                data += skip;
-                length -= static_cast<int>(skip);
-                start = -offset;
-            }
-            const bool ok =
-                Encoder && Encoder->EncodeAudio(data, length, offset + start, offset + end);
-            LastAudioEnd = end;
-            if (!ok) {
-                SetResult(AudioFailed);
-                return false;
-            }
-            if (OnAudioEncoded)
-                OnAudioEncoded(data, length, end + offset, start + offset);
-            return CheckSizeSplit();
+            return EncodeSound(start, end, data, length);
         },
         [this] {
             const TSplitInfo& split = Task->SplitInfo;
@@ -526,14 +519,13 @@ QImage ImageOf(const Picture& picture) {
 
 }  // namespace
 
+QImage TConvertController::PreviewImage() {
+    std::lock_guard lock(PictureLock);
+    return PreviewPicture ? ImageOf(*PreviewPicture) : QImage();
+}
+
 bool TConvertController::SaveSnapshot(const QString& path) {
-    QImage image;
-    {
-        std::lock_guard lock(PictureLock);
-        if (!PreviewPicture)
-            return false;
-        image = ImageOf(*PreviewPicture);
-    }
+    const QImage image = PreviewImage();
     if (image.isNull())
         return false;
     QDir().mkpath(QFileInfo(path).path());
@@ -543,13 +535,7 @@ bool TConvertController::SaveSnapshot(const QString& path) {
 }
 
 bool TConvertController::DetectBorders(int& left, int& top, int& right, int& bottom) {
-    QImage image;
-    {
-        std::lock_guard lock(PictureLock);
-        if (!PreviewPicture)
-            return false;
-        image = ImageOf(*PreviewPicture);
-    }
+    const QImage image = PreviewImage();
     if (image.isNull())
         return false;
     const int w = image.width(), h = image.height();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -143,6 +144,12 @@ class TConvertController : public QObject {
     // Sets a result unless one other than 0 was set before.
     void SetResult(uint8_t code);
     void Finish();
+    // Opens a fresh output for task under name; result 3 when it cannot. EncoderLock held.
+    bool OpenOutput(TConvertTaskBase* task, const QString& name);
+    // A picture or sound block of the current piece into the open output, on the output's time
+    // line; by-size splitting closes one file and opens the next here.
+    bool EncodePicture(double start, double end, Picture* picture);
+    bool EncodeSound(double start, double end, uint8_t* data, int length);
     // Starts the next piece going into the open output right after what it holds already.
     void ContinueOutputAt(double pieceStart);
     void CloseEncoder();
@@ -171,6 +178,8 @@ class TConvertController : public QObject {
     AudioEncodedHandler OnAudioEncoded;
 
   private:
+    // The preview picture as an upright 32-bit image; null without one.
+    QImage PreviewImage();
     bool OpenSegmentOutput();
     bool CheckSizeSplit();
 };

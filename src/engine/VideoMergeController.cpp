@@ -70,44 +70,17 @@ void TVideoMergeController::InstallMergeHandlers(DecoderBase& decoder) {
                 OnBegin(info->Width, info->Height, itemIndex_, info->PixelFormat);
             TVideoConvertTask* item = MergeTask->ItemAt(itemIndex_);
             std::lock_guard lock(EncoderLock);
-            if (itemIndex_ == MergeTask->FirstCheckedItem() || !Encoder) {
-                Encoder.reset();
-                TEncoderObject* e = GetEncoder();
-                const QString name = MakeUniqueName(MergeTask->OutputFile);
-                const bool ok = e && e->Open(item, name, ItemController->GetSourceStreamInfo()) &&
-                                e->BeginEncode();
-                if (!ok) {
-                    SetResult(OutputFailed);
-                    Encoder.reset();
-                }
-                return ok;
-            }
+            if (itemIndex_ == MergeTask->FirstCheckedItem() || !Encoder)
+                return OpenOutput(item, MakeUniqueName(MergeTask->OutputFile));
             return Encoder->ConfigureSource(ItemController->GetSourceStreamInfo(), item->CropLeft,
                                             item->CropRight, item->CropTop, item->CropBottom,
                                             item->ZoomMode);
         },
         [this](double start, double end, Picture* picture) {
-            std::lock_guard lock(EncoderLock);
-            const double offset = VideoTimeOffset;
-            const bool ok = Encoder && Encoder->EncodeVideo(picture, offset + start, offset + end);
-            LastVideoEnd = end;
-            if (!ok)
-                SetResult(VideoFailed);
-            else if (OnVideoEncoded)
-                OnVideoEncoded(picture, end + offset, start + offset);
-            return ok;
+            return EncodePicture(start, end, picture);
         },
         [this](double start, double end, uint8_t* data, int length) {
-            std::lock_guard lock(EncoderLock);
-            const double offset = AudioTimeOffset;
-            const bool ok =
-                Encoder && Encoder->EncodeAudio(data, length, offset + start, offset + end);
-            LastAudioEnd = end;
-            if (!ok)
-                SetResult(AudioFailed);
-            else if (OnAudioEncoded)
-                OnAudioEncoded(data, length, end + offset, start + offset);
-            return ok;
+            return EncodeSound(start, end, data, length);
         },
         [this] {
             {
