@@ -84,7 +84,9 @@ struct Encoder : CodecEncoder {
     SwrPtr resampler;
     FifoPtr fifo;
     FramePtr audioFrame;
-    int64_t samplesQueued = 0;  // samples given to the fifo, in output samples
+    int64_t samplesQueued = 0;    // samples given to the fifo, in output samples
+    uint8_t** scratch = nullptr;  // sound in the encoder's format on its way to the fifo
+    int scratchSamples = 0;
     int64_t samplesWritten = 0;
 
     PacketPtr packet;
@@ -92,8 +94,27 @@ struct Encoder : CodecEncoder {
     bool failed = false;
 
     ~Encoder() {
+        FreeScratch();
         av_dict_free(&muxerOptions);
         av_dict_free(&metadata);
+    }
+
+    void FreeScratch() {
+        if (scratch)
+            av_freep(&scratch[0]);
+        av_freep(&scratch);
+        scratchSamples = 0;
+    }
+    // A buffer for samples of the encoder's format, kept from one sound block to the next.
+    uint8_t** Scratch(int samples) {
+        if (samples > scratchSamples) {
+            FreeScratch();
+            if (av_samples_alloc_array_and_samples(&scratch, nullptr, channels, samples,
+                                                   audio->sample_fmt, 0) < 0)
+                return nullptr;
+            scratchSamples = samples;
+        }
+        return scratch;
     }
 };
 
@@ -606,16 +627,11 @@ bool QueueSilence(Encoder* e, int64_t samples) {
     AVCodecContext* c = e->audio.get();
     while (samples > 0) {
         const int n = static_cast<int>(std::min<int64_t>(samples, 4096));
-        uint8_t** buffers = nullptr;
-        if (av_samples_alloc_array_and_samples(&buffers, nullptr, e->channels, n, c->sample_fmt,
-                                               0) < 0)
+        uint8_t** buffers = e->Scratch(n);
+        if (!buffers)
             return false;
         av_samples_set_silence(buffers, 0, n, e->channels, c->sample_fmt);
-        const int written =
-            av_audio_fifo_write(e->fifo.get(), reinterpret_cast<void**>(buffers), n);
-        av_freep(&buffers[0]);
-        av_freep(&buffers);
-        if (written != n)
+        if (av_audio_fifo_write(e->fifo.get(), reinterpret_cast<void**>(buffers), n) != n)
             return false;
         e->samplesQueued += n;
         samples -= n;
@@ -643,17 +659,14 @@ uint8_t EncodeAudio(CodecEncoder* p, const uint8_t* data, int32_t length, double
     const int capacity = swr_get_out_samples(e->resampler.get(), inSamples);
     if (capacity <= 0)
         return 4;
-    uint8_t** buffers = nullptr;
-    if (av_samples_alloc_array_and_samples(&buffers, nullptr, e->channels, capacity, c->sample_fmt,
-                                           0) < 0)
+    uint8_t** buffers = e->Scratch(capacity);
+    if (!buffers)
         return 5;
     const uint8_t* in = data;
     const int produced = swr_convert(e->resampler.get(), buffers, capacity, &in, inSamples);
     int written = 0;
     if (produced > 0)
         written = av_audio_fifo_write(e->fifo.get(), reinterpret_cast<void**>(buffers), produced);
-    av_freep(&buffers[0]);
-    av_freep(&buffers);
     if (produced < 0 || written != std::max(produced, 0))
         return 6;
     e->samplesQueued += produced;
