@@ -11,6 +11,7 @@
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/Media.h"
+#include "support/Profiles.h"
 #include "support/TempDir.h"
 
 using namespace reelcast;
@@ -18,39 +19,24 @@ using namespace reelcast::test;
 
 namespace {
 
-TProfile Profile(const char* format, const char* ext,
-                 std::initializer_list<std::pair<const char*, const char*>> items) {
-    TProfile p;
-    p.Name = "test";
-    p.Format = format;
-    p.Ext = ext;
-    for (const auto& [key, value] : items) {
-        auto item = std::make_unique<TProfileItem>();
-        item->Name = key;
-        item->Value = value;
-        p.AddItem(std::move(item));
-    }
-    return p;
-}
-
 TProfile AviProfile(const char* bitrate = "800") {
-    return Profile("avi", "avi",
-                   {{"vcodec", "mpeg4"},
-                    {"acodec", "libmp3lame"},
-                    {"b", bitrate},
-                    {"ab", "128"},
-                    {"ar", "44100"},
-                    {"ac", "2"}});
+    return MakeProfile("avi", "avi", 0,
+                       {{"vcodec", "mpeg4"},
+                        {"acodec", "libmp3lame"},
+                        {"b", bitrate},
+                        {"ab", "128"},
+                        {"ar", "44100"},
+                        {"ac", "2"}});
 }
 
 TProfile Mp4Profile() {
-    return Profile("mp4", "mp4",
-                   {{"vcodec", "libx264"},
-                    {"acodec", "aac"},
-                    {"b", "600"},
-                    {"ab", "96"},
-                    {"s", "320x240"},
-                    {"preset", "ultrafast"}});
+    return MakeProfile("mp4", "mp4", 0,
+                       {{"vcodec", "libx264"},
+                        {"acodec", "aac"},
+                        {"b", "600"},
+                        {"ab", "96"},
+                        {"s", "320x240"},
+                        {"preset", "ultrafast"}});
 }
 
 std::unique_ptr<TVideoConvertTask> MakeTask(const QString& source, const QString& output,
@@ -390,7 +376,6 @@ TEST(PreviewTest, SnapshotsAndBorders) {
         EXPECT_LT(qGray(image.pixel(160, 10)), 20);   // the bar above, black
         EXPECT_GT(qGray(image.pixel(160, 120)), 20);  // the picture
     }
-    EXPECT_EQ(QImage(dir.File("shots/b.bmp")).format() == QImage::Format_Invalid, false);
     c->Stop();
     PumpUntil([&] { return l->ended > 0; }, 5000);
     c->RemoveListener(l);

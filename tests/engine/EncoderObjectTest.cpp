@@ -4,6 +4,7 @@
 #include "backends/EncoderObject.h"
 #include "engine/ConvertTask.h"
 #include "support/Media.h"
+#include "support/Profiles.h"
 #include "support/Synthetic.h"
 #include "support/TempDir.h"
 
@@ -11,22 +12,6 @@ using namespace reelcast;
 using namespace reelcast::test;
 
 namespace {
-
-TProfile MakeProfile(const char* format, uint8_t type,
-                     std::initializer_list<std::pair<const char*, const char*>> items) {
-    TProfile p;
-    p.Name = "test";
-    p.Format = format;
-    p.Ext = format;
-    p.ProfileType = static_cast<TProfileType>(type);
-    for (const auto& [key, value] : items) {
-        auto item = std::make_unique<TProfileItem>();
-        item->Name = key;
-        item->Value = value;
-        p.AddItem(std::move(item));
-    }
-    return p;
-}
 
 // Feeds seconds of synthetic pictures (source size at fps) and a tone to an encoder object.
 void Feed(TEncoderObject& e, double seconds, const SourceStreamInfo& s, double t0 = 0) {
@@ -65,7 +50,7 @@ struct EncoderCase {
 };
 
 TProfile Mp4Profile() {
-    return MakeProfile("mp4", 0,
+    return MakeProfile("mp4", "mp4", 0,
                        {{"vcodec", "libx264"},
                         {"acodec", "aac"},
                         {"b", "800"},
@@ -79,7 +64,7 @@ TProfile Mp4Profile() {
 }
 
 TProfile WmvProfile() {
-    return MakeProfile("asf", 1,
+    return MakeProfile("asf", "asf", 1,
                        {{"vcodec", "{32564D57-0000-0010-8000-00AA00389B71}"},
                         {"acodec", "{00000161-0000-0010-8000-00AA00389B71}"},
                         {"aformat", "2"},
@@ -92,7 +77,7 @@ TProfile WmvProfile() {
 }
 
 TProfile RealProfile() {
-    return MakeProfile("rm", 2,
+    return MakeProfile("rm", "rm", 2,
                        {{"vcodec", "1"},
                         {"acodec", "2"},
                         {"b", "500"},
@@ -157,7 +142,7 @@ TEST(EncoderObjectFfmpegTest, CropZoomAndPadsShapeThePicture) {
     const QString path = dir.File("box.mp4");
     TVideoConvertTask task("source.avi");
     task.ApplyProfile(MakeProfile(
-        "mp4", 0,
+        "mp4", "mp4", 0,
         {{"vcodec", "mpeg4"}, {"b", "3000"}, {"s", "320x240"}, {"an", "1"}, {"qscale", "2"}}));
     task.ZoomMode = 4;  // 16:9 inside the 4:3 frame: bars above and below
     SourceStreamInfo white{320, 240, PixelFormatIYUV, 25, 0, 0};
@@ -192,7 +177,7 @@ TEST(EncoderObjectFfmpegTest, AutoRateTakesTheSourceRateAndEmptyValuesAreNotPass
     TVideoConvertTask task("source.avi");
     // An empty "g" handed to the codec would fail the open.
     task.ApplyProfile(MakeProfile(
-        "avi", 0,
+        "avi", "avi", 0,
         {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}, {"r", "AUTO"}, {"g", ""}, {"b", "500"}}));
     SourceStreamInfo source{160, 120, PixelFormatIYUV, 12.5, 22050, 1};
     auto e = CreateEncoderObject(0);
@@ -211,8 +196,9 @@ TEST(EncoderObjectFfmpegTest, ASecondSourceIsReconfiguredIntoTheSameFile) {
     TempDir dir;
     const QString path = dir.File("merged.mkv");
     TVideoConvertTask task("source.avi");
-    task.ApplyProfile(MakeProfile(
-        "matroska", 0, {{"vcodec", "libx264"}, {"acodec", "libvorbis"}, {"preset", "ultrafast"}}));
+    task.ApplyProfile(
+        MakeProfile("matroska", "matroska", 0,
+                    {{"vcodec", "libx264"}, {"acodec", "libvorbis"}, {"preset", "ultrafast"}}));
     auto e = CreateEncoderObject(0);
     ASSERT_TRUE(e->Open(&task, path, kSource));
     ASSERT_TRUE(e->BeginEncode());
@@ -260,17 +246,18 @@ TEST(EncoderObjectTest, MissingPluginsAndBadProfilesFailTheOpen) {
     EXPECT_FALSE(real.Open(&task, dir.File("x.rm"), kSource));
 
     EXPECT_EQ(CreateEncoderObject(7), nullptr);
-    task.ApplyProfile(MakeProfile("avi", 0, {{"vcodec", "no-such-codec"}}));
+    task.ApplyProfile(MakeProfile("avi", "avi", 0, {{"vcodec", "no-such-codec"}}));
     auto e = CreateEncoderObject(0);
     EXPECT_FALSE(e->Open(&task, dir.File("x.avi"), kSource));
     EXPECT_FALSE(e->BeginEncode());
-    task.ApplyProfile(MakeProfile("avi", 0, {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}}));
+    task.ApplyProfile(
+        MakeProfile("avi", "avi", 0, {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}}));
     EXPECT_TRUE(e->Open(&task, dir.File("x.avi"), kSource));
     EXPECT_FALSE(e->Open(&task, dir.File("x.avi"), SourceStreamInfo{2, 2, 5, 25, 44100, 2}));
 }
 
 TEST(EncoderObjectTest, RealManualRecord) {
-    TProfile p = MakeProfile("rm", 2,
+    TProfile p = MakeProfile("rm", "rm", 2,
                              {{"vbr", "1"},
                               {"vbrmode", "0"},
                               {"b", "450"},
@@ -292,7 +279,7 @@ TEST(EncoderObjectTest, RealManualRecord) {
     EXPECT_EQ(m.audio_codec, 3);
     EXPECT_EQ(m.audio_limiter, 1);
     EXPECT_DOUBLE_EQ(m.keyframe_interval, 50);
-    TProfile cbr = MakeProfile("rm", 2, {{"b", "450"}, {"vcodec", "7"}});
+    TProfile cbr = MakeProfile("rm", "rm", 2, {{"b", "450"}, {"vcodec", "7"}});
     m = TRealEncoderObject::ManualSettings(cbr, 25);
     EXPECT_EQ(m.avg_bitrate, 450);
     EXPECT_EQ(m.max_bitrate, 450);

@@ -393,20 +393,3 @@ TEST(DecoderTest, TruncatedAndDamagedFilesDecodeWhatTheyHold) {
         EXPECT_EQ(run.finished, 1);
     }
 }
-
-TEST(DecoderTest, RecordLayouts) {
-    static_assert(sizeof(CodecMediaInfo) == 1608);
-    static_assert(offsetof(CodecMediaInfo, duration) == 40);
-    static_assert(offsetof(CodecMediaInfo, duration_known) == 52);
-    static_assert(offsetof(CodecMediaInfo, has_video) == 53);
-    static_assert(offsetof(CodecMediaInfo, pixel_format) == 54);
-    static_assert(offsetof(CodecMediaInfo, video_count) == 56);
-    static_assert(offsetof(CodecMediaInfo, video) == 64);
-    static_assert(sizeof(CodecVideoEntry) == 56);
-    static_assert(offsetof(CodecVideoEntry, frame_rate) == 48);
-    static_assert(offsetof(CodecMediaInfo, has_audio) == 960);
-    static_assert(offsetof(CodecMediaInfo, audio_count) == 964);
-    static_assert(offsetof(CodecMediaInfo, audio) == 968);
-    static_assert(sizeof(CodecAudioEntry) == 40);
-    SUCCEED();
-}

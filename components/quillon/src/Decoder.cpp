@@ -21,6 +21,21 @@ extern "C" {
 #include "Av.h"
 #include "Layout.h"
 
+// The media record's layout, as the program reads it.
+static_assert(sizeof(CodecMediaInfo) == 1608);
+static_assert(offsetof(CodecMediaInfo, duration) == 40);
+static_assert(offsetof(CodecMediaInfo, duration_known) == 52);
+static_assert(offsetof(CodecMediaInfo, has_video) == 53);
+static_assert(offsetof(CodecMediaInfo, pixel_format) == 54);
+static_assert(offsetof(CodecMediaInfo, video_count) == 56);
+static_assert(offsetof(CodecMediaInfo, video) == 64);
+static_assert(sizeof(CodecVideoEntry) == 56);
+static_assert(offsetof(CodecVideoEntry, frame_rate) == 48);
+static_assert(offsetof(CodecMediaInfo, has_audio) == 960);
+static_assert(offsetof(CodecMediaInfo, audio_count) == 964);
+static_assert(offsetof(CodecMediaInfo, audio) == 968);
+static_assert(sizeof(CodecAudioEntry) == 40);
+
 namespace quillon {
 namespace {
 

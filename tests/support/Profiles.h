@@ -1,0 +1,28 @@
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+#include "profiles/Profile.h"
+
+namespace reelcast::test {
+
+// A profile of the given container, extension and type holding the given parameters.
+inline TProfile MakeProfile(const char* format, const char* ext, uint8_t type,
+                            std::initializer_list<std::pair<const char*, const char*>> items) {
+    TProfile p;
+    p.Name = "test";
+    p.Format = format;
+    p.Ext = ext;
+    p.ProfileType = static_cast<TProfileType>(type);
+    for (const auto& [key, value] : items) {
+        auto item = std::make_unique<TProfileItem>();
+        item->Name = key;
+        item->Value = value;
+        p.AddItem(std::move(item));
+    }
+    return p;
+}
+
+}  // namespace reelcast::test
