@@ -7,15 +7,15 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
-#include "backends/DecoderModeMap.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "engine/ConvertController.h"
 #include "engine/ConvertTask.h"
+#include "engine/ProgramStart.h"
 #include "engine/TaskManager.h"
-#include "engine/TimeUtils.h"
 #include "profiles/ProfileDeploy.h"
+#include "profiles/TimeUtils.h"
 
 using namespace reelcast;
 
@@ -26,21 +26,23 @@ void Print(FILE* to, const QString& text) {
     std::fflush(to);
 }
 
-QString ResultText(uint8_t result) {
+QString ResultText(TConvertResult result) {
     switch (result) {
-        case 2:
+        case TConvertResult::DecodingFailed:
             return QStringLiteral("decoding could not be started");
-        case 3:
+        case TConvertResult::OutputFailed:
             return QStringLiteral("the output file could not be opened");
-        case 4:
+        case TConvertResult::VideoFailed:
             return QStringLiteral("a picture could not be encoded");
-        case 5:
+        case TConvertResult::AudioFailed:
             return QStringLiteral("a sound block could not be encoded");
-        case 6:
+        case TConvertResult::CloseFailed:
             return QStringLiteral("an output could not be closed properly");
-        default:
-            return QStringLiteral("the conversion did not finish");
+        case TConvertResult::Running:
+        case TConvertResult::Finished:
+            break;
     }
+    return QStringLiteral("the conversion did not finish");
 }
 
 QString EntryName(const TCategoryInfo& c, const TFormatInfo& f, const TProfileInfo& p) {
@@ -71,30 +73,11 @@ bool LoadProfile(const QString& wanted, TProfile& profile, QString& error) {
     return false;
 }
 
-// The segments the edit window makes for a split by time.
-void SplitByTime(TSplitInfo& split, double duration, double length) {
-    double remaining = duration, start = 0, t = length;
-    while (remaining > 0) {
-        const double end = start + t;
-        split.Segments.push_back(std::make_unique<TSplitSegment>(
-            TSplitSegment{true, start > 0 ? start : -1, end < duration ? end : -1}));
-        start = end;
-        remaining -= t;
-        if (t > remaining)
-            t = remaining;
-    }
-    split.SplitMode = 1;
-}
-
 void Configure(TConvertTaskBase& task, const CliOptions& o) {
-    if (o.crop) {
-        task.CropLeft = o.cropLeft;
-        task.CropTop = o.cropTop;
-        task.CropRight = o.cropRight;
-        task.CropBottom = o.cropBottom;
-    }
+    if (o.crop)
+        task.Crop = TEdges{o.cropLeft, o.cropTop, o.cropRight, o.cropBottom};
     if (o.zoom >= 0)
-        task.ZoomMode = static_cast<uint8_t>(o.zoom);
+        task.ZoomMode = static_cast<TZoomMode>(o.zoom);
     task.Title = o.title;
     task.Author = o.author;
     task.Year = o.year;
@@ -137,7 +120,7 @@ class Progress {
 };
 
 // Converts one task; its result code.
-uint8_t RunTask(TConvertTaskBase& task, int index, int count, Progress& progress) {
+TConvertResult RunTask(TConvertTaskBase& task, int index, int count, Progress& progress) {
     TConvertController* c = task.GetController();
     std::unique_ptr<TProcessInfoHelper> info = c->CreateProcessInfo();
     QEventLoop loop;
@@ -158,31 +141,29 @@ uint8_t RunTask(TConvertTaskBase& task, int index, int count, Progress& progress
     if (finished)
         progress.Show(index, count, *info);
     progress.Done();
-    const uint8_t result = c->ResultCode();
+    const TConvertResult result = c->ResultCode();
     task.FreeController();
     return result;
 }
 
 int Run(const CliOptions& o) {
-    // The same start as the program's: product information, catalogue, decoder table, settings.
-    TProductInfo& product = ProductInfo();
+    // The same start as the program's: product information, catalogue, decoder table.
+    TProgramDataResult data;
     try {
-        if (!product.LoadProductInfo(ProductInfoFilePath(), true)) {
-            Print(stderr, QStringLiteral("reelcast-cli: %1 is missing; reinstall Reelcast\n")
-                              .arg(ProductInfoFilePath()));
-            return 1;
-        }
+        data = LoadProgramData();
     } catch (const std::exception& e) {
         Print(stderr, QStringLiteral("reelcast-cli: %1\n").arg(e.what()));
         return 1;
     }
-    const QString folder = GetProgramFolder();
-    if (!GetProfileDeploy().LoadFromFile(folder + product.ProfilePath +
-                                         QStringLiteral("RCDeploy.xpf"))) {
+    if (data == TProgramDataResult::ProductInfoMissing) {
+        Print(stderr, QStringLiteral("reelcast-cli: %1 is missing; reinstall Reelcast\n")
+                          .arg(ProductInfoFilePath()));
+        return 1;
+    }
+    if (data == TProgramDataResult::CatalogueUnreadable) {
         Print(stderr, QStringLiteral("reelcast-cli: the profile catalogue cannot be read\n"));
         return 1;
     }
-    GetDecoderModeMap().Load(folder + QStringLiteral("DecoderMode.cfg"));
 
     if (o.listProfiles) {
         for (const TCategoryInfo& c : GetProfileDeploy().Categories)
@@ -219,16 +200,19 @@ int Run(const CliOptions& o) {
         Print(stderr, QStringLiteral("reelcast-cli: cannot create %1\n").arg(outputDir));
         return 1;
     }
-    const int mode = o.decoder >= 0 ? o.decoder : settings.UsingDecodingMode;
+    const TUsingDecodingMode mode =
+        o.decoder >= 0 ? static_cast<TUsingDecodingMode>(o.decoder) : settings.UsingDecodingMode;
 
     // Read every file the way the program adds it; the unreadable ones are reported and skipped.
     std::vector<std::unique_ptr<TVideoConvertTask>> readable;
     QStringList skipped;
     for (const QString& file : o.files) {
         auto task = std::make_unique<TVideoConvertTask>(QFileInfo(file).absoluteFilePath());
-        const bool ok = mode == 1   ? task->VideoInfo.Read(true, BuiltInOnly)
-                        : mode == 2 ? task->VideoInfo.Read(true, DirectShowOnly)
-                                    : task->VideoInfo.Read();
+        const bool ok = mode == TUsingDecodingMode::BuiltInOnly
+                            ? task->VideoInfo.Read(true, BuiltInOnly)
+                        : mode == TUsingDecodingMode::DirectShowOnly
+                            ? task->VideoInfo.Read(true, DirectShowOnly)
+                            : task->VideoInfo.Read();
         if (!ok) {
             Print(stderr, QStringLiteral("reelcast-cli: %1 cannot be read; skipped\n").arg(file));
             skipped << file;
@@ -251,9 +235,9 @@ int Run(const CliOptions& o) {
         for (auto& task : readable) {
             TSplitInfo& split = task->SplitInfo;
             if (o.splitTime > 0)
-                SplitByTime(split, task->VideoInfo.duration, o.splitTime);
+                split.SplitByTime(task->VideoInfo.duration, o.splitTime);
             if (o.splitSizeMB > 0) {
-                split.SplitMode = 2;
+                split.SplitMode = TSplitMode::BySize;
                 split.SplitSizeMB = o.splitSizeMB;
             }
             for (const auto& [start, end] : o.segments)
@@ -269,8 +253,8 @@ int Run(const CliOptions& o) {
     const int count = manager.Count();
     for (int i = 0; i < count; ++i) {
         TConvertTaskBase* task = manager.Task(i);
-        const uint8_t result = RunTask(*task, i + 1, count, progress);
-        if (result != TConvertController::Finished) {
+        const TConvertResult result = RunTask(*task, i + 1, count, progress);
+        if (result != TConvertResult::Finished) {
             const auto* convert = dynamic_cast<const TVideoConvertTask*>(task);
             failures << QStringLiteral("%1: %2").arg(
                 convert ? convert->SourceFile : task->OutputFile, ResultText(result));

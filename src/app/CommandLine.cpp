@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "engine/TimeUtils.h"
+#include "profiles/TimeUtils.h"
 
 namespace reelcast {
 

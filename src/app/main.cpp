@@ -1,6 +1,6 @@
-#include "core/Application.h"
-#include "core/QtDesktop.h"
-#include "core/StartUp.h"
+#include "ui/application/Application.h"
+#include "ui/application/QtDesktop.h"
+#include "ui/application/StartUp.h"
 
 int main(int argc, char** argv) {
     reelcast::Application app(argc, argv);

@@ -2,46 +2,15 @@
 
 #include <cmath>
 
-#include "engine/ConvertTask.h"
-#include "profiles/Profile.h"
-
 namespace reelcast {
 
-double ProfileNumber(const TProfile& profile, const char* key) {
-    const TProfileItem* item = profile.FindItem(QString::fromLatin1(key));
-    if (!item)
-        return 0;
-    const QString value = item->Value.trimmed().toLower();
-    if (value.isEmpty() || value == u"auto")
-        return 0;
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok && std::isfinite(number) ? number : 0;
-}
-
-int32_t ProfileInteger(const TProfile& profile, const char* key) {
-    const double n = ProfileNumber(profile, key);
-    return n >= INT32_MIN && n <= INT32_MAX ? static_cast<int32_t>(n) : 0;
-}
-
-QString ProfileText(const TProfile& profile, const char* key) {
-    const TProfileItem* item = profile.FindItem(QString::fromLatin1(key));
-    return item ? item->Value : QString();
-}
-
-bool ProfileFlag(const TProfile& profile, const char* key) {
-    return ProfileNumber(profile, key) != 0;
-}
-
 TFrameGeometry GeometryFor(const SourceStreamInfo& source, int32_t outputWidth,
-                           int32_t outputHeight, int32_t cropLeft, int32_t cropRight,
-                           int32_t cropTop, int32_t cropBottom, uint8_t zoomMode) {
+                           int32_t outputHeight, const TEdges& crop, TZoomMode zoom) {
     TFrameGeometry g;
-    g.Clear();
     g.SetSourceSize(source.Width, source.Height);
     g.SetOutputSize(outputWidth, outputHeight);
-    g.SetCrop(cropLeft, cropTop, cropRight, cropBottom);
-    g.SetMode(static_cast<int8_t>(zoomMode));
+    g.SetCrop(crop);
+    g.SetMode(zoom);
     g.ComputeGeometry();
     return g;
 }
@@ -72,24 +41,22 @@ int64_t TEncoderObject::GetOutputSize() {
     return DoOutputSize();
 }
 
-bool TEncoderObject::ConfigureSource(const SourceStreamInfo& source, int32_t cropLeft,
-                                     int32_t cropRight, int32_t cropTop, int32_t cropBottom,
-                                     uint8_t zoomMode) {
+bool TEncoderObject::ConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
+                                     TZoomMode zoom) {
     std::lock_guard lock(lock_);
-    return DoConfigureSource(source, cropLeft, cropRight, cropTop, cropBottom, zoomMode);
+    return DoConfigureSource(source, crop, zoom);
 }
 
-std::unique_ptr<TEncoderObject> CreateEncoderObject(uint8_t profileType) {
+std::unique_ptr<TEncoderObject> CreateEncoderObject(TProfileType profileType) {
     switch (profileType) {
-        case 0:
+        case TProfileType::AVCodec:
             return std::make_unique<TFFMPEGEncoderObject>();
-        case 1:
+        case TProfileType::WMV:
             return std::make_unique<TWMVEncoderObject>();
-        case 2:
+        case TProfileType::Real:
             return std::make_unique<TRealEncoderObject>();
-        default:
-            return nullptr;
     }
+    return nullptr;
 }
 
 // ---- libquillon ----
@@ -120,18 +87,17 @@ void TFFMPEGEncoderObject::Free() {
     encoder_ = nullptr;
 }
 
-bool TFFMPEGEncoderObject::Open(TConvertTaskBase* task, const QString& outputPath,
+bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& outputPath,
                                 const SourceStreamInfo& source) {
-    task_ = task;
-    const TProfile& p = task->Profile;
+    settings_ = settings;
+    const TProfile& p = *settings.Profile;
     Free();
     encoder_ = quillon_create_encoder(outputPath.toUtf8().constData());
     if (!encoder_)
         return false;
     int32_t width = 0, height = 0;
     p.GetFrameSize(width, height);
-    const TFrameGeometry g = GeometryFor(source, width, height, task->CropLeft, task->CropRight,
-                                         task->CropTop, task->CropBottom, task->ZoomMode);
+    const TFrameGeometry g = GeometryFor(source, width, height, settings.Crop, settings.Zoom);
     // Streams the source does not have cannot be written.
     videoOn_ = !ProfileFlag(p, "vn") && source.Width > 0 && source.Height > 0;
     audioOn_ = !ProfileFlag(p, "an") && source.SampleRate > 0 && source.Channels > 0;
@@ -148,9 +114,9 @@ bool TFFMPEGEncoderObject::Open(TConvertTaskBase* task, const QString& outputPat
         const auto bitrate = static_cast<int32_t>(ProfileNumber(p, "b") * 1000);
         ok = ok &&
              e->ops->SetVideo(e, g.OutputWidth, g.OutputHeight, bitrate, rate, source.Width,
-                              source.Height, source.PixelFormat, g.SourceMargins[0],
-                              g.SourceMargins[2], g.SourceMargins[1], g.SourceMargins[3], g.Pads[0],
-                              g.Pads[2], g.Pads[1], g.Pads[3]) == 0 &&
+                              source.Height, source.PixelFormat, g.SourceMargins.Left,
+                              g.SourceMargins.Right, g.SourceMargins.Top, g.SourceMargins.Bottom,
+                              g.Pads.Left, g.Pads.Right, g.Pads.Top, g.Pads.Bottom) == 0 &&
              e->ops->SetVideoCodec(e, ProfileText(p, "vcodec").toUtf8().constData()) == 0;
     }
     if (ok && audioOn_) {
@@ -166,11 +132,12 @@ bool TFFMPEGEncoderObject::Open(TConvertTaskBase* task, const QString& outputPat
         ok = e->ops->SetOption(e, item->Name.toUtf8().constData(),
                                item->Value.toUtf8().constData()) == 0;
     }
-    const std::pair<const char*, const QString*> tags[] = {{"str_title", &task->Title},
-                                                           {"str_author", &task->Author},
-                                                           {"str_copyright", &task->Rights},
-                                                           {"str_comment", &task->Comment},
-                                                           {"rec_timestamp", &task->Year}};
+    const TMetadata& m = settings.Metadata;
+    const std::pair<const char*, const QString*> tags[] = {{"str_title", &m.Title},
+                                                           {"str_author", &m.Author},
+                                                           {"str_copyright", &m.Rights},
+                                                           {"str_comment", &m.Comment},
+                                                           {"rec_timestamp", &m.Year}};
     for (const auto& [key, value] : tags)
         if (ok)
             ok = e->ops->SetOption(e, key, value->toUtf8().constData()) == 0;
@@ -208,19 +175,17 @@ int64_t TFFMPEGEncoderObject::DoOutputSize() {
     return encoder_ ? encoder_->ops->OutputSize(encoder_) : 0;
 }
 
-bool TFFMPEGEncoderObject::DoConfigureSource(const SourceStreamInfo& source, int32_t cropLeft,
-                                             int32_t cropRight, int32_t cropTop, int32_t cropBottom,
-                                             uint8_t zoomMode) {
+bool TFFMPEGEncoderObject::DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
+                                             TZoomMode zoom) {
     if (!encoder_)
         return false;
     const TFrameGeometry g = GeometryFor(source, encoder_->ops->OutputWidth(encoder_),
-                                         encoder_->ops->OutputHeight(encoder_), cropLeft, cropRight,
-                                         cropTop, cropBottom, zoomMode);
-    if (videoOn_ &&
-        (g.Empty() || encoder_->ops->ReconfigureVideo(
-                          encoder_, source.Width, source.Height, source.PixelFormat, g.KeepAspect,
-                          g.SourceMargins[0], g.SourceMargins[2], g.SourceMargins[1],
-                          g.SourceMargins[3], g.Pads[0], g.Pads[2], g.Pads[1], g.Pads[3]) != 0))
+                                         encoder_->ops->OutputHeight(encoder_), crop, zoom);
+    if (videoOn_ && (g.Empty() || encoder_->ops->ReconfigureVideo(
+                                      encoder_, source.Width, source.Height, source.PixelFormat,
+                                      g.KeepAspect, g.SourceMargins.Left, g.SourceMargins.Right,
+                                      g.SourceMargins.Top, g.SourceMargins.Bottom, g.Pads.Left,
+                                      g.Pads.Right, g.Pads.Top, g.Pads.Bottom) != 0))
         return false;
     if (audioOn_ && source.SampleRate > 0 &&
         encoder_->ops->ReconfigureAudio(encoder_, source.SampleRate, source.Channels) != 0)

@@ -5,23 +5,15 @@
 #include <memory>
 #include <mutex>
 
+#include "backends/FrameGeometry.h"
+#include "backends/OutputSettings.h"
 #include "backends/RealEncoderDllWarper.h"
+#include "backends/SourceStreamInfo.h"
 #include "backends/WM9EncoderDllWarper.h"
-#include "engine/FrameGeometry.h"
-#include "engine/SourceStreamInfo.h"
+#include "profiles/Profile.h"
 #include "quillon/quillon.h"
 
 namespace reelcast {
-
-class TConvertTaskBase;
-class TProfile;
-
-// Reading a profile parameter: a missing item, an empty value or "auto" is 0, and so is text
-// that is not a number.
-double ProfileNumber(const TProfile& profile, const char* key);
-int32_t ProfileInteger(const TProfile& profile, const char* key);
-QString ProfileText(const TProfile& profile, const char* key);
-bool ProfileFlag(const TProfile& profile, const char* key);
 
 // Turns the decoded pictures and sound of one conversion into the output file. Calls are
 // serialised: the video and the audio callbacks never enter one encoder at the same moment.
@@ -31,8 +23,8 @@ class TEncoderObject {
     TEncoderObject(const TEncoderObject&) = delete;
     TEncoderObject& operator=(const TEncoderObject&) = delete;
 
-    // Configures the output for the task and its decoded source.
-    virtual bool Open(TConvertTaskBase* task, const QString& outputPath,
+    // Configures the output from its settings and its decoded source.
+    virtual bool Open(const TOutputSettings& settings, const QString& outputPath,
                       const SourceStreamInfo& source) = 0;
     bool BeginEncode();
     bool EndEncode();
@@ -41,8 +33,7 @@ class TEncoderObject {
     bool EncodeAudio(uint8_t* data, int length, double start, double stop);
     int64_t GetOutputSize();
     // A new source for the same output (the next item of a merge).
-    bool ConfigureSource(const SourceStreamInfo& source, int32_t cropLeft, int32_t cropRight,
-                         int32_t cropTop, int32_t cropBottom, uint8_t zoomMode);
+    bool ConfigureSource(const SourceStreamInfo& source, const TEdges& crop, TZoomMode zoom);
 
   protected:
     TEncoderObject() = default;
@@ -51,30 +42,28 @@ class TEncoderObject {
     virtual bool DoVideo(Picture* picture, double start, double stop) = 0;
     virtual bool DoAudio(uint8_t* data, int length, double start, double stop) = 0;
     virtual int64_t DoOutputSize() = 0;
-    virtual bool DoConfigureSource(const SourceStreamInfo& source, int32_t cropLeft,
-                                   int32_t cropRight, int32_t cropTop, int32_t cropBottom,
-                                   uint8_t zoomMode) = 0;
+    virtual bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
+                                   TZoomMode zoom) = 0;
 
-    TConvertTaskBase* task_ = nullptr;
+    TOutputSettings settings_;
     bool videoOn_ = false, audioOn_ = false;
 
   private:
     std::mutex lock_;
 };
 
-// The encoder of a profile type: 0 libquillon, 1 the Windows Media plug-in, 2 the RealMedia
-// plug-in; null for any other type.
-std::unique_ptr<TEncoderObject> CreateEncoderObject(uint8_t profileType);
+// The encoder of a profile type: libquillon, the Windows Media plug-in or the RealMedia plug-in;
+// null for a type outside the enumeration.
+std::unique_ptr<TEncoderObject> CreateEncoderObject(TProfileType profileType);
 
 // Output size, margins, pads and aspect of a source against an output frame size.
 TFrameGeometry GeometryFor(const SourceStreamInfo& source, int32_t outputWidth,
-                           int32_t outputHeight, int32_t cropLeft, int32_t cropRight,
-                           int32_t cropTop, int32_t cropBottom, uint8_t zoomMode);
+                           int32_t outputHeight, const TEdges& crop, TZoomMode zoom);
 
 class TFFMPEGEncoderObject : public TEncoderObject {
   public:
     ~TFFMPEGEncoderObject() override;
-    bool Open(TConvertTaskBase* task, const QString& outputPath,
+    bool Open(const TOutputSettings& settings, const QString& outputPath,
               const SourceStreamInfo& source) override;
 
   protected:
@@ -83,8 +72,8 @@ class TFFMPEGEncoderObject : public TEncoderObject {
     bool DoVideo(Picture* picture, double start, double stop) override;
     bool DoAudio(uint8_t* data, int length, double start, double stop) override;
     int64_t DoOutputSize() override;
-    bool DoConfigureSource(const SourceStreamInfo& source, int32_t cropLeft, int32_t cropRight,
-                           int32_t cropTop, int32_t cropBottom, uint8_t zoomMode) override;
+    bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
+                           TZoomMode zoom) override;
 
   private:
     void Free();
@@ -98,10 +87,11 @@ class TPluginEncoderObject : public TEncoderObject {
     ~TPluginEncoderObject() override;
 
   protected:
-    bool DoConfigureSource(const SourceStreamInfo& source, int32_t cropLeft, int32_t cropRight,
-                           int32_t cropTop, int32_t cropBottom, uint8_t zoomMode) override;
+    bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
+                           TZoomMode zoom) override;
     // The first steps of every plug-in open: streams, frame rate, processor and sound format.
-    bool PrepareSource(TConvertTaskBase* task, const SourceStreamInfo& source, double& rate);
+    bool PrepareSource(const TOutputSettings& settings, const SourceStreamInfo& source,
+                       double& rate);
     // The processed picture, or null; the resampled (or given) sound.
     const uint8_t* Process(Picture* picture);
     void Resample(uint8_t*& data, int& length);
@@ -116,7 +106,7 @@ class TWMVEncoderObject : public TPluginEncoderObject {
   public:
     explicit TWMVEncoderObject(const char* library = "libwexmoor.so") : wmv_(library) {}
     ~TWMVEncoderObject() override;
-    bool Open(TConvertTaskBase* task, const QString& outputPath,
+    bool Open(const TOutputSettings& settings, const QString& outputPath,
               const SourceStreamInfo& source) override;
 
   protected:
@@ -134,7 +124,7 @@ class TRealEncoderObject : public TPluginEncoderObject {
   public:
     explicit TRealEncoderObject(const char* library = "librathlin.so") : real_(library) {}
     ~TRealEncoderObject() override;
-    bool Open(TConvertTaskBase* task, const QString& outputPath,
+    bool Open(const TOutputSettings& settings, const QString& outputPath,
               const SourceStreamInfo& source) override;
 
     // The manual settings the profile gives.

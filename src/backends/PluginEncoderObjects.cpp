@@ -3,7 +3,6 @@
 #include <QByteArray>
 
 #include "backends/EncoderObject.h"
-#include "engine/ConvertTask.h"
 #include "profiles/Profile.h"
 
 namespace reelcast {
@@ -13,9 +12,8 @@ TPluginEncoderObject::~TPluginEncoderObject() {
     quillon_free_audio_resampler(resampler_);
 }
 
-bool TPluginEncoderObject::DoConfigureSource(const SourceStreamInfo& source, int32_t cropLeft,
-                                             int32_t cropRight, int32_t cropTop, int32_t cropBottom,
-                                             uint8_t zoomMode) {
+bool TPluginEncoderObject::DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
+                                             TZoomMode zoom) {
     int32_t width = 0, height = 0;
     const bool remembered = processor_ != nullptr;
     if (processor_) {
@@ -24,8 +22,8 @@ bool TPluginEncoderObject::DoConfigureSource(const SourceStreamInfo& source, int
         quillon_free_frame_processor(processor_);
         processor_ = nullptr;
     }
-    if (!remembered && task_)
-        task_->Profile.GetFrameSize(width, height);
+    if (!remembered && settings_.Profile)
+        settings_.Profile->GetFrameSize(width, height);
     quillon_free_audio_resampler(resampler_);
     resampler_ = nullptr;
     if (outputChannels_ && outputRate_ && source.SampleRate > 0 &&
@@ -41,28 +39,26 @@ bool TPluginEncoderObject::DoConfigureSource(const SourceStreamInfo& source, int
     processor_ = quillon_create_frame_processor();
     if (!processor_)
         return false;
-    const TFrameGeometry g =
-        GeometryFor(source, width, height, cropLeft, cropRight, cropTop, cropBottom, zoomMode);
+    const TFrameGeometry g = GeometryFor(source, width, height, crop, zoom);
     if (g.Empty())
         return false;
     return processor_->ops->Configure(processor_, g.OutputWidth, g.OutputHeight, source.Width,
                                       source.Height, source.PixelFormat, g.KeepAspect,
-                                      g.SourceMargins[0], g.SourceMargins[2], g.SourceMargins[1],
-                                      g.SourceMargins[3], g.Pads[0], g.Pads[2], g.Pads[1],
-                                      g.Pads[3]) == 0;
+                                      g.SourceMargins.Left, g.SourceMargins.Right,
+                                      g.SourceMargins.Top, g.SourceMargins.Bottom, g.Pads.Left,
+                                      g.Pads.Right, g.Pads.Top, g.Pads.Bottom) == 0;
 }
 
-bool TPluginEncoderObject::PrepareSource(TConvertTaskBase* task, const SourceStreamInfo& source,
-                                         double& rate) {
-    task_ = task;
-    const TProfile& p = task->Profile;
+bool TPluginEncoderObject::PrepareSource(const TOutputSettings& settings,
+                                         const SourceStreamInfo& source, double& rate) {
+    settings_ = settings;
+    const TProfile& p = *settings.Profile;
     rate = ProfileNumber(p, "r");
     if (rate == 0)
         rate = source.FrameRate;
     videoOn_ = !ProfileFlag(p, "vn") && source.Width > 0 && source.Height > 0;
     audioOn_ = !ProfileFlag(p, "an") && source.SampleRate > 0 && source.Channels > 0;
-    if (!DoConfigureSource(source, task->CropLeft, task->CropRight, task->CropTop, task->CropBottom,
-                           task->ZoomMode))
+    if (!DoConfigureSource(source, settings.Crop, settings.Zoom))
         return false;
     if (processor_) {
         outputWidth_ = processor_->ops->OutputWidth(processor_);
@@ -110,11 +106,11 @@ TWMVEncoderObject::~TWMVEncoderObject() {
     wmv_.EndEncoding();
 }
 
-bool TWMVEncoderObject::Open(TConvertTaskBase* task, const QString& outputPath,
+bool TWMVEncoderObject::Open(const TOutputSettings& settings, const QString& outputPath,
                              const SourceStreamInfo& source) {
-    const TProfile& p = task->Profile;
+    const TProfile& p = *settings.Profile;
     double rate = 0;
-    if (!PrepareSource(task, source, rate))
+    if (!PrepareSource(settings, source, rate))
         return false;
 
     wmv_.SetUseSMPTEStream(ProfileFlag(p, "usesmpte"));
@@ -162,7 +158,8 @@ bool TWMVEncoderObject::Open(TConvertTaskBase* task, const QString& outputPath,
     wmv_.SetInputParms(videoOn_, audioOn_, outputWidth_, outputHeight_, rate, PixelFormatIYUV,
                        outputRate_, outputChannels_);
     const bool ok = wmv_.SetupDestinationFile(outputPath);
-    wmv_.SetVideoTag(task->Title, task->Author, task->Rights, task->Comment, QString());
+    const TMetadata& m = settings.Metadata;
+    wmv_.SetVideoTag(m.Title, m.Author, m.Rights, m.Comment, QString());
     return ok;
 }
 
@@ -222,11 +219,11 @@ RathlinManualSettings TRealEncoderObject::ManualSettings(const TProfile& p, doub
     return m;
 }
 
-bool TRealEncoderObject::Open(TConvertTaskBase* task, const QString& outputPath,
+bool TRealEncoderObject::Open(const TOutputSettings& settings, const QString& outputPath,
                               const SourceStreamInfo& source) {
-    const TProfile& p = task->Profile;
+    const TProfile& p = *settings.Profile;
     double rate = 0;
-    if (!PrepareSource(task, source, rate))
+    if (!PrepareSource(settings, source, rate))
         return false;
     real_.CreateHandle();
     real_.SetInputParms(videoOn_, audioOn_, outputWidth_, outputHeight_, rate, PixelFormatIYUV,
@@ -245,7 +242,8 @@ bool TRealEncoderObject::Open(TConvertTaskBase* task, const QString& outputPath,
     }
     if (!real_.SetUse2Pass(false))
         return false;
-    return real_.SetupTag(task->Title, task->Author, task->Rights, task->Comment, QString());
+    const TMetadata& m = settings.Metadata;
+    return real_.SetupTag(m.Title, m.Author, m.Rights, m.Comment, QString());
 }
 
 bool TRealEncoderObject::DoBegin() {

@@ -88,22 +88,23 @@ bool TVideoInfoReader::ReadDirectShow() {
     return ok;
 }
 
-bool TVideoInfoReader::Read(bool useGivenMode, uint8_t mode) {
+bool TVideoInfoReader::Read(bool useGivenMode, TDecoderMode mode) {
     if (!useGivenMode) {
         const QString suffix = QFileInfo(path_).suffix().toLower();
-        mode = GetDecoderModeMap().GetMode(suffix.isEmpty() ? QString() : u'.' + suffix);
+        mode = static_cast<TDecoderMode>(
+            GetDecoderModeMap().GetMode(suffix.isEmpty() ? QString() : u'.' + suffix));
     }
     Clear();
     auto builtIn = [this] {
         if (!ReadBuiltIn())
             return false;
-        decoderKind = 1;
+        decoderKind = TDecoderKind::BuiltIn;
         return true;
     };
     auto directShow = [this] {
         if (!ReadDirectShow())
             return false;
-        decoderKind = 0;
+        decoderKind = TDecoderKind::DirectShow;
         return true;
     };
     switch (mode) {
@@ -125,10 +126,10 @@ bool TVideoInfoReader::Read(bool useGivenMode, uint8_t mode) {
     return ok;
 }
 
-bool TVideoInfoReader::SetDecoderKind(int kind) {
+bool TVideoInfoReader::SetDecoderKind(TDecoderKind kind) {
     if (kind == decoderKind && ok)
         return true;
-    const bool read = kind == 1 ? ReadBuiltIn() : ReadDirectShow();
+    const bool read = kind == TDecoderKind::BuiltIn ? ReadBuiltIn() : ReadDirectShow();
     if (read) {
         decoderKind = kind;
         return true;

@@ -3,9 +3,16 @@
 #include <QString>
 #include <cstdint>
 
+#include "backends/DecoderModeMap.h"
 #include "quillon/quillon.h"
 
 namespace reelcast {
+
+// The back-end that reads and decodes a source. Stored as its number.
+enum class TDecoderKind : int {
+    DirectShow = 0,  // Ferrule's graph on GStreamer
+    BuiltIn = 1,     // libquillon's decoder
+};
 
 // What a source file holds, read through the back-ends in the order the decoder mode map gives
 // for its extension; remembers which back-end answered.
@@ -16,9 +23,9 @@ class TVideoInfoReader {
     bool ReadBuiltIn();
     bool ReadDirectShow();
     // Without useGivenMode, the mode is the map's for the lower-cased extension.
-    bool Read(bool useGivenMode = false, uint8_t mode = 0);
-    // Switches to the other back-end (1 built-in, 0 DirectShow), reading the file with it.
-    bool SetDecoderKind(int kind);
+    bool Read(bool useGivenMode = false, TDecoderMode mode = BuiltInThenDirectShow);
+    // Switches to the other back-end, reading the file with it.
+    bool SetDecoderKind(TDecoderKind kind);
 
     const QString& Path() const { return path_; }
     uint8_t ok = 0;
@@ -29,7 +36,7 @@ class TVideoInfoReader {
     CodecVideoEntry videoStreams[16] = {};
     int32_t audioCount = 0;
     CodecAudioEntry audioStreams[16] = {};
-    int decoderKind = 1;  // 1 built-in, 0 DirectShow
+    TDecoderKind decoderKind = TDecoderKind::BuiltIn;
 
   private:
     void Clear();

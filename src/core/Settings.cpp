@@ -59,8 +59,8 @@ RCSettings& GetSettings() {
                                                 outputDefault + QStringLiteral("/Snapshot/")));
     s.Shutdown = ini.ReadBool(kSection, QStringLiteral("Shutdown"), false);
     s.PreviewMovie = ini.ReadBool(kSection, QStringLiteral("PreviewMovie"), true);
-    s.UsingDecodingMode =
-        static_cast<std::int8_t>(ini.ReadInteger(kSection, QStringLiteral("UsingDecodingMode"), 0));
+    s.UsingDecodingMode = static_cast<TUsingDecodingMode>(static_cast<std::int8_t>(
+        ini.ReadInteger(kSection, QStringLiteral("UsingDecodingMode"), 0)));
     return s;
 }
 
@@ -73,7 +73,8 @@ void SaveAndFreeSettings() {
     ini.WriteString(kSection, QStringLiteral("SnapshotFolder"), s->SnapshotFolder);
     ini.WriteBool(kSection, QStringLiteral("Shutdown"), s->Shutdown);
     ini.WriteBool(kSection, QStringLiteral("PreviewMovie"), s->PreviewMovie);
-    ini.WriteInteger(kSection, QStringLiteral("UsingDecodingMode"), s->UsingDecodingMode);
+    ini.WriteInteger(kSection, QStringLiteral("UsingDecodingMode"),
+                     static_cast<int>(s->UsingDecodingMode));
     ini.Flush();
 }
 

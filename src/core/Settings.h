@@ -5,6 +5,13 @@
 
 namespace reelcast {
 
+// Which decoders read the sources, chosen for the whole program. Stored as its number.
+enum class TUsingDecodingMode : std::int8_t {
+    Automatic = 0,  // as the decoder mode map says for each file
+    BuiltInOnly = 1,
+    DirectShowOnly = 2,
+};
+
 // The user settings shared by many windows; the other keys of the settings file are read and
 // written on the spot by the window that owns them.
 struct RCSettings {
@@ -12,7 +19,7 @@ struct RCSettings {
     QString SnapshotFolder;  // ends in "/"
     bool Shutdown = false;
     bool PreviewMovie = true;
-    std::int8_t UsingDecodingMode = 0;  // 0 automatic, 1 built-in only, 2 DirectShow only
+    TUsingDecodingMode UsingDecodingMode = TUsingDecodingMode::Automatic;
 };
 
 // The instance, loaded from the settings file on first use.

@@ -1,5 +1,8 @@
 #include "core/ShellHelpers.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -11,12 +14,16 @@ int ShowMessageBox(const QString& text, const QString& caption, unsigned flags) 
     return GetDesktop().MessageBox(text, caption, flags);
 }
 
-MyCursor::MyCursor(CursorKind kind) {
-    GetDesktop().SetBusyCursor(kind);
+MyCursor::MyCursor(CursorKind kind)
+    : shown_(!QCoreApplication::instance() ||
+             QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    if (shown_)
+        GetDesktop().SetBusyCursor(kind);
 }
 
 MyCursor::~MyCursor() {
-    GetDesktop().RestoreCursor();
+    if (shown_)
+        GetDesktop().RestoreCursor();
 }
 
 QString GetPersonalFolder() {

@@ -11,13 +11,17 @@ namespace reelcast {
 int ShowMessageBox(const QString& text, const QString& caption, unsigned flags);
 
 // Shows a busy cursor for its lifetime. Its end shows the normal cursor, not the one it replaced,
-// so the first inner scope of nested ones ends the busy cursor.
+// so the first inner scope of nested ones ends the busy cursor. Only the main thread has a
+// cursor: made on another thread it does nothing.
 class MyCursor {
   public:
     explicit MyCursor(CursorKind kind = CursorKind::Hourglass);
     ~MyCursor();
     MyCursor(const MyCursor&) = delete;
     MyCursor& operator=(const MyCursor&) = delete;
+
+  private:
+    bool shown_;
 };
 
 // The user's documents folder, not created; no trailing slash.

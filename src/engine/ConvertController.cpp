@@ -21,22 +21,6 @@ bool OnMainThread() {
            QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
-// The busy cursor while an output is closed, where there is a cursor to show: the main thread.
-class ClosingCursor {
-  public:
-    ClosingCursor() : shown_(OnMainThread()) {
-        if (shown_)
-            GetDesktop().SetBusyCursor(CursorKind::Hourglass);
-    }
-    ~ClosingCursor() {
-        if (shown_)
-            GetDesktop().RestoreCursor();
-    }
-
-  private:
-    bool shown_;
-};
-
 // Runs f on the main thread: at once when already there, queued otherwise.
 template <typename F>
 void OnMain(QObject* context, F f) {
@@ -123,7 +107,7 @@ void TConvertController::StartSoon(QTimer& timer) {
 }
 
 bool TConvertController::Start() {
-    Result = Running;
+    Result = TConvertResult::Running;
     StopRequested = false;
     SegmentIndex = 0;
     VideoTimeOffset = AudioTimeOffset = 0;
@@ -136,7 +120,7 @@ bool TConvertController::Start() {
     MediaInfoSeen = false;
     const bool ok = Convert();
     if (!ok)
-        SetResult(DecodingFailed);
+        SetResult(TConvertResult::DecodingFailed);
     return ok;
 }
 
@@ -151,7 +135,7 @@ void TConvertController::SetEventHandlers(BeginHandler begin, FinishHandler fini
 TEncoderObject* TConvertController::GetEncoder() {
     std::lock_guard lock(EncoderLock);
     if (!Encoder)
-        Encoder = CreateEncoderObject(static_cast<uint8_t>(Task->Profile.ProfileType));
+        Encoder = CreateEncoderObject(Task->Profile.ProfileType);
     return Encoder.get();
 }
 
@@ -160,8 +144,8 @@ void TConvertController::FreeEncoder() {
     Encoder.reset();
 }
 
-void TConvertController::SetResult(uint8_t code) {
-    uint8_t expected = Running;
+void TConvertController::SetResult(TConvertResult code) {
+    TConvertResult expected = TConvertResult::Running;
     Result.compare_exchange_strong(expected, code);
 }
 
@@ -181,9 +165,9 @@ void TConvertController::CloseEncoder() {
     std::lock_guard lock(EncoderLock);
     if (!Encoder)
         return;
-    ClosingCursor busy;
+    MyCursor busy;  // closing can take a while; a no-op off the main thread
     if (!Encoder->EndEncode())
-        SetResult(CloseFailed);
+        SetResult(TConvertResult::CloseFailed);
     Encoder.reset();
 }
 
@@ -209,7 +193,7 @@ void TConvertController::InstallWholeFileHandlers(DecoderBase& decoder) {
         [this] {
             CloseEncoder();
             // An end without media information: decoding never started.
-            SetResult(MediaInfoSeen ? Finished : DecodingFailed);
+            SetResult(MediaInfoSeen ? TConvertResult::Finished : TConvertResult::DecodingFailed);
             Finish();
         });
 }
@@ -221,7 +205,7 @@ void TConvertController::OnSegmentTimer() {
     const TSplitInfo& split = Task->SplitInfo;
     auto done = [this] {
         CloseEncoder();
-        SetResult(Finished);
+        SetResult(TConvertResult::Finished);
         Finish();
     };
     if (StopRequested) {
@@ -230,7 +214,7 @@ void TConvertController::OnSegmentTimer() {
         return;
     }
     TSplitSegment segment;
-    if (split.SplitMode == 2) {
+    if (split.SplitMode == TSplitMode::BySize) {
         if (SegmentIndex != 0)
             return done();
     } else {
@@ -257,7 +241,7 @@ void TConvertController::OnSegmentTimer() {
     if (!ConvertSegment(segment)) {
         // The source cannot be decoded now: the task ends here instead of waiting for ever.
         CloseEncoder();
-        SetResult(DecodingFailed);
+        SetResult(TConvertResult::DecodingFailed);
         Finish();
     }
 }
@@ -265,9 +249,10 @@ void TConvertController::OnSegmentTimer() {
 bool TConvertController::OpenOutput(TConvertTaskBase* task, const QString& name) {
     Encoder.reset();
     TEncoderObject* e = GetEncoder();
-    const bool ok = e && e->Open(task, name, GetSourceStreamInfo()) && e->BeginEncode();
+    const bool ok =
+        e && e->Open(task->OutputSettings(), name, GetSourceStreamInfo()) && e->BeginEncode();
     if (!ok) {
-        SetResult(OutputFailed);
+        SetResult(TConvertResult::OutputFailed);
         Encoder.reset();
     }
     return ok;
@@ -289,7 +274,7 @@ bool TConvertController::EncodePicture(double start, double end, Picture* pictur
     const bool ok = Encoder && Encoder->EncodeVideo(picture, offset + start, offset + end);
     LastVideoEnd = end;
     if (!ok) {
-        SetResult(VideoFailed);
+        SetResult(TConvertResult::VideoFailed);
         return false;
     }
     if (OnVideoEncoded)
@@ -316,7 +301,7 @@ bool TConvertController::EncodeSound(double start, double end, uint8_t* data, in
     const bool ok = Encoder && Encoder->EncodeAudio(data, length, offset + start, offset + end);
     LastAudioEnd = end;
     if (!ok) {
-        SetResult(AudioFailed);
+        SetResult(TConvertResult::AudioFailed);
         return false;
     }
     if (OnAudioEncoded)
@@ -326,7 +311,7 @@ bool TConvertController::EncodeSound(double start, double end, uint8_t* data, in
 
 bool TConvertController::CheckSizeSplit() {
     const TSplitInfo& split = Task->SplitInfo;
-    if (split.SplitMode != 2 || !Encoder)
+    if (split.SplitMode != TSplitMode::BySize || !Encoder)
         return true;
     const int64_t limit = static_cast<int64_t>(split.SplitSizeMB) << 20;
     if (Encoder->GetOutputSize() < limit)
@@ -339,7 +324,7 @@ bool TConvertController::CheckSizeSplit() {
     AudioTimeOffset = -LastAudioEnd;
     ++SegmentIndex;
     if (!ended) {
-        SetResult(CloseFailed);
+        SetResult(TConvertResult::CloseFailed);
         return false;
     }
     if (OnBegin)
@@ -355,7 +340,7 @@ void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {
                 OnBegin(info->Width, info->Height, SegmentIndex, info->PixelFormat);
             const TSplitInfo& split = Task->SplitInfo;
             std::lock_guard lock(EncoderLock);
-            const bool newOutput = split.SplitMode == 2 || !split.WholeOne ||
+            const bool newOutput = split.SplitMode == TSplitMode::BySize || !split.WholeOne ||
                                    SegmentIndex == split.FirstCheckedSegment() || !Encoder;
             if (!newOutput)
                 return true;
@@ -377,12 +362,12 @@ void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {
             if (!MediaInfoSeen) {
                 // This segment could not be decoded: the task ends here.
                 CloseEncoder();
-                SetResult(DecodingFailed);
+                SetResult(TConvertResult::DecodingFailed);
                 Finish();
                 return;
             }
-            const bool close = StopRequested || split.SplitMode == 2 || !split.WholeOne ||
-                               SegmentIndex == split.LastCheckedSegment();
+            const bool close = StopRequested || split.SplitMode == TSplitMode::BySize ||
+                               !split.WholeOne || SegmentIndex == split.LastCheckedSegment();
             if (close)
                 CloseEncoder();
             ++SegmentIndex;
@@ -534,7 +519,7 @@ bool TConvertController::SaveSnapshot(const QString& path) {
     return image.save(path, "JPEG", 100);
 }
 
-bool TConvertController::DetectBorders(int& left, int& top, int& right, int& bottom) {
+bool TConvertController::DetectBorders(TEdges& borders) {
     const QImage image = PreviewImage();
     if (image.isNull())
         return false;
@@ -563,10 +548,12 @@ bool TConvertController::DetectBorders(int& left, int& top, int& right, int& bot
         minCol = std::min(minCol, first);
         maxCol = std::max(maxCol, last);
     }
+    int& top = borders.Top;
+    int& left = borders.Left;
     top = firstRow < 0 ? 0 : firstRow;
     left = minCol;
-    bottom = firstRow < 0 ? 0 : (lastRow > top ? h - lastRow : h - (top + 2));
-    right = left < maxCol ? w - maxCol : w - (left + 2);
+    borders.Bottom = firstRow < 0 ? 0 : (lastRow > top ? h - lastRow : h - (top + 2));
+    borders.Right = left < maxCol ? w - maxCol : w - (left + 2);
     return true;
 }
 

@@ -12,13 +12,24 @@
 
 #include "backends/DecoderBase.h"
 #include "backends/EncoderObject.h"
-#include "engine/SourceStreamInfo.h"
+#include "backends/SourceStreamInfo.h"
 
 namespace reelcast {
 
 class TConvertTaskBase;
 class TConvertController;
 struct TSplitSegment;
+
+// How a conversion ended; the first failure is kept.
+enum class TConvertResult : uint8_t {
+    Running = 0,
+    Finished = 1,
+    DecodingFailed = 2,
+    OutputFailed = 3,
+    VideoFailed = 4,
+    AudioFailed = 5,
+    CloseFailed = 6,
+};
 
 // A receiver of preview pictures (the windows' previews).
 class TVideoPreviewHelper {
@@ -72,15 +83,6 @@ class TProcessInfoHelper : public QObject {
 class TConvertController : public QObject {
     Q_OBJECT
   public:
-    enum ResultCode : uint8_t {
-        Running = 0,
-        Finished = 1,
-        DecodingFailed = 2,
-        OutputFailed = 3,
-        VideoFailed = 4,
-        AudioFailed = 5,
-        CloseFailed = 6,
-    };
     using BeginHandler = std::function<void(int width, int height, int index, int pixelFormat)>;
     using FinishHandler = std::function<void()>;
     using VideoEncodedHandler = std::function<void(Picture* picture, double end, double start)>;
@@ -111,8 +113,8 @@ class TConvertController : public QObject {
     void ShowPreviewPicture();
     // JPEG (quality 100), or BMP by extension; false without a preview picture.
     bool SaveSnapshot(const QString& path);
-    // Uniform borders of the preview picture: left, top, right, bottom.
-    bool DetectBorders(int& left, int& top, int& right, int& bottom);
+    // Uniform borders of the preview picture.
+    bool DetectBorders(TEdges& borders);
     static QString MakeUniqueName(const QString& path);
 
     virtual bool Convert() = 0;
@@ -133,7 +135,7 @@ class TConvertController : public QObject {
     virtual SourceStreamInfo GetSourceStreamInfo() = 0;
     virtual std::unique_ptr<TProcessInfoHelper> CreateProcessInfo() = 0;
 
-    uint8_t ResultCode() const { return Result; }
+    TConvertResult ResultCode() const { return Result; }
     std::atomic<int> SegmentIndex{0};  // read by decoder threads
 
   protected:
@@ -142,7 +144,7 @@ class TConvertController : public QObject {
     void InstallSegmentHandlers(DecoderBase& decoder);
     void InstallPreviewHandlers(DecoderBase& decoder);
     // Sets a result unless one other than 0 was set before.
-    void SetResult(uint8_t code);
+    void SetResult(TConvertResult code);
     void Finish();
     // Opens a fresh output for task under name; result 3 when it cannot. EncoderLock held.
     bool OpenOutput(TConvertTaskBase* task, const QString& name);
@@ -168,7 +170,7 @@ class TConvertController : public QObject {
     // Where the open output ends so far: the offsets plus the last ends.
     double VideoOutputEnd = 0, AudioOutputEnd = 0;
     std::atomic<bool> StopRequested{false};
-    std::atomic<uint8_t> Result{Running};
+    std::atomic<TConvertResult> Result{TConvertResult::Running};
     std::atomic<bool> MediaInfoSeen{false};
     std::unique_ptr<TEncoderObject> Encoder;
     std::recursive_mutex EncoderLock;  // opening, switching and closing against the callbacks

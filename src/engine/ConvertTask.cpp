@@ -13,7 +13,24 @@ void TSplitInfo::DeleteSegment(int index) {
 }
 
 bool TSplitInfo::IsSplitActive() const {
-    return ((SplitMode == 0 || SplitMode == 1) && !Segments.empty()) || SplitMode == 2;
+    return UsesSegments() || SplitMode == TSplitMode::BySize;
+}
+
+void TSplitInfo::SplitByTime(double duration, double length) {
+    if (!(length > 0))
+        return;
+    ClearSegments();
+    double remaining = duration, start = 0, t = length;
+    while (remaining > 0) {
+        const double end = start + t;
+        Segments.push_back(std::make_unique<TSplitSegment>(
+            TSplitSegment{true, start > 0 ? start : -1, end < duration ? end : -1}));
+        start = end;
+        remaining -= t;
+        if (t > remaining)
+            t = remaining;
+    }
+    SplitMode = TSplitMode::ByTime;
 }
 
 double TSplitInfo::SegmentDuration(int index) const {
@@ -26,7 +43,7 @@ double TSplitInfo::SegmentDuration(int index) const {
 }
 
 double TSplitInfo::TotalDuration() const {
-    if ((SplitMode != 0 && SplitMode != 1) || Segments.empty())
+    if (!UsesSegments())
         return Task->SourceDuration();
     double total = 0;
     for (size_t i = 0; i < Segments.size(); ++i)
@@ -47,6 +64,11 @@ int TSplitInfo::LastCheckedSegment() const {
         if (Segments[i]->Checked)
             return static_cast<int>(i);
     return 0;
+}
+
+TOutputSettings TConvertTaskBase::OutputSettings() const {
+    return TOutputSettings{&Profile, Crop, ZoomMode,
+                           TMetadata{Title, Author, Year, Rights, Comment}};
 }
 
 TVideoConvertTask::TVideoConvertTask(QString sourceFile)

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "backends/FrameGeometry.h"
+#include "backends/OutputSettings.h"
 #include "backends/VideoInfoReader.h"
 #include "profiles/Profile.h"
 
@@ -22,6 +24,13 @@ struct TSplitSegment {
     double EndTime = -1;    // -1: to the end
 };
 
+// How a task's output is cut. The values are stored in tasks and windows.
+enum class TSplitMode : std::uint8_t {
+    Manual = 0,  // the segments the user made
+    ByTime = 1,  // segments of one length, made from the split time
+    BySize = 2,  // a new file whenever the output reaches the split size
+};
+
 // Split settings and segments of a task.
 class TSplitInfo {
   public:
@@ -29,12 +38,18 @@ class TSplitInfo {
 
     std::vector<std::unique_ptr<TSplitSegment>> Segments;
     TConvertTaskBase* Task;  // not owned
-    uint8_t SplitMode = 0;   // 0 manual, 1 by time, 2 by output size
+    TSplitMode SplitMode = TSplitMode::Manual;
     int32_t SplitSizeMB = 640;
     double SplitTime = 1600.0;
     bool WholeOne = false;
 
     void ClearSegments() { Segments.clear(); }
+    // Replaces the segments with pieces of length seconds covering duration, the first starting
+    // and the last ending open, and switches to splitting by time. Nothing for a length that is
+    // not above 0.
+    void SplitByTime(double duration, double length);
+    // Manual and by-time splitting cut the source into the segments.
+    bool UsesSegments() const { return SplitMode != TSplitMode::BySize && !Segments.empty(); }
     void DeleteSegment(int index);
     bool IsSplitActive() const;
     double TotalDuration() const;
@@ -53,6 +68,8 @@ class TConvertTaskBase {
     TConvertTaskBase& operator=(const TConvertTaskBase&) = delete;
 
     TProfile& GetProfile() { return Profile; }
+    // The profile, crop, zoom and tags the encoder makes the output from.
+    TOutputSettings OutputSettings() const;
     virtual void ApplyProfile(const TProfile& source) { source.CopyTo(Profile); }
     virtual QString GetTypeName() const = 0;
     // The controller that converts this task, made on the first call.
@@ -64,9 +81,9 @@ class TConvertTaskBase {
     TProfile Profile;
     bool Checked = true;
     QString OutputFile;
-    int32_t CropLeft = 0, CropRight = 0, CropTop = 0, CropBottom = 0;
+    TEdges Crop;  // pixels of the source
     QString Title, Author, Year, Rights, Comment;
-    uint8_t ZoomMode = 0;
+    TZoomMode ZoomMode = TZoomMode::LetterBox;
     TSplitInfo SplitInfo;
 };
 

@@ -21,7 +21,7 @@ TVideoConvertController::~TVideoConvertController() {
 
 DecoderBase* TVideoConvertController::GetDecoder() {
     if (!Decoder) {
-        if (VideoInfo->decoderKind == 1)
+        if (VideoInfo->decoderKind == TDecoderKind::BuiltIn)
             Decoder = std::make_unique<BuiltInDecoder>(VideoInfo->Path());
         else
             Decoder = std::make_unique<DirectShowDecoder>(VideoInfo->Path());
@@ -152,7 +152,7 @@ double TVideoConvertProcessInfoHelper::TotalSeconds() {
 double TVideoConvertProcessInfoHelper::ConvertedSeconds() {
     const TSplitInfo& split = Task->SplitInfo;
     const double position = Controller->GetPosition();
-    if ((split.SplitMode != 0 && split.SplitMode != 1) || split.Segments.empty())
+    if (!split.UsesSegments())
         return position;
     const int index = Controller->SegmentIndex;
     double done = 0;

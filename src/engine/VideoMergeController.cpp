@@ -29,7 +29,7 @@ void TVideoMergeController::OnSegmentTimer() {
     SegmentTimer.stop();
     auto finish = [this] {
         CloseEncoder();
-        SetResult(Finished);
+        SetResult(TConvertResult::Finished);
         Finish();
     };
     if (StopRequested) {
@@ -57,7 +57,7 @@ void TVideoMergeController::OnSegmentTimer() {
     if (!d->StartDecode()) {
         // The item cannot be decoded now: the task ends here instead of waiting for ever.
         CloseEncoder();
-        SetResult(DecodingFailed);
+        SetResult(TConvertResult::DecodingFailed);
         Finish();
     }
 }
@@ -72,8 +72,7 @@ void TVideoMergeController::InstallMergeHandlers(DecoderBase& decoder) {
             std::lock_guard lock(EncoderLock);
             if (itemIndex_ == MergeTask->FirstCheckedItem() || !Encoder)
                 return OpenOutput(item, MakeUniqueName(MergeTask->OutputFile));
-            return Encoder->ConfigureSource(ItemController->GetSourceStreamInfo(), item->CropLeft,
-                                            item->CropRight, item->CropTop, item->CropBottom,
+            return Encoder->ConfigureSource(ItemController->GetSourceStreamInfo(), item->Crop,
                                             item->ZoomMode);
         },
         [this](double start, double end, Picture* picture) {
@@ -91,7 +90,7 @@ void TVideoMergeController::InstallMergeHandlers(DecoderBase& decoder) {
             }
             if (!MediaInfoSeen) {
                 CloseEncoder();
-                SetResult(DecodingFailed);
+                SetResult(TConvertResult::DecodingFailed);
                 Finish();
                 return;
             }

@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <pugixml.hpp>
 
-#include "backends/FriendlyNameMap.h"
-#include "engine/TimeUtils.h"
+#include "profiles/FriendlyNameMap.h"
+#include "profiles/TimeUtils.h"
 
 namespace reelcast {
 
@@ -235,6 +237,32 @@ void SplitCommaList(const QString& text, QStringList& list) {
     for (const QString& part : text.split(u','))
         if (!part.isEmpty())
             list.append(part);
+}
+
+double ProfileNumber(const TProfile& profile, const char* key) {
+    const TProfileItem* item = profile.FindItem(QString::fromLatin1(key));
+    if (!item)
+        return 0;
+    const QString value = item->Value.trimmed().toLower();
+    if (value.isEmpty() || value == u"auto")
+        return 0;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok && std::isfinite(number) ? number : 0;
+}
+
+std::int32_t ProfileInteger(const TProfile& profile, const char* key) {
+    const double n = ProfileNumber(profile, key);
+    return n >= INT32_MIN && n <= INT32_MAX ? static_cast<std::int32_t>(n) : 0;
+}
+
+QString ProfileText(const TProfile& profile, const char* key) {
+    const TProfileItem* item = profile.FindItem(QString::fromLatin1(key));
+    return item ? item->Value : QString();
+}
+
+bool ProfileFlag(const TProfile& profile, const char* key) {
+    return ProfileNumber(profile, key) != 0;
 }
 
 }  // namespace reelcast

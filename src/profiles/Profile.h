@@ -86,6 +86,13 @@ class TProfile {
     std::vector<std::unique_ptr<TProfileItem>> items_;
 };
 
+// Reading a parameter as the encoders do: a missing item, an empty value, "auto" and text that
+// is not a finite number all read as 0.
+double ProfileNumber(const TProfile& profile, const char* key);
+std::int32_t ProfileInteger(const TProfile& profile, const char* key);
+QString ProfileText(const TProfile& profile, const char* key);
+bool ProfileFlag(const TProfile& profile, const char* key);
+
 // Clears list, then appends each non-empty comma-separated part of text, untrimmed.
 void SplitCommaList(const QString& text, QStringList& list);
 

@@ -65,7 +65,7 @@ TEST_P(CatalogueTest, EntryConvertsAClip) {
     EXPECT_EQ(profile.Ext, e.ext);
     TempDir dir;
     TVideoConvertTask task(Fixture("small.mp4"));
-    ASSERT_TRUE(task.VideoInfo.Read(true, 2));
+    ASSERT_TRUE(task.VideoInfo.Read(true, BuiltInOnly));
     task.ApplyProfile(profile);
     task.OutputFile = dir.File("out." + profile.Ext);
     TConvertController* c = task.GetController();
@@ -74,7 +74,7 @@ TEST_P(CatalogueTest, EntryConvertsAClip) {
         nullptr, [&] { finished = true; }, nullptr, nullptr);
     ASSERT_TRUE(c->Start());
     ASSERT_TRUE(PumpUntil([&] { return finished; }, 240000));
-    EXPECT_EQ(c->ResultCode(), TConvertController::Finished) << e.name.toStdString();
+    EXPECT_EQ(c->ResultCode(), TConvertResult::Finished) << e.name.toStdString();
 
     const ProbeResult probe = Probe(task.OutputFile);
     ASSERT_TRUE(probe.ok) << e.name.toStdString();

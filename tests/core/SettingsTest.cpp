@@ -42,7 +42,7 @@ TEST_F(SettingsTest, NoFileGivesTheDefaults) {
     EXPECT_EQ(s.SnapshotFolder, videos + "Snapshot/");
     EXPECT_FALSE(s.Shutdown);
     EXPECT_TRUE(s.PreviewMovie);
-    EXPECT_EQ(s.UsingDecodingMode, 0);
+    EXPECT_EQ(s.UsingDecodingMode, TUsingDecodingMode::Automatic);
     EXPECT_EQ(&GetSettings(), &s);
 }
 
@@ -66,7 +66,7 @@ class DecodingModeTest : public SettingsTest, public ::testing::WithParamInterfa
 
 TEST_P(DecodingModeTest, ReadsAsAnEightBitInteger) {
     const QByteArray text = QByteArray("[settings]\nusingdecodingmode=") + GetParam().stored + "\n";
-    EXPECT_EQ(Load(text).UsingDecodingMode, GetParam().expected);
+    EXPECT_EQ(static_cast<int>(Load(text).UsingDecodingMode), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecodingModeTest,
@@ -79,7 +79,7 @@ TEST_F(SettingsTest, SavingWritesTheFiveFieldsAndKeepsOtherKeys) {
     s.OutputFolder = "/videos/";
     s.Shutdown = true;
     s.PreviewMovie = false;
-    s.UsingDecodingMode = 2;
+    s.UsingDecodingMode = TUsingDecodingMode::DirectShowOnly;
     SaveAndFreeSettings();
 
     const IniFile ini(SettingsPath());
@@ -92,13 +92,13 @@ TEST_F(SettingsTest, SavingWritesTheFiveFieldsAndKeepsOtherKeys) {
     EXPECT_EQ(ini.ReadInteger("FormatIndex", "LastCatalogIndex", 0), 3);
 
     // A new instance reads what was saved.
-    EXPECT_EQ(GetSettings().UsingDecodingMode, 2);
+    EXPECT_EQ(GetSettings().UsingDecodingMode, TUsingDecodingMode::DirectShowOnly);
     EXPECT_TRUE(GetSettings().Shutdown);
 }
 
 TEST_F(SettingsTest, ChangesReachTheFileOnlyWhenSaved) {
     Load("[Settings]\nUsingDecodingMode=1\n");
-    GetSettings().UsingDecodingMode = 2;
+    GetSettings().UsingDecodingMode = TUsingDecodingMode::DirectShowOnly;
     EXPECT_EQ(IniFile(SettingsPath()).ReadInteger("Settings", "UsingDecodingMode", 0), 1);
 }
 

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include "core/QtDesktop.h"
 #include "core/ShellHelpers.h"
 #include "support/TempDir.h"
 
@@ -72,21 +71,4 @@ TEST_F(TempFolderTest, MakeTempFileNameFailsCleanlyWithoutATempFolder) {
     qputenv("TMPDIR", (tmp_.Path() + QStringLiteral("missing")).toUtf8());
     EXPECT_TRUE(GetTempFolder().isEmpty());
     EXPECT_TRUE(MakeTempFileName(QStringLiteral(".ini")).isEmpty());
-}
-
-TEST(MyCursorTest, NestedScopesEndTheBusyCursorAtTheFirstInnerEnd) {
-    QtDesktop desktop;
-    SetDesktop(&desktop);
-    {
-        MyCursor outer;
-        ASSERT_NE(QApplication::overrideCursor(), nullptr);
-        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-        {
-            MyCursor inner(CursorKind::AppStarting);
-            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
-        }
-        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    }
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    SetDesktop(nullptr);
 }

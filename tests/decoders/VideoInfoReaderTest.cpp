@@ -61,9 +61,9 @@ TEST_F(VideoInfoReaderTest, TheModeDecidesTheOrderAndTheFallBack) {
     const QString mkv = Fixture("clip.mkv");
     struct Case {
         QString path;
-        uint8_t mode;
+        int mode;
         bool ok;
-        int kind;
+        int kind;  // -1: untouched
     };
     const Case cases[] = {
         {mkv, 0, true, 1},  {mkv, 1, true, 0},    {mkv, 2, true, 1},
@@ -72,9 +72,11 @@ TEST_F(VideoInfoReaderTest, TheModeDecidesTheOrderAndTheFallBack) {
     };
     for (const Case& c : cases) {
         TVideoInfoReader r(c.path);
-        r.decoderKind = -1;
-        EXPECT_EQ(r.Read(true, c.mode), c.ok) << c.path.toStdString() << " mode " << int(c.mode);
-        EXPECT_EQ(r.decoderKind, c.kind) << c.path.toStdString() << " mode " << int(c.mode);
+        r.decoderKind = static_cast<TDecoderKind>(-1);
+        EXPECT_EQ(r.Read(true, static_cast<TDecoderMode>(c.mode)), c.ok)
+            << c.path.toStdString() << " mode " << c.mode;
+        EXPECT_EQ(static_cast<int>(r.decoderKind), c.kind)
+            << c.path.toStdString() << " mode " << c.mode;
     }
 }
 
@@ -87,7 +89,7 @@ TEST_F(VideoInfoReaderTest, TheMapGivesTheModeByLowerCasedExtension) {
 
     TVideoInfoReader other(CopyAs(dir_, "snow.mkv", "snow.xyz"));
     EXPECT_TRUE(other.Read());  // not in the map: the default, built-in only
-    EXPECT_EQ(other.decoderKind, 1);
+    EXPECT_EQ(other.decoderKind, TDecoderKind::BuiltIn);
     map.SetDefaultMode(DirectShowOnly);
     EXPECT_FALSE(other.Read());
 }
@@ -97,15 +99,15 @@ TEST_F(VideoInfoReaderTest, SetDecoderKind) {
     TVideoInfoReader r(path);
     ASSERT_TRUE(r.Read(true, BuiltInOnly));
     QFile::remove(path);
-    EXPECT_TRUE(r.SetDecoderKind(1));  // the current kind: no second read
+    EXPECT_TRUE(r.SetDecoderKind(TDecoderKind::BuiltIn));  // the current kind: no second read
     EXPECT_EQ(r.ok, 1);
-    EXPECT_FALSE(r.SetDecoderKind(0));  // the file is gone now
+    EXPECT_FALSE(r.SetDecoderKind(TDecoderKind::DirectShow));  // the file is gone now
     EXPECT_EQ(r.ok, 0);
 
     TVideoInfoReader s(Fixture("clip.mkv"));
     ASSERT_TRUE(s.Read(true, BuiltInOnly));
-    EXPECT_TRUE(s.SetDecoderKind(0));
-    EXPECT_EQ(s.decoderKind, 0);
+    EXPECT_TRUE(s.SetDecoderKind(TDecoderKind::DirectShow));
+    EXPECT_EQ(s.decoderKind, TDecoderKind::DirectShow);
     EXPECT_EQ(s.audioCount, 1);
 }
 

@@ -40,7 +40,8 @@ TProfile Mp4Profile() {
 }
 
 std::unique_ptr<TVideoConvertTask> MakeTask(const QString& source, const QString& output,
-                                            const TProfile& profile, uint8_t mode = 2) {
+                                            const TProfile& profile,
+                                            TDecoderMode mode = BuiltInOnly) {
     auto task = std::make_unique<TVideoConvertTask>(source);
     task->VideoInfo.Read(true, mode);
     task->ApplyProfile(profile);
@@ -54,7 +55,7 @@ struct TaskRun {
     std::mutex mutex;
     std::vector<int> begins;  // segment or item index of each output opened
     bool started = false;
-    uint8_t result = 0;
+    TConvertResult result = TConvertResult::Running;
 
     explicit TaskRun(TConvertTaskBase& task, std::function<void(TConvertController&)> during = {}) {
         TConvertController* c = task.GetController();
@@ -108,7 +109,7 @@ bool Monotonic(const QString& path, const char* stream) {
 
 }  // namespace
 
-class WholeFileTest : public ::testing::TestWithParam<uint8_t> {};
+class WholeFileTest : public ::testing::TestWithParam<TDecoderMode> {};
 
 TEST_P(WholeFileTest, ConvertsTheWholeSource) {
     TempDir dir;
@@ -116,7 +117,7 @@ TEST_P(WholeFileTest, ConvertsTheWholeSource) {
     TaskRun run(*task);
     EXPECT_TRUE(run.started);
     EXPECT_EQ(run.finished, 1);
-    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_EQ(run.result, TConvertResult::Finished);
     const ProbeResult probe = Probe(dir.File("clip.mp4"));
     ASSERT_TRUE(probe.ok);
     EXPECT_NEAR(probe.duration, 3.0, 0.15);
@@ -126,9 +127,11 @@ TEST_P(WholeFileTest, ConvertsTheWholeSource) {
     EXPECT_NEAR(CountVideoFrames(dir.File("clip.mp4")), CountVideoFrames(Fixture("clip.avi")), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Decoders, WholeFileTest, ::testing::Values(2, 3), [](const auto& info) {
-    return std::string(info.param == 2 ? "BuiltIn" : "DirectShow");
-});
+INSTANTIATE_TEST_SUITE_P(Decoders, WholeFileTest, ::testing::Values(BuiltInOnly, DirectShowOnly),
+                         [](const auto& info) {
+                             return std::string(info.param == BuiltInOnly ? "BuiltIn"
+                                                                          : "DirectShow");
+                         });
 
 TEST(ControllerTest, SegmentsIntoSeparateFilesThatStartAtZero) {
     TempDir dir;
@@ -136,7 +139,7 @@ TEST(ControllerTest, SegmentsIntoSeparateFilesThatStartAtZero) {
     AddSegment(*task, true, 1, 3);
     AddSegment(*task, true, 4, 6.5);
     TaskRun run(*task);
-    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_EQ(run.result, TConvertResult::Finished);
     EXPECT_EQ(run.begins, (std::vector<int>{0, 1}));
     const double expected[] = {2.0, 2.5};
     for (int i = 0; i < 2; ++i) {
@@ -156,7 +159,7 @@ TEST(ControllerTest, WholeOneJoinsTheCheckedSegments) {
     for (int i = 0; i < 5; ++i)
         AddSegment(*task, i == 2 || i == 4, bounds[i][0], bounds[i][1]);
     TaskRun run(*task);
-    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_EQ(run.result, TConvertResult::Finished);
     EXPECT_EQ(run.begins, (std::vector<int>{2, 4}));  // segment 3 is never decoded
     const QString path = dir.File("long_segment_3.avi");
     const ProbeResult probe = Probe(path);
@@ -169,10 +172,10 @@ TEST(ControllerTest, WholeOneJoinsTheCheckedSegments) {
 TEST(ControllerTest, SplitsBySize) {
     TempDir dir;
     auto task = MakeTask(Fixture("long.avi"), dir.File("long.avi"), AviProfile("6000"));
-    task->SplitInfo.SplitMode = 2;
+    task->SplitInfo.SplitMode = TSplitMode::BySize;
     task->SplitInfo.SplitSizeMB = 2;
     TaskRun run(*task);
-    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_EQ(run.result, TConvertResult::Finished);
     ASSERT_GE(run.begins.size(), 2u);
     const QString first = dir.File("long_segment_1.avi"), second = dir.File("long_segment_2.avi");
     EXPECT_GE(QFileInfo(first).size(), 2 << 20);
@@ -191,7 +194,7 @@ TEST(ControllerTest, NoCheckedSegmentFinishesAtOnceWithoutAFile) {
     AddSegment(*task, false, 0, 1);
     AddSegment(*task, false, 1, 2);
     TaskRun run(*task);
-    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_EQ(run.result, TConvertResult::Finished);
     EXPECT_EQ(run.finished, 1);
     EXPECT_TRUE(QDir(dir.Path()).entryList(QDir::Files).isEmpty());
 }
@@ -207,7 +210,7 @@ TEST(ControllerTest, StopDuringTheSecondSegment) {
         c.Stop();
     });
     EXPECT_EQ(run.finished, 1);
-    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_EQ(run.result, TConvertResult::Finished);
     EXPECT_TRUE(Probe(dir.File("long_segment_2.avi")).ok);  // closed and playable
     EXPECT_FALSE(QFileInfo::exists(dir.File("long_segment_3.avi")));
 }
@@ -222,7 +225,7 @@ TEST(ControllerTest, UniqueNames) {
     EXPECT_EQ(TConvertController::MakeUniqueName(dir.File("noext")), dir.File("noext_1"));
     auto task = MakeTask(Fixture("clip.avi"), dir.File("clip.avi"), AviProfile());
     TaskRun run(*task);
-    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_EQ(run.result, TConvertResult::Finished);
     EXPECT_TRUE(Probe(dir.File("clip_2.avi")).ok);
 }
 
@@ -231,13 +234,13 @@ TEST(ControllerTest, FailuresGiveTheirResult) {
     auto missing = MakeTask(dir.File("missing.avi"), dir.File("out.avi"), AviProfile());
     TaskRun a(*missing);
     EXPECT_FALSE(a.started);
-    EXPECT_EQ(a.result, TConvertController::DecodingFailed);
+    EXPECT_EQ(a.result, TConvertResult::DecodingFailed);
 
     auto unwritable =
         MakeTask(Fixture("clip.avi"), dir.File("no/such/folder/out.avi"), AviProfile());
     TaskRun b(*unwritable);
     EXPECT_EQ(b.finished, 1);
-    EXPECT_EQ(b.result, TConvertController::OutputFailed);
+    EXPECT_EQ(b.result, TConvertResult::OutputFailed);
 
     // A segment whose source went away ends the task instead of waiting.
     const QString vanishing = dir.File("vanishing.avi");
@@ -247,22 +250,22 @@ TEST(ControllerTest, FailuresGiveTheirResult) {
     QFile::remove(vanishing);
     TaskRun c(*gone);
     EXPECT_EQ(c.finished, 1);
-    EXPECT_EQ(c.result, TConvertController::DecodingFailed);
+    EXPECT_EQ(c.result, TConvertResult::DecodingFailed);
 }
 
 TEST(MergeControllerTest, CheckedItemsFollowEachOther) {
     TempDir dir;
     std::vector<std::unique_ptr<TVideoConvertTask>> items;
-    items.push_back(MakeTask(Fixture("clip.avi"), {}, AviProfile()));     // 3 s
-    items.push_back(MakeTask(Fixture("long.avi"), {}, AviProfile()));     // 10 s, unchecked
-    items.push_back(MakeTask(Fixture("small.mp4"), {}, AviProfile()));    // 2 s, other size
-    items.push_back(MakeTask(Fixture("clip.mkv"), {}, AviProfile(), 3));  // 3 s
+    items.push_back(MakeTask(Fixture("clip.avi"), {}, AviProfile()));   // 3 s
+    items.push_back(MakeTask(Fixture("long.avi"), {}, AviProfile()));   // 10 s, unchecked
+    items.push_back(MakeTask(Fixture("small.mp4"), {}, AviProfile()));  // 2 s, other size
+    items.push_back(MakeTask(Fixture("clip.mkv"), {}, AviProfile(), DirectShowOnly));  // 3 s
     items[1]->Checked = false;
     TVideoMergeTask merge(Mp4Profile(), std::move(items));
     merge.OutputFile = dir.File("clip(MergedVideo).mp4");
     EXPECT_NEAR(merge.GetController()->GetDuration(), 8.0, 0.1);
     TaskRun run(merge);
-    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_EQ(run.result, TConvertResult::Finished);
     EXPECT_EQ(run.begins, (std::vector<int>{0, 2, 3}));
     const QString path = dir.File("clip(MergedVideo).mp4");
     const ProbeResult probe = Probe(path);
@@ -284,7 +287,7 @@ TEST(MergeControllerTest, NoCheckedItemFinishesWithoutAFile) {
     TVideoMergeTask merge(AviProfile(), std::move(items));
     merge.OutputFile = dir.File("m.avi");
     TaskRun run(merge);
-    EXPECT_EQ(run.result, TConvertController::Finished);
+    EXPECT_EQ(run.result, TConvertResult::Finished);
     EXPECT_FALSE(QFileInfo::exists(dir.File("m.avi")));
 }
 
@@ -319,7 +322,7 @@ TEST(ProgressTest, ConvertedSecondsCountTheCheckedSegmentsBeforeTheCurrentOne) {
     // The 10/20/70 example scaled to the 10-second fixture: [1, 2] checked, [3, 5] unchecked,
     // [6, end] checked, converting the third at position 7.
     TVideoConvertTask task(Fixture("long.avi"));
-    ASSERT_TRUE(task.VideoInfo.Read(true, 2));
+    ASSERT_TRUE(task.VideoInfo.Read(true, BuiltInOnly));
     AddSegment(task, true, 1, 2);
     AddSegment(task, false, 3, 5);
     AddSegment(task, true, 6, -1);
@@ -350,23 +353,20 @@ struct Listener : TVideoPreviewHelper {
 TEST(PreviewTest, SnapshotsAndBorders) {
     TempDir dir;
     TVideoConvertTask task(Fixture("letterbox.avi"));
-    task.VideoInfo.Read(true, 2);
+    task.VideoInfo.Read(true, BuiltInOnly);
     TConvertController* c = task.GetController();
     auto listener = std::make_unique<Listener>();
     Listener* l = listener.get();
     c->AddListener(std::move(listener));
-    int left, top, right, bottom;
-    EXPECT_FALSE(c->DetectBorders(left, top, right, bottom));  // no picture yet
+    TEdges borders;
+    EXPECT_FALSE(c->DetectBorders(borders));  // no picture yet
     ASSERT_TRUE(c->StartPreview(0));
     ASSERT_TRUE(PumpUntil([&] { return l->frames >= 3; }));
     EXPECT_EQ(l->begun, 1);
     c->Pause();
     Pump(100);
-    ASSERT_TRUE(c->DetectBorders(left, top, right, bottom));
-    EXPECT_EQ(top, 30);
-    EXPECT_EQ(bottom, 31);  // 240 - 209
-    EXPECT_EQ(left, 0);
-    EXPECT_EQ(right, 1);  // 320 - 319
+    ASSERT_TRUE(c->DetectBorders(borders));
+    EXPECT_EQ(borders, (TEdges{0, 30, 1, 31}));  // 320 - 319 right, 240 - 209 below
 
     for (const char* name : {"shots/a.jpg", "shots/b.bmp"}) {
         ASSERT_TRUE(c->SaveSnapshot(dir.File(name))) << name;
@@ -384,13 +384,10 @@ TEST(PreviewTest, SnapshotsAndBorders) {
 
 TEST(PreviewTest, BordersOfASingleColour) {
     TVideoConvertTask task(Fixture("tophalf.avi"));
-    task.VideoInfo.Read(true, 2);
+    task.VideoInfo.Read(true, BuiltInOnly);
     TConvertController* c = task.GetController();
     c->AllocPreviewPicture(64, 48, PixelFormatIYUV);  // black from the start
-    int left, top, right, bottom;
-    ASSERT_TRUE(c->DetectBorders(left, top, right, bottom));
-    EXPECT_EQ(left, 64);
-    EXPECT_EQ(top, 0);
-    EXPECT_EQ(right, -2);
-    EXPECT_EQ(bottom, 0);
+    TEdges borders;
+    ASSERT_TRUE(c->DetectBorders(borders));
+    EXPECT_EQ(borders, (TEdges{64, 0, -2, 0}));
 }

@@ -39,7 +39,7 @@ const SourceStreamInfo kSource{320, 240, PixelFormatIYUV, 25, 44100, 2};
 
 struct EncoderCase {
     const char* name;
-    uint8_t type;
+    TProfileType type;
     TProfile (*profile)();
     const char* extension;
     const char* container;
@@ -106,12 +106,13 @@ TEST_P(EncoderObjectTest, WritesWhatTheProfileAsks) {
     task.Year = "2026";
     auto e = CreateEncoderObject(c.type);
     ASSERT_NE(e, nullptr);
-    ASSERT_TRUE(e->Open(&task, path, kSource)) << c.name;
+    ASSERT_TRUE(e->Open(task.OutputSettings(), path, kSource)) << c.name;
     ASSERT_TRUE(e->BeginEncode());
     Feed(*e, 2.0, kSource);
     EXPECT_GT(e->GetOutputSize(), 10000);
     ASSERT_TRUE(e->EndEncode());
-    EXPECT_TRUE(e->EndEncode() || c.type != 2);  // a second end reaches the plug-in at most once
+    EXPECT_TRUE(e->EndEncode() ||
+                c.type != TProfileType::Real);  // a second end reaches the plug-in at most once
 
     const ProbeResult probe = Probe(path);
     ASSERT_TRUE(probe.ok) << c.name;
@@ -129,12 +130,12 @@ TEST_P(EncoderObjectTest, WritesWhatTheProfileAsks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EncoderObjectTest,
-                         ::testing::Values(EncoderCase{"ffmpeg", 0, Mp4Profile, "mp4", "mp4",
-                                                       "h264", "aac", 640, 360, 25},
-                                           EncoderCase{"wmv", 1, WmvProfile, "wmv", "asf", "wmv2",
-                                                       "wmav2", 320, 240, 15},
-                                           EncoderCase{"real", 2, RealProfile, "rm", "rm", "rv20",
-                                                       "ac3", 320, 240, 25}),
+                         ::testing::Values(EncoderCase{"ffmpeg", TProfileType::AVCodec, Mp4Profile,
+                                                       "mp4", "mp4", "h264", "aac", 640, 360, 25},
+                                           EncoderCase{"wmv", TProfileType::WMV, WmvProfile, "wmv",
+                                                       "asf", "wmv2", "wmav2", 320, 240, 15},
+                                           EncoderCase{"real", TProfileType::Real, RealProfile,
+                                                       "rm", "rm", "rv20", "ac3", 320, 240, 25}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EncoderObjectFfmpegTest, CropZoomAndPadsShapeThePicture) {
@@ -144,10 +145,10 @@ TEST(EncoderObjectFfmpegTest, CropZoomAndPadsShapeThePicture) {
     task.ApplyProfile(MakeProfile(
         "mp4", "mp4", 0,
         {{"vcodec", "mpeg4"}, {"b", "3000"}, {"s", "320x240"}, {"an", "1"}, {"qscale", "2"}}));
-    task.ZoomMode = 4;  // 16:9 inside the 4:3 frame: bars above and below
+    task.ZoomMode = TZoomMode::Aspect16x9;  // 16:9 inside the 4:3 frame: bars above and below
     SourceStreamInfo white{320, 240, PixelFormatIYUV, 25, 0, 0};
-    auto e = CreateEncoderObject(0);
-    ASSERT_TRUE(e->Open(&task, path, white));
+    auto e = CreateEncoderObject(TProfileType::AVCodec);
+    ASSERT_TRUE(e->Open(task.OutputSettings(), path, white));
     ASSERT_TRUE(e->BeginEncode());
     std::vector<uint8_t> data = IyuvFrame(320, 240, 0);
     std::fill(data.begin(), data.begin() + 320 * 240, 235);
@@ -180,8 +181,8 @@ TEST(EncoderObjectFfmpegTest, AutoRateTakesTheSourceRateAndEmptyValuesAreNotPass
         "avi", "avi", 0,
         {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}, {"r", "AUTO"}, {"g", ""}, {"b", "500"}}));
     SourceStreamInfo source{160, 120, PixelFormatIYUV, 12.5, 22050, 1};
-    auto e = CreateEncoderObject(0);
-    ASSERT_TRUE(e->Open(&task, path, source));
+    auto e = CreateEncoderObject(TProfileType::AVCodec);
+    ASSERT_TRUE(e->Open(task.OutputSettings(), path, source));
     ASSERT_TRUE(e->BeginEncode());
     Feed(*e, 2.0, source);
     ASSERT_TRUE(e->EndEncode());
@@ -199,12 +200,12 @@ TEST(EncoderObjectFfmpegTest, ASecondSourceIsReconfiguredIntoTheSameFile) {
     task.ApplyProfile(
         MakeProfile("matroska", "matroska", 0,
                     {{"vcodec", "libx264"}, {"acodec", "libvorbis"}, {"preset", "ultrafast"}}));
-    auto e = CreateEncoderObject(0);
-    ASSERT_TRUE(e->Open(&task, path, kSource));
+    auto e = CreateEncoderObject(TProfileType::AVCodec);
+    ASSERT_TRUE(e->Open(task.OutputSettings(), path, kSource));
     ASSERT_TRUE(e->BeginEncode());
     Feed(*e, 1.0, kSource);
     const SourceStreamInfo second{160, 90, PixelFormatIYUV, 25, 22050, 1};
-    ASSERT_TRUE(e->ConfigureSource(second, 0, 0, 0, 0, 0));
+    ASSERT_TRUE(e->ConfigureSource(second, TEdges{}, TZoomMode::LetterBox));
     Feed(*e, 1.0, second, 1.0);
     ASSERT_TRUE(e->EndEncode());
     const ProbeResult probe = Probe(path);
@@ -220,12 +221,12 @@ TEST(EncoderObjectPluginTest, ASecondSourceIsResampledToTheFirstSourcesSound) {
     const QString path = dir.File("merged.wmv");
     TVideoConvertTask task("source.avi");
     task.ApplyProfile(WmvProfile());
-    auto e = CreateEncoderObject(1);
-    ASSERT_TRUE(e->Open(&task, path, kSource));
+    auto e = CreateEncoderObject(TProfileType::WMV);
+    ASSERT_TRUE(e->Open(task.OutputSettings(), path, kSource));
     ASSERT_TRUE(e->BeginEncode());
     Feed(*e, 1.0, kSource);
     const SourceStreamInfo second{640, 480, PixelFormatIYUV, 25, 22050, 1};
-    ASSERT_TRUE(e->ConfigureSource(second, 0, 0, 0, 0, 0));
+    ASSERT_TRUE(e->ConfigureSource(second, TEdges{}, TZoomMode::LetterBox));
     Feed(*e, 1.0, second, 1.0);
     ASSERT_TRUE(e->EndEncode());
     const ProbeResult probe = Probe(path);
@@ -239,21 +240,22 @@ TEST(EncoderObjectTest, MissingPluginsAndBadProfilesFailTheOpen) {
     TVideoConvertTask task("source.avi");
     task.ApplyProfile(WmvProfile());
     TWMVEncoderObject wmv("libno-such-plugin.so");
-    EXPECT_FALSE(wmv.Open(&task, dir.File("x.wmv"), kSource));
+    EXPECT_FALSE(wmv.Open(task.OutputSettings(), dir.File("x.wmv"), kSource));
     EXPECT_FALSE(wmv.BeginEncode());
     task.ApplyProfile(RealProfile());
     TRealEncoderObject real("libno-such-plugin.so");
-    EXPECT_FALSE(real.Open(&task, dir.File("x.rm"), kSource));
+    EXPECT_FALSE(real.Open(task.OutputSettings(), dir.File("x.rm"), kSource));
 
-    EXPECT_EQ(CreateEncoderObject(7), nullptr);
+    EXPECT_EQ(CreateEncoderObject(static_cast<TProfileType>(7)), nullptr);
     task.ApplyProfile(MakeProfile("avi", "avi", 0, {{"vcodec", "no-such-codec"}}));
-    auto e = CreateEncoderObject(0);
-    EXPECT_FALSE(e->Open(&task, dir.File("x.avi"), kSource));
+    auto e = CreateEncoderObject(TProfileType::AVCodec);
+    EXPECT_FALSE(e->Open(task.OutputSettings(), dir.File("x.avi"), kSource));
     EXPECT_FALSE(e->BeginEncode());
     task.ApplyProfile(
         MakeProfile("avi", "avi", 0, {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}}));
-    EXPECT_TRUE(e->Open(&task, dir.File("x.avi"), kSource));
-    EXPECT_FALSE(e->Open(&task, dir.File("x.avi"), SourceStreamInfo{2, 2, 5, 25, 44100, 2}));
+    EXPECT_TRUE(e->Open(task.OutputSettings(), dir.File("x.avi"), kSource));
+    EXPECT_FALSE(
+        e->Open(task.OutputSettings(), dir.File("x.avi"), SourceStreamInfo{2, 2, 5, 25, 44100, 2}));
 }
 
 TEST(EncoderObjectTest, RealManualRecord) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/FrameGeometry.h"
+#include "backends/FrameGeometry.h"
 
 using namespace reelcast;
 
@@ -166,16 +166,15 @@ TEST(FrameGeometryTest, Table) {
         g.Clear();
         g.SetSourceSize(c.sw, c.sh);
         g.SetOutputSize(c.ow, c.oh);
-        g.SetCrop(c.cl, c.ct, c.cr, c.cb);
-        g.SetMode(static_cast<int8_t>(c.mode));
+        g.SetCrop(TEdges{c.cl, c.ct, c.cr, c.cb});
+        g.SetMode(static_cast<TZoomMode>(c.mode));
         g.ComputeGeometry();
         EXPECT_EQ(g.OutputWidth, c.outW) << c.name;
         EXPECT_EQ(g.OutputHeight, c.outH) << c.name;
         EXPECT_EQ(g.KeepAspect, c.keep) << c.name;
-        for (int i = 0; i < 4; ++i) {
-            EXPECT_EQ(g.SourceMargins[i], c.margins[i]) << c.name << " margin " << i;
-            EXPECT_EQ(g.Pads[i], c.pads[i]) << c.name << " pad " << i;
-        }
+        const auto edges = [](const int(&e)[4]) { return TEdges{e[0], e[1], e[2], e[3]}; };
+        EXPECT_EQ(g.SourceMargins, edges(c.margins)) << c.name;
+        EXPECT_EQ(g.Pads, edges(c.pads)) << c.name;
         EXPECT_EQ(g.Empty(), c.outW == 0) << c.name;
     }
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
 
 #include "engine/ConvertTask.h"
 #include "engine/TaskManager.h"
@@ -40,11 +42,11 @@ TEST(SplitInfoTest, StateAndDurations) {
     EXPECT_EQ(s.TotalDuration(), 100);
     EXPECT_EQ(s.FirstCheckedSegment(), 0);
     EXPECT_EQ(s.LastCheckedSegment(), 0);
-    s.SplitMode = 2;
+    s.SplitMode = TSplitMode::BySize;
     EXPECT_TRUE(s.IsSplitActive());  // by size needs no segments
     EXPECT_EQ(s.TotalDuration(), 100);
 
-    s.SplitMode = 0;
+    s.SplitMode = TSplitMode::Manual;
     AddSegment(s, false, -1, 10);
     AddSegment(s, true, 10, 30);
     AddSegment(s, true, 90, -1);
@@ -67,6 +69,37 @@ TEST(SplitInfoTest, StateAndDurations) {
     EXPECT_EQ(t2.SplitInfo.SegmentDuration(0), 50);
     t2.SplitInfo.ClearSegments();
     EXPECT_TRUE(t2.SplitInfo.Segments.empty());
+}
+
+TEST(SplitInfoTest, SplitByTimeCoversTheSourceWithOpenEnds) {
+    struct Case {
+        double duration, length;
+        std::vector<std::pair<double, double>> segments;
+    };
+    const Case cases[] = {
+        {1500, 600, {{-1, 600}, {600, 1200}, {1200, -1}}},
+        {100, 34, {{-1, 34}, {34, 68}, {68, -1}}},
+        {60, 60, {{-1, -1}}},
+        {60, 90, {{-1, -1}}},
+    };
+    for (const Case& c : cases) {
+        CountedTask task("a.avi", c.duration);
+        TSplitInfo& s = task.SplitInfo;
+        AddSegment(s, true, 5, 6);  // replaced
+        s.SplitByTime(c.duration, c.length);
+        EXPECT_EQ(s.SplitMode, TSplitMode::ByTime);
+        std::vector<std::pair<double, double>> got;
+        for (const auto& segment : s.Segments)
+            got.emplace_back(segment->StartTime, segment->EndTime);
+        EXPECT_EQ(got, c.segments) << c.duration << " by " << c.length;
+    }
+    // A length that would never end the loop changes nothing.
+    CountedTask task("a.avi", 100);
+    AddSegment(task.SplitInfo, true, 5, 6);
+    for (double length : {0.0, -1.0, std::nan("")})
+        task.SplitInfo.SplitByTime(100, length);
+    EXPECT_EQ(task.SplitInfo.Segments.size(), 1u);
+    EXPECT_EQ(task.SplitInfo.SplitMode, TSplitMode::Manual);
 }
 
 TEST(MergeTaskTest, ItemsAndProfile) {

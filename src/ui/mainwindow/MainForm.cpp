@@ -1,7 +1,7 @@
 #include "ui/mainwindow/MainForm.h"
 
 #include "core/Settings.h"
-#include "core/StartUp.h"
+#include "ui/application/StartUp.h"
 
 namespace reelcast {
 

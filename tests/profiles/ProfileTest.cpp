@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "backends/FriendlyNameMap.h"
+#include "profiles/FriendlyNameMap.h"
 #include "profiles/Profile.h"
 #include "support/TempDir.h"
 

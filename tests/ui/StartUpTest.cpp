@@ -8,9 +8,9 @@
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "core/ScrambleKey.h"
-#include "core/StartUp.h"
 #include "support/FakeDesktop.h"
 #include "support/TempDir.h"
+#include "ui/application/StartUp.h"
 
 using namespace reelcast;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "backends/FriendlyNameMap.h"
 #include "core/IniFile.h"
+#include "profiles/FriendlyNameMap.h"
 #include "support/TempDir.h"
 
 using namespace reelcast;

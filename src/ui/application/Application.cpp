@@ -1,4 +1,4 @@
-#include "core/Application.h"
+#include "ui/application/Application.h"
 
 #include "core/ProductInfo.h"
 #include "core/ShellHelpers.h"

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "backends/DecoderModeMap.h"
-#include "backends/FriendlyNameMap.h"
 #include "core/IniFile.h"
+#include "profiles/FriendlyNameMap.h"
 #include "profiles/Profile.h"
 #include "profiles/ProfileDeploy.h"
 #include "support/TempDir.h"

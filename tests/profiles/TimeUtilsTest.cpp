@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/TimeUtils.h"
 #include "profiles/Profile.h"
+#include "profiles/TimeUtils.h"
 #include "support/QtPrint.h"
 
 using namespace reelcast;

@@ -1,4 +1,4 @@
-#include "backends/FriendlyNameMap.h"
+#include "profiles/FriendlyNameMap.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "core/StartUp.h"
+#include "ui/application/StartUp.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -7,13 +7,12 @@
 #include <QStyleFactory>
 #include <memory>
 
-#include "backends/DecoderModeMap.h"
-#include "core/Application.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "core/ShellHelpers.h"
-#include "profiles/ProfileDeploy.h"
+#include "engine/ProgramStart.h"
+#include "ui/application/Application.h"
 #include "ui/mainwindow/MainForm.h"
 
 namespace reelcast {
@@ -39,11 +38,16 @@ void ShowInitializationError() {
 }
 
 int RunSteps(QApplication& app, const StartUpHooks& hooks) {
-    TProductInfo& info = ProductInfo();
-    if (!info.LoadProductInfo(ProductInfoFilePath(), true)) {
+    TProgramDataResult data;
+    {
+        MyCursor busy;
+        data = LoadProgramData();
+    }
+    if (data == TProgramDataResult::ProductInfoMissing) {
         ShowInitializationError();
         return -1;
     }
+    const TProductInfo& info = ProductInfo();
 
     QApplication::setApplicationName(info.ApplicationName);
     QApplication::setApplicationVersion(info.ApplicationVersion);
@@ -55,16 +59,13 @@ int RunSteps(QApplication& app, const StartUpHooks& hooks) {
     if (QFileInfo(iconPath).isFile())
         QApplication::setWindowIcon(QIcon(iconPath));
 
+    // Without a catalogue the remaining steps still run; the message loop does not.
+    const bool ending = data == TProgramDataResult::CatalogueUnreadable;
+    if (ending)
+        ShowInitializationError();
     std::unique_ptr<TMainForm> mainForm;
-    bool ending = false;
     {
         MyCursor busy;
-        if (!GetProfileDeploy().LoadFromFile(programFolder + info.ProfilePath +
-                                             QStringLiteral("RCDeploy.xpf"))) {
-            ShowInitializationError();
-            ending = true;  // the remaining steps still run; the message loop does not
-        }
-        GetDecoderModeMap().Load(programFolder + QStringLiteral("DecoderMode.cfg"));
         mainForm = std::make_unique<TMainForm>();
     }
     if (!ending) {

@@ -1,4 +1,4 @@
-#include "engine/TimeUtils.h"
+#include "profiles/TimeUtils.h"
 
 #include <array>
 #include <cmath>
@@ -40,15 +40,6 @@ std::int64_t ReadNumber(const QString& text, qsizetype& pos) {
     return value;
 }
 
-double RateOf(const TProfile& profile, const char* key) {
-    const TProfileItem* item = profile.FindItem(QString::fromLatin1(key));
-    if (!item)
-        return 0;
-    bool ok = false;
-    const double value = item->Value.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
-}
-
 }  // namespace
 
 QString SecondsToText(std::uint32_t seconds) {
@@ -72,7 +63,7 @@ double TextToSeconds(const QString& text) {
 }
 
 std::int32_t EstimateSize(const TProfile& profile, double length) {
-    const double kb = (RateOf(profile, "b") + RateOf(profile, "ab")) * length * 0.125;
+    const double kb = (ProfileNumber(profile, "b") + ProfileNumber(profile, "ab")) * length * 0.125;
     if (!(kb > std::numeric_limits<std::int32_t>::min()))
         return 0;
     if (kb >= std::numeric_limits<std::int32_t>::max())

@@ -1,4 +1,4 @@
-#include "core/QtDesktop.h"
+#include "ui/application/QtDesktop.h"
 
 #include <QApplication>
 #include <QDBusConnection>

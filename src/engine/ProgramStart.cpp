@@ -1,0 +1,22 @@
+#include "engine/ProgramStart.h"
+
+#include "backends/DecoderModeMap.h"
+#include "core/ProductInfo.h"
+#include "core/ProgramFolder.h"
+#include "profiles/ProfileDeploy.h"
+
+namespace reelcast {
+
+TProgramDataResult LoadProgramData() {
+    TProductInfo& info = ProductInfo();
+    if (!info.LoadProductInfo(ProductInfoFilePath(), true))
+        return TProgramDataResult::ProductInfoMissing;
+    const QString folder = GetProgramFolder();
+    const bool catalogue =
+        GetProfileDeploy().LoadFromFile(folder + info.ProfilePath + QStringLiteral("RCDeploy.xpf"));
+    // The map is read even without a catalogue: the program still starts far enough to say so.
+    GetDecoderModeMap().Load(folder + QStringLiteral("DecoderMode.cfg"));
+    return catalogue ? TProgramDataResult::Loaded : TProgramDataResult::CatalogueUnreadable;
+}
+
+}  // namespace reelcast
