@@ -69,6 +69,7 @@ bool TProductInfo::LoadProductInfo(const QString& path, bool scrambled) {
         read("SupportURL", SupportURL);
         read("ProdcutURL", ProdcutURL);
         read("WebUpdateControlFileURL", WebUpdateControlFileURL);
+        read("UpdatePublicKey", UpdatePublicKey);
         ShowPSPMenuItem = ini.ReadBool(env, QStringLiteral("ShowPSPMenuItem"), ShowPSPMenuItem);
     }
     QFile::remove(tempPath);

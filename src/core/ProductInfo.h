@@ -17,6 +17,8 @@ struct TProductInfo {
     QString ProdcutURL = QStringLiteral("https://www.reelcast.org/");
     QString WebSiteURL = QStringLiteral("https://www.reelcast.org/");
     QString WebUpdateControlFileURL;
+    // Base64 of the raw Ed25519 key that update control files must be signed with.
+    QString UpdatePublicKey;
     bool ShowPSPMenuItem = false;
     QString SkinPath = QStringLiteral("Skin/");
     QString DefaultOutputFolder = QStringLiteral("My Videos");

@@ -36,7 +36,8 @@ const QByteArray kFull =
     "ApplicationName=Clipper\nApplicationVersion=9.1.2\nApplicationBuild=20260101\n"
     "HelpFile=help.html\nApplicationIcon=clip.png\nSupportURL=mailto:a@b\nProdcutURL=p\n"
     "WebSiteURL=w\nWebUpdateControlFileURL=u\nShowPSPMenuItem=1\nSkinPath=Looks/\n"
-    "DefaultOutputFolder=Clips\nConfigFile=Clipper.ini\nProfilePath=presets/\n";
+    "DefaultOutputFolder=Clips\nConfigFile=Clipper.ini\nProfilePath=presets/\n"
+    "UpdatePublicKey=a2V5\n";
 
 }  // namespace
 
@@ -52,6 +53,7 @@ TEST_F(ProductInfoTest, ScrambledFileReadsEveryField) {
     EXPECT_EQ(info.ProdcutURL, "p");
     EXPECT_EQ(info.WebSiteURL, "w");
     EXPECT_EQ(info.WebUpdateControlFileURL, "u");
+    EXPECT_EQ(info.UpdatePublicKey, "a2V5");
     EXPECT_TRUE(info.ShowPSPMenuItem);
     EXPECT_EQ(info.SkinPath, "Looks/");
     EXPECT_EQ(info.DefaultOutputFolder, "Clips");

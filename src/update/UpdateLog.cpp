@@ -1,0 +1,29 @@
+#include "update/UpdateLog.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <mutex>
+
+#include "core/Settings.h"
+
+namespace reelcast {
+
+QString UpdateLogPath() {
+    return QFileInfo(GetSettingsFilePath()).absolutePath() + QStringLiteral("/WUPDATE.LOG");
+}
+
+void WriteUpdateLog(const QString& path, const QString& text) {
+    static std::mutex mutex;
+    if (path.isEmpty())
+        return;
+    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm")) +
+                         u' ' + QString(text).replace(u'\n', u' ');
+    const std::lock_guard lock(mutex);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    file.write(line.toUtf8() + '\n');
+}
+
+}  // namespace reelcast

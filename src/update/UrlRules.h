@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QUrl>
+
+namespace reelcast {
+
+// Updates travel over https only. Plain http is allowed to this machine's own loopback addresses,
+// where nothing crosses a network.
+bool IsAllowedUpdateUrl(const QUrl& url);
+
+// A redirect must lead to an allowed address and never from https down to http.
+bool IsAllowedRedirect(const QUrl& from, const QUrl& to);
+
+}  // namespace reelcast
