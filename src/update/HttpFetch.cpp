@@ -159,17 +159,17 @@ class Transfer {
             return *failure_;
         const int status = HttpStatus();
         if (status != 0 && status != 200)
-            return {TFetchStatus::NetworkError,
-                    QStringLiteral("The server answered %1 %2.")
-                        .arg(status)
-                        .arg(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
-                                 .toString()),
-                    received_};
+            return {
+                TFetchStatus::NetworkError,
+                QStringLiteral("The server answered %1 %2.")
+                    .arg(status)
+                    .arg(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()),
+                received_};
         if (reply_->error() != QNetworkReply::NoError)
-            return {TFetchStatus::NetworkError,
-                    QStringLiteral("The server could not be reached: %1")
-                        .arg(reply_->errorString()),
-                    received_};
+            return {
+                TFetchStatus::NetworkError,
+                QStringLiteral("The server could not be reached: %1").arg(reply_->errorString()),
+                received_};
         ReadAvailable();
         if (failure_)
             return *failure_;

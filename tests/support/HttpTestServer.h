@@ -13,7 +13,7 @@ namespace reelcast::test {
 struct HttpResponse {
     int status = 200;
     QByteArray body;
-    QByteArray location;       // sent as "Location" (redirects)
+    QByteArray location;        // sent as "Location" (redirects)
     qint64 announcedSize = -1;  // "Content-Length" when it should differ from the body's size
     int chunkSize = 0;          // with chunkDelayMs: the body trickles out in pieces
     int chunkDelayMs = 0;

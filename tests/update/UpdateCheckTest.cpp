@@ -56,9 +56,9 @@ TEST_F(UpdateCheckTest, NewerSignedReleaseIsOfferedWithItsWhatsNew) {
 
 TEST_F(UpdateCheckTest, WhatsNewAtItsOwnAddressIsFetched) {
     server_.Set("/news.txt", HttpResponse::Ok("Line one\nLine two\n"));
-    server_.Set("/update.ini",
-                HttpResponse::Ok(SignedControl(QStringLiteral("4.0.0"), "package",
-                                    "WhatsNewURL=" + server_.Url("/news.txt").toEncoded() + "\n")));
+    server_.Set("/update.ini", HttpResponse::Ok(SignedControl(
+                                   QStringLiteral("4.0.0"), "package",
+                                   "WhatsNewURL=" + server_.Url("/news.txt").toEncoded() + "\n")));
     RunCheck(false);
     ASSERT_EQ(offers_.size(), 1u);
     EXPECT_EQ(offers_[0].WhatsNew, "Line one\nLine two\n");
@@ -176,8 +176,8 @@ TEST(UpdateLogTest, LogLivesBesideTheSettingsFile) {
 
 TEST(ShippedProductInfoTest, CarriesAnUpdateKey) {
     TProductInfo info;
-    ASSERT_TRUE(info.LoadProductInfo(
-        QStringLiteral(REELCAST_PROGRAM_DIR "/profiles/RCVersion.xpf"), true));
+    ASSERT_TRUE(
+        info.LoadProductInfo(QStringLiteral(REELCAST_PROGRAM_DIR "/profiles/RCVersion.xpf"), true));
     const auto key = QByteArray::fromBase64Encoding(info.UpdatePublicKey.toLatin1(),
                                                     QByteArray::AbortOnBase64DecodingErrors);
     ASSERT_TRUE(key);

@@ -46,8 +46,9 @@ QByteArray MakeTarGz(const std::vector<ArchiveEntry>& entries) {
     archive* a = writer.get();
     EXPECT_EQ(archive_write_add_filter_gzip(a), ARCHIVE_OK);
     EXPECT_EQ(archive_write_set_format_pax_restricted(a), ARCHIVE_OK);
-    EXPECT_EQ(archive_write_open_memory(a, buffer.data(), static_cast<size_t>(buffer.size()), &used),
-              ARCHIVE_OK);
+    EXPECT_EQ(
+        archive_write_open_memory(a, buffer.data(), static_cast<size_t>(buffer.size()), &used),
+        ARCHIVE_OK);
     for (const ArchiveEntry& e : entries) {
         const std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
         archive_entry_set_pathname(entry.get(), e.path.toUtf8().constData());
@@ -69,9 +70,9 @@ QByteArray MakeTarGz(const std::vector<ArchiveEntry>& entries) {
         }
         EXPECT_EQ(archive_write_header(a, entry.get()), ARCHIVE_OK);
         if (e.kind == ArchiveEntry::Kind::File) {
-            EXPECT_EQ(archive_write_data(a, e.content.constData(),
-                                         static_cast<size_t>(e.content.size())),
-                      e.content.size());
+            EXPECT_EQ(
+                archive_write_data(a, e.content.constData(), static_cast<size_t>(e.content.size())),
+                e.content.size());
         }
     }
     EXPECT_EQ(archive_write_close(a), ARCHIVE_OK);
@@ -82,8 +83,8 @@ QByteArray MakeTarGz(const std::vector<ArchiveEntry>& entries) {
 QByteArray TarFolder(const QString& folder) {
     const QString out = folder + QStringLiteral(".tar.gz");
     QProcess tar;
-    tar.start(QStringLiteral("tar"), {QStringLiteral("-czf"), out, QStringLiteral("-C"), folder,
-                                      QStringLiteral(".")});
+    tar.start(QStringLiteral("tar"),
+              {QStringLiteral("-czf"), out, QStringLiteral("-C"), folder, QStringLiteral(".")});
     EXPECT_TRUE(tar.waitForFinished(60000));
     EXPECT_EQ(tar.exitCode(), 0) << tar.readAllStandardError().toStdString();
     return TempDir::Read(out);
@@ -191,8 +192,9 @@ QMap<QString, QByteArray> UpdateFixture::Snapshot(const QString& folder) {
 }
 
 QStringList UpdateFixture::LeftBesideProgram() const {
-    QStringList names = QDir(root_.Path()).entryList(QDir::AllEntries | QDir::Hidden |
-                                                     QDir::System | QDir::NoDotAndDotDot);
+    QStringList names =
+        QDir(root_.Path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.removeAll(QStringLiteral("Reelcast"));
     names.removeAll(QStringLiteral("WUPDATE.LOG"));
     return names;

@@ -245,10 +245,10 @@ TEST_F(UpdaterTest, SigningToolSignsWhatTheProgramAccepts) {
 
     const QByteArray package = MakeNewPackage(QStringLiteral("3.6.0"));
     const QString packagePath = root_.Write(QStringLiteral("reelcast.tar.gz"), package);
-    const QString control = root_.Write(
-        QStringLiteral("update.ini"),
-        "[Update]\nVersion=3.6.0\nBuild=20270101\nWhatsNew=New.\nPackageURL=" +
-            server_.Url("/pkg/reelcast.tar.gz").toEncoded() + "\n");
+    const QString control =
+        root_.Write(QStringLiteral("update.ini"),
+                    "[Update]\nVersion=3.6.0\nBuild=20270101\nWhatsNew=New.\nPackageURL=" +
+                        server_.Url("/pkg/reelcast.tar.gz").toEncoded() + "\n");
     run.start(tool, {QStringLiteral("sign"), key, control, packagePath});
     ASSERT_TRUE(run.waitForFinished(30000));
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();

@@ -20,11 +20,11 @@ struct VersionCase {
 };
 
 const VersionCase kVersionCases[] = {
-    {"3.5.0", "3.5.0", false},   {"3.5.0", "3.6.0", true},    {"3.5.0", "4.0.0", true},
-    {"3.6.0", "3.5.9", false},   {"3.5.0", "3.6", false},     {"3.5.0", "3.5.1", true},
-    {"3.5.0", "3.10.0", true},   {"3.5.0", "3.6.0.1", false}, {"3.5.0", "3.x.0", false},
-    {"3.5.0", "4..0", false},    {"3.5.0", " 4.0.0", false},  {"3.5.0", "99999999999.0.0", false},
-    {"3.6", "9.9.9", false},     {"4.0.0", "3.99.99", false},
+    {"3.5.0", "3.5.0", false}, {"3.5.0", "3.6.0", true},    {"3.5.0", "4.0.0", true},
+    {"3.6.0", "3.5.9", false}, {"3.5.0", "3.6", false},     {"3.5.0", "3.5.1", true},
+    {"3.5.0", "3.10.0", true}, {"3.5.0", "3.6.0.1", false}, {"3.5.0", "3.x.0", false},
+    {"3.5.0", "4..0", false},  {"3.5.0", " 4.0.0", false},  {"3.5.0", "99999999999.0.0", false},
+    {"3.6", "9.9.9", false},   {"4.0.0", "3.99.99", false},
 };
 
 }  // namespace
@@ -95,7 +95,7 @@ TEST_F(ControlFileTest, SignedFileReadsBackAndVerifies) {
 TEST_F(ControlFileTest, ChangingAnySignedFieldBreaksTheSignature) {
     const TUpdateControl original =
         *ParseControlFile(SignedControl(QStringLiteral("3.6.0"), "package bytes")).Control;
-    for (QString TUpdateControl::* field :
+    for (QString TUpdateControl::*field :
          {&TUpdateControl::Version, &TUpdateControl::Build, &TUpdateControl::WhatsNew,
           &TUpdateControl::WhatsNewURL, &TUpdateControl::PackageURL, &TUpdateControl::PackageSize,
           &TUpdateControl::PackageSHA256, &TUpdateControl::DownloadPageURL}) {
@@ -139,8 +139,9 @@ TEST(ControlFileEditTest, SetValueReplacesOrAddsInTheUpdateSection) {
     const QByteArray replaced = SetControlFileValue(text, QStringLiteral("Version"), "3.6.0");
     EXPECT_EQ(replaced, "[Other]\nVersion=1\n[Update]\nVersion=3.6.0\nBuild=1\n\n[Tail]\nA=1\n");
     const QByteArray added = SetControlFileValue(text, QStringLiteral("Signature"), "x");
-    EXPECT_EQ(added, "[Other]\nVersion=1\n[Update]\nversion=3.5.0\nBuild=1\nSignature=x\n\n"
-                     "[Tail]\nA=1\n");
+    EXPECT_EQ(added,
+              "[Other]\nVersion=1\n[Update]\nversion=3.5.0\nBuild=1\nSignature=x\n\n"
+              "[Tail]\nA=1\n");
     EXPECT_EQ(SetControlFileValue("", QStringLiteral("Version"), "1.0.0"),
               "[Update]\nVersion=1.0.0\n");
 }
