@@ -64,6 +64,16 @@ TEST_F(UpdateCheckTest, WhatsNewAtItsOwnAddressIsFetched) {
     EXPECT_EQ(offers_[0].WhatsNew, "Line one\nLine two\n");
 }
 
+TEST_F(UpdateCheckTest, RedirectWithinTheRulesIsFollowed) {
+    Publish(QStringLiteral("3.6.0"), "package");
+    server_.Set("/latest", HttpResponse::Redirect(server_.Url("/update.ini").toEncoded()));
+    TUpdateSettings s = Settings();
+    s.ControlFileUrl = server_.Url("/latest");
+    RunCheck(false, s);
+    ASSERT_EQ(offers_.size(), 1u);
+    EXPECT_EQ(server_.Requests("/update.ini"), 1);
+}
+
 TEST_F(UpdateCheckTest, SameOrOlderVersionIsReportedOnlyWhenAskedFor) {
     for (const char* published : {"3.5.0", "3.4.9", "3.6"}) {
         SCOPED_TRACE(published);
