@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -11,6 +13,7 @@
 #include "support/FakeDesktop.h"
 #include "support/TempDir.h"
 #include "ui/application/StartUp.h"
+#include "ui/resources/ResourceForm.h"
 
 using namespace reelcast;
 
@@ -94,6 +97,37 @@ TEST_F(StartUpTest, CatalogueIsReadFromTheProfileFolderOfTheProductFile) {
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(shown_, 1);
     EXPECT_TRUE(desktop_.messages.empty());
+}
+
+TEST_F(StartUpTest, TheSharedLooksAreReadyBeforeTheMainWindowAndGoAfterIt) {
+    WriteProductFile("[Environment]\nConfigFile=R.ini\n", false);
+    WriteScrambled("profiles/RCDeploy.xpf",
+                   "<ProfileDeploy CategoryIconWidth='24' CategoryIconHeight='24'><Category>"
+                   "<CategoryInfo Caption='Video' IconFileName='video.png'><Formats/>"
+                   "</CategoryInfo></Category></ProfileDeploy>");
+    dir_.Write("Skin/Form.ini", "[Skin]\nTheme=Light\n[Light]\nWindow=#123456\n");
+    QImage picture(8, 8, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QDir().mkpath(dir_.File("Skin/Icons"));
+    QDir().mkpath(dir_.File("Skin/Images"));
+    ASSERT_TRUE(picture.save(dir_.File("Skin/Icons/video.png")));
+    ASSERT_TRUE(picture.save(dir_.File("Skin/Images/start.png")));
+
+    bool checked = false;
+    StartUpHooks hooks;
+    hooks.mainWindowShown = [&](QMainWindow& w) {
+        const TResourceForm* resources = ResourceForm();
+        ASSERT_NE(resources, nullptr);
+        EXPECT_EQ(resources->FormSkinData.Color("Window"), QColor("#123456"));
+        EXPECT_EQ(resources->CatalogImageList.Size(), QSize(24, 24));
+        EXPECT_EQ(resources->CategoryIconIndex("video.png"), 0);
+        EXPECT_FALSE(resources->TasksListButtonImageList.IsEmpty(5));
+        checked = true;
+        QTimer::singleShot(0, &w, &QMainWindow::close);
+    };
+    EXPECT_EQ(RunStartUpSequence(*qApp, hooks), 0);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(ResourceForm(), nullptr);
 }
 
 TEST_F(StartUpTest, TheShippedProgramFolderStarts) {

@@ -14,6 +14,7 @@
 #include "engine/ProgramStart.h"
 #include "ui/application/Application.h"
 #include "ui/mainwindow/MainForm.h"
+#include "ui/resources/ResourceForm.h"
 
 namespace reelcast {
 
@@ -30,6 +31,16 @@ class ReelcastStyle : public QProxyStyle {
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
+
+// The shared looks: skins, catalogue icons sized as the catalogue asks, and the fixed pictures.
+void LoadResources(TResourceForm& resources) {
+    resources.LoadSkins();
+    resources.SizeCatalogLists();
+    resources.LoadCategoryIcons();
+    resources.LoadFormatIcons();
+    resources.LoadProfileIcons();
+    resources.LoadFixedPictures();
+}
 
 void ShowInitializationError() {
     ShowMessageBox(QStringLiteral("Application failed to initialize properly, Please reinstall the "
@@ -63,9 +74,12 @@ int RunSteps(QApplication& app, const StartUpHooks& hooks) {
     const bool ending = data == TProgramDataResult::CatalogueUnreadable;
     if (ending)
         ShowInitializationError();
+    // Every window wears these, so they outlive the main window.
+    const auto resources = std::make_unique<TResourceForm>();
     std::unique_ptr<TMainForm> mainForm;
     {
         MyCursor busy;
+        LoadResources(*resources);
         mainForm = std::make_unique<TMainForm>();
     }
     if (!ending) {
