@@ -1,0 +1,58 @@
+#pragma once
+
+#include "backends/DecoderModeMap.h"
+#include "ui/base/BaseForm.h"
+
+class QComboBox;
+class QLineEdit;
+class QModelIndex;
+class QPushButton;
+class QRadioButton;
+class QTreeView;
+
+namespace reelcast {
+
+class TDecoderModeListModel;
+
+// "Decoding Mode Settings": edits a copy of the program's decoder mode map; OK saves it to
+// "DecoderMode.cfg", reloads the program's map from there and stores how files with several
+// streams are handled. Typed changes reach the copy only through Modify.
+class TDecodingModeSettingsForm : public TBaseForm {
+    Q_OBJECT
+  public:
+    explicit TDecodingModeSettingsForm(QWidget* parent = nullptr);
+    ~TDecodingModeSettingsForm() override;
+
+    // The dialog's own copy of the map.
+    const TDecoderModeMap& Map() const { return map_; }
+
+    void accept() override;
+
+  private:
+    void BuildLayout();
+    void lvMapListSelectItem(const QModelIndex& current);
+    void btnAddClick();
+    void btnSaveClick();
+    void btnDeleteClick();
+    // Refreshes the list, keeping the selected position, and puts the buffer into the fields.
+    void ShowBuffer();
+    bool RowSelected() const;
+
+    TDecoderModeMap map_;
+    TDecoderModeMapItem buffer_;
+    bool adding_ = false;
+    TDecoderModeListModel* model_;
+
+    QComboBox* cbDefaultDecoderMode;
+    QTreeView* lvMapList;
+    QPushButton* btnAdd;
+    QPushButton* btnDelete;
+    QPushButton* btnSave;
+    QLineEdit* edtExt;
+    QLineEdit* edtNote;
+    QComboBox* cbDecoderMode;
+    QRadioButton* cbFirstStream;
+    QRadioButton* cbSelectByUser;
+};
+
+}  // namespace reelcast
