@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "support/TempDir.h"
+
+namespace reelcast::test {
+
+// A media file that takes as long to open as the test wants: a named pipe, whose opening for
+// reading waits until Release() opens and closes its other end; the reader then meets an empty
+// file. Should the test never get to Release (a reader stuck on the test's own thread), the pipe
+// lets go by itself after the time limit, so the test fails instead of hanging.
+class SlowFile {
+  public:
+    explicit SlowFile(const QString& name, int limitMilliseconds = 20000);
+    ~SlowFile();
+    SlowFile(const SlowFile&) = delete;
+    SlowFile& operator=(const SlowFile&) = delete;
+
+    const QString& Path() const { return path_; }
+    // Lets a waiting reader go on; false when no reader came within the time limit, or when the
+    // pipe had already let go by itself.
+    bool Release(int milliseconds = 30000);
+
+  private:
+    bool OpenOtherEnd(int milliseconds);
+
+    TempDir dir_;
+    QString path_;
+    std::atomic<bool> released_{false};
+    std::atomic<bool> expired_{false};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool ending_ = false;
+    std::thread watchdog_;
+};
+
+}  // namespace reelcast::test
