@@ -1,0 +1,178 @@
+// Usage: ui_screenshots [--dark] OUTPUT_FOLDER
+// Renders every window built so far, filled with real media, into OUTPUT_FOLDER/<ClassName>.png,
+// with OUTPUT_FOLDER/<ClassName>.json listing where each control is and what it is called.
+// --dark renders them as on a desktop with a dark theme. scripts/screenshots runs it.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QStyleFactory>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "SlowFile.h"
+#include "UiTest.h"
+#include "backends/DecoderModeMap.h"
+#include "core/ProductInfo.h"
+#include "core/ProgramFolder.h"
+#include "engine/ConvertTask.h"
+#include "support/EventLoop.h"
+#include "support/Media.h"
+#include "ui/analysis/AnalysisVideoInfoForm.h"
+#include "ui/analysis/SelectStreamForm.h"
+#include "ui/base/ControlNames.h"
+#include "ui/dialogs/AboutForm.h"
+#include "ui/dialogs/DecodingModeSettingsForm.h"
+#include "ui/dialogs/LoadFailedListForm.h"
+#include "ui/dialogs/MetaDataForm.h"
+#include "ui/resources/ResourceForm.h"
+
+using namespace reelcast;
+
+namespace {
+
+QPalette DarkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+    p.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    p.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::ButtonText, QColor(0xee, 0xee, 0xee));
+    p.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xe4));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    return p;
+}
+
+// What the program's start-up prepares: product information, skins, pictures, decoder table.
+void PrepareLikeTheProgram() {
+    SetProgramFolder(QStringLiteral(REELCAST_PROGRAM_DIR) + u'/');
+    ProductInfo().LoadProductInfo(ProductInfoFilePath(), true);
+    const QString icon = GetProgramFolder() + ProductInfo().SkinPath + QStringLiteral("Images/") +
+                         ProductInfo().ApplicationIcon;
+    if (QFileInfo(icon).isFile())
+        QApplication::setWindowIcon(QIcon(icon));
+    GetDecoderModeMap().Load(GetProgramFolder() + QStringLiteral("DecoderMode.cfg"));
+}
+
+QJsonObject Layout(QWidget& window) {
+    QJsonArray controls;
+    for (QWidget* control : ControlsOf(&window)) {
+        if (!control->isVisible())
+            continue;
+        const QRect r(control->mapTo(&window, QPoint(0, 0)), control->size());
+        controls.append(QJsonObject{{"name", control->objectName()},
+                                    {"accessibleName", control->accessibleName()},
+                                    {"x", r.x()},
+                                    {"y", r.y()},
+                                    {"width", r.width()},
+                                    {"height", r.height()}});
+    }
+    return {{"window", test::ClassName(window)},
+            {"width", window.width()},
+            {"height", window.height()},
+            {"controls", controls}};
+}
+
+bool Save(QWidget& window, const QDir& folder) {
+    QCoreApplication::processEvents();
+    const QString name = test::ClassName(window);
+    QFile layout(folder.filePath(name + QStringLiteral(".json")));
+    const bool saved = window.grab().save(folder.filePath(name + QStringLiteral(".png"))) &&
+                       layout.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                       layout.write(QJsonDocument(Layout(window)).toJson()) > 0;
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(name));
+    return saved;
+}
+
+// Shows a window, lets it lay itself out, and saves its picture.
+bool Shoot(QDialog& window, const QDir& folder) {
+    window.show();
+    test::Pump(50);
+    const bool saved = Save(window, folder);
+    window.hide();
+    return saved;
+}
+
+bool ShootAnalysis(const QDir& folder) {
+    // The second file is slow to open, so the picture catches the window at work.
+    test::SlowFile slow(QStringLiteral("Holiday 2023 - Beach.mkv"));
+    TAnalysisVideoInfoForm::TaskList tasks;
+    for (const QString& path : {test::Fixture("clip.avi"), slow.Path(), test::Fixture("clip.mp4")})
+        tasks.push_back(std::make_unique<TVideoConvertTask>(path));
+    TAnalysisVideoInfoForm form(nullptr, tasks);
+    form.UseDecodingMode(TUsingDecodingMode::BuiltInOnly);
+    test::ModalRecorder modals;
+    form.show();
+    auto* progress = form.findChild<QLabel*>(QStringLiteral("lblProgress"));
+    const bool working = test::PumpUntil([&] { return progress->text() == "2 / 3"; }, 30000);
+    test::Pump(50);
+    const bool saved = working && Save(form, folder);
+    slow.Release();
+    test::PumpUntil([&] { return !form.isVisible(); }, 30000);
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QStringList args = QApplication::arguments().mid(1);
+    const bool dark = args.removeAll(QStringLiteral("--dark")) > 0;
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: ui_screenshots [--dark] OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QDir folder(args[0]);
+    if (!QDir().mkpath(folder.path())) {
+        std::fprintf(stderr, "ui_screenshots: cannot make %s\n", qPrintable(folder.path()));
+        return 1;
+    }
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (dark)
+        QApplication::setPalette(DarkPalette());
+    PrepareLikeTheProgram();
+    TResourceForm resources;
+    resources.LoadSkins();
+    resources.LoadFixedPictures();
+
+    bool ok = true;
+    {
+        TAboutForm about;
+        ok &= Shoot(about, folder);
+    }
+    {
+        TVideoConvertTask task(test::Fixture("clip.mp4"));
+        TMetaDataForm metadata;
+        metadata.Fill(
+            {"Summer Trip", "Alex Doe", "2023", "(c) 2023 Alex Doe", "Day one, the coast"});
+        metadata.SetOutputFile(QDir::homePath() + "/Videos/Reelcast/clip.mp4");
+        ok &= Shoot(metadata, folder);
+    }
+    {
+        TDecodingModeSettingsForm modes;
+        ok &= Shoot(modes, folder);
+    }
+    {
+        test::TempDir dir;
+        TLoadFailedListForm failed;
+        failed.Add(dir.Write("Holiday 2023 - Beach.mkv", QByteArray(2048, '\x5a')));
+        failed.Add(dir.Write("camera/MVI_0042.MOV", QByteArray(16, '\0')));
+        ok &= Shoot(failed, folder);
+    }
+    {
+        TVideoInfoReader reader(test::Fixture("twoaudio.mkv"));
+        ok &= reader.ReadBuiltIn();
+        TSelectStreamForm streams(nullptr, reader);
+        ok &= Shoot(streams, folder);
+    }
+    ok &= ShootAnalysis(folder);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+
+#include "support/TempDir.h"
+
+namespace {
+
+// Colours in a part of a picture; one means nothing is drawn there.
+int Colours(const QImage& image, const QRect& area) {
+    QSet<QRgb> seen;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            seen.insert(image.pixel(x, y));
+    return static_cast<int>(seen.size());
+}
+
+}  // namespace
+
+// The screenshot script renders every window, and every control shows in its picture.
+TEST(ScreenshotsTest, EveryWindowIsRenderedWithItsControls) {
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BUILD_DIR", REELCAST_BUILD_DIR);
+    script.setProcessEnvironment(env);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(REELCAST_SOURCE_DIR "/scripts/screenshots", {"--no-build"});
+    ASSERT_TRUE(script.waitForFinished(180000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
+
+    const QString folder = REELCAST_BUILD_DIR "/screenshots/";
+    for (const char* window :
+         {"TAboutForm", "TMetaDataForm", "TDecodingModeSettingsForm", "TLoadFailedListForm",
+          "TSelectStreamForm", "TAnalysisVideoInfoForm"}) {
+        SCOPED_TRACE(window);
+        const QImage picture(folder + window + ".png");
+        ASSERT_FALSE(picture.isNull());
+        const QJsonObject layout =
+            QJsonDocument::fromJson(reelcast::test::TempDir::Read(folder + window + ".json"))
+                .object();
+        EXPECT_EQ(layout["window"].toString(), window);
+        EXPECT_EQ(picture.size(), QSize(layout["width"].toInt(), layout["height"].toInt()));
+        const QJsonArray controls = layout["controls"].toArray();
+        EXPECT_GE(controls.size(), 1);
+        for (const QJsonValue& value : controls) {
+            const QJsonObject c = value.toObject();
+            const QRect area(c["x"].toInt(), c["y"].toInt(), c["width"].toInt(),
+                             c["height"].toInt());
+            SCOPED_TRACE(c["name"].toString().toStdString());
+            EXPECT_FALSE(c["accessibleName"].toString().isEmpty());
+            ASSERT_TRUE(picture.rect().contains(area));
+            EXPECT_GE(Colours(picture, area), 2);
+        }
+    }
+}
