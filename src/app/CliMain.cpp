@@ -131,7 +131,7 @@ TConvertResult RunTask(TConvertTaskBase& task, int index, int count, Progress& p
             finished = true;
             loop.quit();
         },
-        [&info](Picture*, double, double) { info->CountFrame(); }, nullptr);
+        [&info](const TEncodedPictures& encoded) { info->CountFrame(encoded.Count); }, nullptr);
     info->SetOnTick([&] { progress.Show(index, count, *info); });
     info->StartClock();
     task.Checked = false;

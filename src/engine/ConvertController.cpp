@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -16,18 +16,11 @@ namespace reelcast {
 
 namespace {
 
-bool OnMainThread() {
-    return QCoreApplication::instance() &&
-           QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
-// Runs f on the main thread: at once when already there, queued otherwise.
+// Runs f on context's (the main) thread from its event loop, also when called there: the receiver
+// then never runs inside a call of its own, and a destroyed context drops it.
 template <typename F>
-void OnMain(QObject* context, F f) {
-    if (OnMainThread())
-        f();
-    else
-        QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
+void Post(QObject* context, F f) {
+    QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -119,8 +112,10 @@ bool TConvertController::Start() {
     }
     MediaInfoSeen = false;
     const bool ok = Convert();
-    if (!ok)
+    if (!ok) {
         SetResult(TConvertResult::DecodingFailed);
+        CloseEncoder();  // opened when the failure came after the media information
+    }
     return ok;
 }
 
@@ -128,8 +123,7 @@ void TConvertController::SetEventHandlers(BeginHandler begin, FinishHandler fini
                                           VideoEncodedHandler video, AudioEncodedHandler audio) {
     OnBegin = std::move(begin);
     OnFinish = std::move(finish);
-    OnVideoEncoded = std::move(video);
-    OnAudioEncoded = std::move(audio);
+    Notices.SetHandlers(std::move(video), std::move(audio));
 }
 
 TEncoderObject* TConvertController::GetEncoder() {
@@ -150,9 +144,17 @@ void TConvertController::SetResult(TConvertResult code) {
 }
 
 void TConvertController::Finish() {
-    OnMain(this, [this] {
+    Post(this, [this] {
+        Notices.Flush();
         if (OnFinish)
             OnFinish();
+    });
+}
+
+void TConvertController::PostBegin(int width, int height, int index, int pixelFormat) {
+    Post(this, [=, this] {
+        if (OnBegin)
+            OnBegin(width, height, index, pixelFormat);
     });
 }
 
@@ -180,8 +182,7 @@ void TConvertController::InstallWholeFileHandlers(DecoderBase& decoder) {
             MediaInfoSeen = true;
             if (!OpenOutput(Task, MakeUniqueName(Task->OutputFile)))
                 return false;
-            if (OnBegin)
-                OnBegin(info->Width, info->Height, 0, info->PixelFormat);
+            PostBegin(info->Width, info->Height, 0, info->PixelFormat);
             return true;
         },
         [this](double start, double end, Picture* picture) {
@@ -277,8 +278,7 @@ bool TConvertController::EncodePicture(double start, double end, Picture* pictur
         SetResult(TConvertResult::VideoFailed);
         return false;
     }
-    if (OnVideoEncoded)
-        OnVideoEncoded(picture, end + offset, start + offset);
+    Notices.PictureEncoded(picture, start + offset, end + offset);
     return CheckSizeSplit();
 }
 
@@ -304,8 +304,7 @@ bool TConvertController::EncodeSound(double start, double end, uint8_t* data, in
         SetResult(TConvertResult::AudioFailed);
         return false;
     }
-    if (OnAudioEncoded)
-        OnAudioEncoded(data, length, end + offset, start + offset);
+    Notices.SoundEncoded(length, start + offset, end + offset);
     return CheckSizeSplit();
 }
 
@@ -327,8 +326,7 @@ bool TConvertController::CheckSizeSplit() {
         SetResult(TConvertResult::CloseFailed);
         return false;
     }
-    if (OnBegin)
-        OnBegin(s.Width, s.Height, SegmentIndex, s.PixelFormat);
+    PostBegin(s.Width, s.Height, SegmentIndex, s.PixelFormat);
     return OpenSegmentOutput();
 }
 
@@ -336,8 +334,7 @@ void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {
     decoder.SetCallbacks(
         [this](const DecodedStreamInfo* info) {
             MediaInfoSeen = true;
-            if (OnBegin)
-                OnBegin(info->Width, info->Height, SegmentIndex, info->PixelFormat);
+            PostBegin(info->Width, info->Height, SegmentIndex, info->PixelFormat);
             const TSplitInfo& split = Task->SplitInfo;
             std::lock_guard lock(EncoderLock);
             const bool newOutput = split.SplitMode == TSplitMode::BySize || !split.WholeOne ||
@@ -382,7 +379,7 @@ void TConvertController::InstallPreviewHandlers(DecoderBase& decoder) {
         [this](const DecodedStreamInfo* info) {
             AllocPreviewPicture(info->Width, info->Height, info->PixelFormat);
             const int w = info->Width, h = info->Height, f = info->PixelFormat;
-            OnMain(this, [this, w, h, f] {
+            Post(this, [this, w, h, f] {
                 for (auto& l : Listeners)
                     if (l->Enabled)
                         l->Begin(w, h, f);
@@ -401,11 +398,12 @@ void TConvertController::InstallPreviewHandlers(DecoderBase& decoder) {
         },
         nullptr,
         [this] {
-            OnMain(this, [this] {
+            // Freed here, not with End: a preview started again meanwhile has its own picture.
+            FreePreviewPicture();
+            Post(this, [this] {
                 for (auto& l : Listeners)
                     if (l->Enabled)
                         l->End();
-                FreePreviewPicture();
             });
         });
 }
@@ -485,12 +483,13 @@ QString TConvertController::MakeUniqueName(const QString& path) {
 
 namespace {
 
-// The preview picture as an upright 32-bit image.
+// The preview picture as an upright 32-bit image; null when it cannot be converted.
 QImage ImageOf(const Picture& picture) {
     PixelConverter* c = quillon_create_pixel_converter();
     Picture* rgb = quillon_create_picture(picture.width, picture.height, PixelFormatRGB32);
     QImage image;
-    if (rgb && c->ops->Init(c, picture.width, picture.height, picture.format, PixelFormatRGB32) &&
+    if (c && rgb &&
+        c->ops->Init(c, picture.width, picture.height, picture.format, PixelFormatRGB32) &&
         c->ops->ConvertPicture(c, &picture, rgb)) {
         image = QImage(picture.width, picture.height, QImage::Format_RGB32);
         for (int k = 0; k < picture.height; ++k)
@@ -548,12 +547,17 @@ bool TConvertController::DetectBorders(TEdges& borders) {
         minCol = std::min(minCol, first);
         maxCol = std::max(maxCol, last);
     }
-    int& top = borders.Top;
-    int& left = borders.Left;
-    top = firstRow < 0 ? 0 : firstRow;
-    left = minCol;
-    borders.Bottom = firstRow < 0 ? 0 : (lastRow > top ? h - lastRow : h - (top + 2));
-    borders.Right = left < maxCol ? w - maxCol : w - (left + 2);
+    if (firstRow < 0)
+        return false;  // one colour throughout: no content to crop to
+    TEdges found;
+    found.Top = firstRow;
+    found.Left = minCol;
+    found.Bottom = lastRow > firstRow ? h - lastRow : h - (firstRow + 2);
+    found.Right = minCol < maxCol ? w - maxCol : w - (minCol + 2);
+    // Content in the last row or column alone: the margins still leave a picture.
+    found.Bottom = std::clamp(found.Bottom, 0, h - 1 - found.Top);
+    found.Right = std::clamp(found.Right, 0, w - 1 - found.Left);
+    borders = found;
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "backends/DecoderBase.h"
 #include "backends/EncoderObject.h"
 #include "backends/SourceStreamInfo.h"
+#include "engine/EncodedNotices.h"
 
 namespace reelcast {
 
@@ -31,7 +32,9 @@ enum class TConvertResult : uint8_t {
     CloseFailed = 6,
 };
 
-// A receiver of preview pictures (the windows' previews).
+// A receiver of preview pictures (the windows' previews). The controller calls Begin, ShowFrame and
+// End on the main thread only, from its event loop; the picture is the controller's and is valid
+// during the call.
 class TVideoPreviewHelper {
   public:
     virtual ~TVideoPreviewHelper() = default;
@@ -55,7 +58,7 @@ class TProcessInfoHelper : public QObject {
 
     void StartClock();
     void StopClock();
-    void CountFrame() { ++FrameCount; }
+    void CountFrame(int pictures = 1) { FrameCount += pictures; }
     void SetOnTick(std::function<void()> handler) { OnTick = std::move(handler); }
     double ElapsedSeconds() const;
     double Fraction();
@@ -78,23 +81,40 @@ class TProcessInfoHelper : public QObject {
 };
 
 // Drives one task from its source to its output files: whole, segment by segment, split by
-// size or merged. Decoder callbacks may arrive on any thread; they encode, and hand every step of
-// the batch to timers on the main thread.
+// size or merged.
+//
+// Threads: create, call and destroy a controller on the main thread. Decoder callbacks arrive on
+// decoder threads; there the controller encodes, and hands every step of the batch to timers on
+// the main thread. Everything it tells its owner (the four event handlers, the listeners' Begin,
+// ShowFrame and End) is delivered on the main thread through its event loop, never from inside a
+// call the owner made, so a handler may touch widgets, stop the controller or start the next task.
+// Notices still queued when the controller is destroyed are dropped.
 class TConvertController : public QObject {
     Q_OBJECT
   public:
+    // An output is being opened: the decoded picture size and format, and the segment (or merge
+    // item) index. Comes before the notices of that output's pictures.
     using BeginHandler = std::function<void(int width, int height, int index, int pixelFormat)>;
+    // The task is done, whatever its result; comes once per successful Start, after every other
+    // notice of the run.
     using FinishHandler = std::function<void()>;
-    using VideoEncodedHandler = std::function<void(Picture* picture, double end, double start)>;
-    using AudioEncodedHandler =
-        std::function<void(uint8_t* data, int length, double end, double start)>;
+    // Pictures and sound went into the output: counts since the previous notice, not one call
+    // per picture.
+    using VideoEncodedHandler = TEncodedNotices::PicturesHandler;
+    using AudioEncodedHandler = TEncodedNotices::SoundHandler;
 
     explicit TConvertController(TConvertTaskBase* task);
     ~TConvertController() override;
 
+    // Begins converting the task. False: decoding could not start, Result is DecodingFailed and
+    // no finish notice follows.
     bool Start();
+    // Any handler may be null. Set them before Start.
     void SetEventHandlers(BeginHandler begin, FinishHandler finish, VideoEncodedHandler video,
                           AudioEncodedHandler audio);
+    // The next picture encoded is copied into the following video notice (a preview once a
+    // second costs one copy a second).
+    void WantEncodedPicture() { Notices.WantPicture(); }
     TEncoderObject* GetEncoder();
     void FreeEncoder();
 
@@ -113,7 +133,9 @@ class TConvertController : public QObject {
     void ShowPreviewPicture();
     // JPEG (quality 100), or BMP by extension; false without a preview picture.
     bool SaveSnapshot(const QString& path);
-    // Uniform borders of the preview picture.
+    // The uniform borders around the content of the preview picture, never negative and leaving
+    // at least one pixel. False without a preview picture, or when it holds no content (one
+    // colour throughout): there is nothing to crop to.
     bool DetectBorders(TEdges& borders);
     static QString MakeUniqueName(const QString& path);
 
@@ -145,7 +167,9 @@ class TConvertController : public QObject {
     void InstallPreviewHandlers(DecoderBase& decoder);
     // Sets a result unless one other than 0 was set before.
     void SetResult(TConvertResult code);
+    // Any thread: the finish notice, and an output being opened, to the main thread.
     void Finish();
+    void PostBegin(int width, int height, int index, int pixelFormat);
     // Opens a fresh output for task under name; result 3 when it cannot. EncoderLock held.
     bool OpenOutput(TConvertTaskBase* task, const QString& name);
     // A picture or sound block of the current piece into the open output, on the output's time
@@ -174,10 +198,10 @@ class TConvertController : public QObject {
     std::atomic<bool> MediaInfoSeen{false};
     std::unique_ptr<TEncoderObject> Encoder;
     std::recursive_mutex EncoderLock;  // opening, switching and closing against the callbacks
+    // Main thread only.
     BeginHandler OnBegin;
     FinishHandler OnFinish;
-    VideoEncodedHandler OnVideoEncoded;
-    AudioEncodedHandler OnAudioEncoded;
+    TEncodedNotices Notices{this};
 
   private:
     // The preview picture as an upright 32-bit image; null without one.

@@ -66,8 +66,7 @@ void TVideoMergeController::InstallMergeHandlers(DecoderBase& decoder) {
     decoder.SetCallbacks(
         [this](const DecodedStreamInfo* info) {
             MediaInfoSeen = true;
-            if (OnBegin)
-                OnBegin(info->Width, info->Height, itemIndex_, info->PixelFormat);
+            PostBegin(info->Width, info->Height, itemIndex_, info->PixelFormat);
             TVideoConvertTask* item = MergeTask->ItemAt(itemIndex_);
             std::lock_guard lock(EncoderLock);
             if (itemIndex_ == MergeTask->FirstCheckedItem() || !Encoder)

@@ -3,7 +3,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <mutex>
+#include <QThread>
+#include <cstring>
 
 #include "engine/ConvertTask.h"
 #include "engine/VideoConvertController.h"
@@ -49,27 +50,55 @@ std::unique_ptr<TVideoConvertTask> MakeTask(const QString& source, const QString
     return task;
 }
 
-// Starts a task's controller and runs the event loop until it reports the end.
+// Starts a task's controller and runs the event loop until it reports the end, recording what
+// the handlers are told and where.
 struct TaskRun {
     int finished = 0;
-    std::mutex mutex;
     std::vector<int> begins;  // segment or item index of each output opened
+    int pictures = 0;         // counted by the video notices
+    int copies = 0;           // video notices that carried a picture
+    int copyWidth = 0, copyHeight = 0;
+    bool offMainThread = false;       // a handler ran on another thread
+    bool pictureBeforeBegin = false;  // a picture notice came before its output's begin
+    bool noticeAfterFinish = false;
     bool started = false;
     TConvertResult result = TConvertResult::Running;
 
-    explicit TaskRun(TConvertTaskBase& task, std::function<void(TConvertController&)> during = {}) {
+    explicit TaskRun(TConvertTaskBase& task, std::function<void(TConvertController&)> during = {},
+                     bool wantPicture = false) {
         TConvertController* c = task.GetController();
-        // Outputs are opened on decoder threads.
+        auto note = [this] {
+            offMainThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
+            noticeAfterFinish |= finished > 0;
+        };
         c->SetEventHandlers(
-            [this](int, int, int index, int) {
-                std::lock_guard lock(mutex);
+            [=, this](int, int, int index, int) {
+                note();
                 begins.push_back(index);
             },
-            [this] { ++finished; }, nullptr, nullptr);
+            [=, this] {
+                note();
+                ++finished;
+            },
+            [=, this](const TEncodedPictures& encoded) {
+                note();
+                pictureBeforeBegin |= begins.empty();
+                pictures += encoded.Count;
+                if (encoded.Latest) {
+                    ++copies;
+                    copyWidth = encoded.Latest->width;
+                    copyHeight = encoded.Latest->height;
+                }
+            },
+            nullptr);
+        if (wantPicture)
+            c->WantEncodedPicture();
         started = c->Start();
         if (during)
             during(*c);
-        PumpUntil([this] { return finished > 0; }, 120000);
+        // A start that failed sends no end notice: there is nothing to wait for then.
+        if (started)
+            PumpUntil([this] { return finished > 0; }, 120000);
         Pump(100);  // a second end notice would arrive now
         result = c->ResultCode();
     }
@@ -114,10 +143,20 @@ class WholeFileTest : public ::testing::TestWithParam<TDecoderMode> {};
 TEST_P(WholeFileTest, ConvertsTheWholeSource) {
     TempDir dir;
     auto task = MakeTask(Fixture("clip.avi"), dir.File("clip.mp4"), Mp4Profile(), GetParam());
-    TaskRun run(*task);
+    TaskRun run(*task, {}, true);
     EXPECT_TRUE(run.started);
     EXPECT_EQ(run.finished, 1);
     EXPECT_EQ(run.result, TConvertResult::Finished);
+    // What the owner hears arrives on the main thread, in order, with every picture counted and
+    // one copy for the one picture asked for.
+    EXPECT_FALSE(run.offMainThread);
+    EXPECT_EQ(run.begins, (std::vector<int>{0}));
+    EXPECT_FALSE(run.pictureBeforeBegin);
+    EXPECT_FALSE(run.noticeAfterFinish);
+    EXPECT_NEAR(run.pictures, CountVideoFrames(Fixture("clip.avi")), 1);
+    EXPECT_EQ(run.copies, 1);
+    EXPECT_EQ(run.copyWidth, 320);
+    EXPECT_EQ(run.copyHeight, 240);
     const ProbeResult probe = Probe(dir.File("clip.mp4"));
     ASSERT_TRUE(probe.ok);
     EXPECT_NEAR(probe.duration, 3.0, 0.15);
@@ -176,6 +215,7 @@ TEST(ControllerTest, SplitsBySize) {
     task->SplitInfo.SplitSizeMB = 2;
     TaskRun run(*task);
     EXPECT_EQ(run.result, TConvertResult::Finished);
+    EXPECT_FALSE(run.offMainThread);  // the next file's begin comes from a picture callback
     ASSERT_GE(run.begins.size(), 2u);
     const QString first = dir.File("long_segment_1.avi"), second = dir.File("long_segment_2.avi");
     EXPECT_GE(QFileInfo(first).size(), 2 << 20);
@@ -382,12 +422,50 @@ TEST(PreviewTest, SnapshotsAndBorders) {
     EXPECT_EQ(c->ListenerCount(), 0);
 }
 
-TEST(PreviewTest, BordersOfASingleColour) {
+namespace {
+
+// A controller whose preview picture the test paints itself.
+struct PaintedPreview : TVideoConvertController {
+    explicit PaintedPreview(TVideoConvertTask& task)
+        : TVideoConvertController(&task, &task.VideoInfo) {}
+    // A black RGB32 picture (stored bottom-up) with white pixels at the given places.
+    void Paint(int width, int height, std::initializer_list<std::pair<int, int>> white) {
+        AllocPreviewPicture(width, height, PixelFormatRGB32);
+        for (const auto& [x, y] : white)
+            std::memset(PreviewPicture->data + (height - 1 - y) * PreviewPicture->stride + 4 * x,
+                        0xFF, 4);
+    }
+};
+
+}  // namespace
+
+TEST(PreviewTest, BordersOfPicturesWithLittleOrNoContent) {
     TVideoConvertTask task(Fixture("tophalf.avi"));
-    task.VideoInfo.Read(true, BuiltInOnly);
-    TConvertController* c = task.GetController();
-    c->AllocPreviewPicture(64, 48, PixelFormatIYUV);  // black from the start
-    TEdges borders;
-    ASSERT_TRUE(c->DetectBorders(borders));
-    EXPECT_EQ(borders, (TEdges{64, 0, -2, 0}));
+    PaintedPreview c(task);
+    c.Paint(64, 48, {});
+    TEdges borders{1, 2, 3, 4};
+    EXPECT_FALSE(c.DetectBorders(borders));  // one colour: nothing to crop to
+    EXPECT_EQ(borders, (TEdges{1, 2, 3, 4}));
+
+    // The margins keep a picture of at least one pixel and are never negative.
+    struct Case {
+        std::pair<int, int> pixel;
+        TEdges expected;
+    };
+    const Case cases[] = {
+        {{63, 47}, TEdges{63, 47, 0, 0}},    // the bottom right corner
+        {{1, 1}, TEdges{1, 1, 61, 45}},      // next to the top left corner, the reference
+        {{10, 20}, TEdges{10, 20, 52, 26}},  // inside
+    };
+    for (const Case& k : cases) {
+        c.Paint(64, 48, {k.pixel});
+        ASSERT_TRUE(c.DetectBorders(borders));
+        EXPECT_EQ(borders, k.expected) << k.pixel.first << "," << k.pixel.second;
+        EXPECT_GE(64 - borders.Left - borders.Right, 1);
+        EXPECT_GE(48 - borders.Top - borders.Bottom, 1);
+    }
+    // Content reaching both edges of a row: the left and right margins stay within the picture.
+    c.Paint(64, 48, {{0, 5}, {63, 5}});
+    ASSERT_TRUE(c.DetectBorders(borders));
+    EXPECT_EQ(borders, (TEdges{0, 5, 1, 41}));
 }
