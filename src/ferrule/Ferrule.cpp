@@ -43,8 +43,10 @@ plugin::HandleTable<ferrule::DecoderGraph>& Handles() {
     return table;
 }
 
-ferrule::DecoderGraph* Find(uint32_t handle) {
-    return handle ? Handles().Find(static_cast<int32_t>(handle)) : nullptr;
+// The graph of a handle, kept alive and to this call while the result lives.
+plugin::HandleUse<ferrule::DecoderGraph> Find(uint32_t handle) {
+    return handle ? Handles().Find(static_cast<int32_t>(handle))
+                  : plugin::HandleUse<ferrule::DecoderGraph>();
 }
 
 }  // namespace
@@ -67,19 +69,17 @@ uint32_t DS_CreateFerruleHandle(void) {
 }
 
 uint8_t DS_FreeFerruleHandle(uint32_t handle) {
-    if (!Find(handle))
-        return 0;
-    Handles().Remove(static_cast<int32_t>(handle));  // stops first, which reports the stop
-    return 1;
+    // Stops first, which reports the stop.
+    return handle && Handles().Remove(static_cast<int32_t>(handle)) ? 1 : 0;
 }
 
 uint8_t DS_SetFerruleParameters(uint32_t handle, const DecoderParameters* parameters) {
-    ferrule::DecoderGraph* g = Find(handle);
+    const auto g = Find(handle);
     return g && parameters && g->SetParameters(*parameters) ? 1 : 0;
 }
 
 uint8_t DS_GetMediaInfoFromHandle(uint32_t handle, GraphMediaInfo* info) {
-    ferrule::DecoderGraph* g = Find(handle);
+    const auto g = Find(handle);
     if (!g || !info)
         return 0;
     *info = g->Info();
@@ -87,47 +87,47 @@ uint8_t DS_GetMediaInfoFromHandle(uint32_t handle, GraphMediaInfo* info) {
 }
 
 uint8_t DS_SetDecodeRange(uint32_t handle, double start, double end) {
-    ferrule::DecoderGraph* g = Find(handle);
+    const auto g = Find(handle);
     return g && g->SetDecodeRange(start, end) ? 1 : 0;
 }
 
 uint8_t DS_SetDisplayWindow(uint32_t handle, uintptr_t window) {
-    ferrule::DecoderGraph* g = Find(handle);
+    const auto g = Find(handle);
     return g && g->SetDisplayWindow(window) ? 1 : 0;
 }
 
 uint8_t DS_StartDecode(uint32_t handle) {
-    ferrule::DecoderGraph* g = Find(handle);
+    const auto g = Find(handle);
     return g && g->Start() ? 1 : 0;
 }
 
 uint8_t DS_Pause(uint32_t handle) {
-    ferrule::DecoderGraph* g = Find(handle);
+    const auto g = Find(handle);
     return g && g->Pause() ? 1 : 0;
 }
 
 uint8_t DS_Stop(uint32_t handle) {
-    ferrule::DecoderGraph* g = Find(handle);
+    const auto g = Find(handle);
     return g && g->Stop() ? 1 : 0;
 }
 
 uint8_t DS_GetCurrentPosition(uint32_t handle, double* seconds) {
-    ferrule::DecoderGraph* g = Find(handle);
+    const auto g = Find(handle);
     return g && g->GetPosition(seconds) ? 1 : 0;
 }
 
 uint8_t DS_SetCurrentPosition(uint32_t handle, double seconds) {
-    ferrule::DecoderGraph* g = Find(handle);
+    const auto g = Find(handle);
     return g && g->SetPosition(seconds) ? 1 : 0;
 }
 
 int32_t DS_GetState(uint32_t handle) {
-    ferrule::DecoderGraph* g = Find(handle);
+    const auto g = Find(handle);
     return g ? g->GetState() : 2;
 }
 
 uint8_t DS_SetVolume(uint32_t handle, int32_t percent) {
-    ferrule::DecoderGraph* g = Find(handle);
+    const auto g = Find(handle);
     return g && g->SetVolume(percent) ? 1 : 0;
 }
 

@@ -75,7 +75,8 @@ plugin::HandleTable<RealEncoder>& Handles() {
     return table;
 }
 
-RealEncoder* Find(int32_t handle) {
+// The encoder of a handle, kept alive and to this call while the result lives.
+plugin::HandleUse<RealEncoder> Find(int32_t handle) {
     return Handles().Find(handle);
 }
 
@@ -201,16 +202,13 @@ int32_t Real_CreateEncoderHandle(void) {
 }
 
 int32_t Real_FreeEncoderHandle(int32_t handle) {
-    if (!Find(handle))
-        return 0;
-    Handles().Remove(handle);
-    return 1;
+    return Handles().Remove(handle) ? 1 : 0;
 }
 
 int32_t Real_SetInputParms(int32_t handle, uint8_t video, uint8_t audio, int32_t width,
                            int32_t height, double fps, int32_t pixel_format, int32_t sample_rate,
                            int32_t channels) {
-    RealEncoder* r = Find(handle);
+    const auto r = Find(handle);
     if (!r || r->encoding)
         return 0;
     if (video && (width < 16 || height < 16 || !(fps > 0) || pixel_format != PixelFormatIYUV))
@@ -223,7 +221,7 @@ int32_t Real_SetInputParms(int32_t handle, uint8_t video, uint8_t audio, int32_t
 }
 
 int32_t Real_SetupDestinationFile(int32_t handle, const char* path) {
-    RealEncoder* r = Find(handle);
+    const auto r = Find(handle);
     if (!r || r->encoding || !plugin::CanCreate(plugin::TextOf(path)))
         return 0;
     r->path = path;
@@ -231,7 +229,7 @@ int32_t Real_SetupDestinationFile(int32_t handle, const char* path) {
 }
 
 int32_t Real_SetupMediaProfile(int32_t handle, uint8_t video_mode, uint8_t audio_mode) {
-    RealEncoder* r = Find(handle);
+    const auto r = Find(handle);
     if (!r || r->encoding || video_mode > 3 || audio_mode > 1)
         return 0;
     r->videoMode = video_mode;
@@ -240,7 +238,7 @@ int32_t Real_SetupMediaProfile(int32_t handle, uint8_t video_mode, uint8_t audio
 }
 
 int32_t Real_SetParamsMode(int32_t handle, uint8_t manual) {
-    RealEncoder* r = Find(handle);
+    const auto r = Find(handle);
     if (!r || r->encoding)
         return 0;
     r->manual = manual != 0;
@@ -248,7 +246,7 @@ int32_t Real_SetParamsMode(int32_t handle, uint8_t manual) {
 }
 
 int32_t Real_SetManualSettingsParams(int32_t handle, const RathlinManualSettings* settings) {
-    RealEncoder* r = Find(handle);
+    const auto r = Find(handle);
     if (!r || r->encoding || !settings)
         return 0;
     const RathlinManualSettings& m = *settings;
@@ -271,7 +269,7 @@ int32_t Real_GetAvailableAudiencesName(int32_t handle, int32_t index, char* text
 }
 
 int32_t Real_SetupAudiences(int32_t handle, const int32_t* audiences, int32_t count) {
-    RealEncoder* r = Find(handle);
+    const auto r = Find(handle);
     // One output stream: the first audience decides.
     if (!r || r->encoding || !audiences || count < 1 || audiences[0] < 0 ||
         audiences[0] >= Count(kAudiences))
@@ -286,7 +284,7 @@ int32_t Real_SetUse2Pass(int32_t handle, uint8_t use) {
 
 int32_t Real_SetupTag(int32_t handle, const char* title, const char* author, const char* rights,
                       const char* comment, const char* extra) {
-    RealEncoder* r = Find(handle);
+    const auto r = Find(handle);
     if (!r || r->encoding)
         return 0;
     r->tags = plugin::Tags{plugin::TextOf(title), plugin::TextOf(author), plugin::TextOf(rights),
@@ -305,12 +303,12 @@ int32_t Real_GetAudioCodecName(int32_t handle, int32_t index, char* text) {
 }
 
 int32_t Real_BeginEncoding(int32_t handle) {
-    RealEncoder* r = Find(handle);
+    const auto r = Find(handle);
     return r && !r->encoding && Start(*r) ? 1 : 0;
 }
 
 int32_t Real_EndEncoding(int32_t handle) {
-    RealEncoder* r = Find(handle);
+    const auto r = Find(handle);
     if (!r || !r->encoding)
         return 0;
     r->encoding = false;
@@ -318,7 +316,7 @@ int32_t Real_EndEncoding(int32_t handle) {
 }
 
 int32_t Real_EncodeVideoSample(int32_t handle, const uint8_t* data, double start, double) {
-    RealEncoder* r = Find(handle);
+    const auto r = Find(handle);
     if (!r || !r->encoding || !data || !r->input.video)
         return 0;
     Picture picture;
@@ -338,7 +336,7 @@ int32_t Real_EncodeVideoSample(int32_t handle, const uint8_t* data, double start
 
 int32_t Real_EncodeAudioSample(int32_t handle, const uint8_t* data, int32_t length, double start,
                                double) {
-    RealEncoder* r = Find(handle);
+    const auto r = Find(handle);
     if (!r || !r->encoding || !data || length < 0 || !r->input.audio)
         return 0;
     if (r->manual && r->settings.audio_limiter) {
@@ -370,7 +368,7 @@ int32_t Real_StartDo2Pass(int32_t) {
 }
 
 uint32_t Real_GetOutputSize(int32_t handle) {
-    RealEncoder* r = Find(handle);
+    const auto r = Find(handle);
     if (!r || !r->encoder)
         return 0;
     const int64_t size = r->encoder->ops->OutputSize(r->encoder.get());

@@ -106,7 +106,8 @@ plugin::HandleTable<WmvEncoder>& Handles() {
     return table;
 }
 
-WmvEncoder* Find(int32_t handle) {
+// The encoder of a handle, kept alive and to this call while the result lives.
+plugin::HandleUse<WmvEncoder> Find(int32_t handle) {
     return Handles().Find(handle);
 }
 
@@ -211,10 +212,8 @@ int32_t WMV_GetHandle(void) {
 }
 
 int32_t WMV_FreeHandle(int32_t handle) {
-    if (!Find(handle))
-        return 0;
-    Handles().Remove(handle);  // an unfinished file is finished by its encoder
-    return 1;
+    // An unfinished file is finished by its encoder.
+    return Handles().Remove(handle) ? 1 : 0;
 }
 
 int32_t WMV_GetLanguageCount(int32_t handle) {
@@ -228,7 +227,7 @@ int32_t WMV_GetLanguageName(int32_t handle, int32_t index, char* text) {
 }
 
 int32_t WMV_SetLanguage(int32_t handle, int32_t language) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || w->encoding || language < 0 || language >= Count(kLanguages))
         return 0;
     w->language = language;
@@ -275,7 +274,7 @@ int32_t WMV_GetAudioFormat(int32_t handle, int32_t codec, int32_t format, char* 
 }
 
 int32_t WMV_SetAudioCodecAndFormat(int32_t handle, int32_t codec, int32_t format) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || w->encoding || codec < 0 || codec >= Count(kAudioCodecs) || format < 0 ||
         format >= static_cast<int32_t>(kAudioFormats.size()))
         return 0;
@@ -289,7 +288,7 @@ int32_t WMV_SetAudioUseUncompressed(int32_t handle, uint8_t use) {
 }
 
 int32_t WMV_SetAudioBufferWindow(int32_t handle, int32_t milliseconds) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || w->encoding || milliseconds <= 0)
         return 0;
     w->audioWindow = milliseconds;
@@ -319,7 +318,7 @@ int32_t WMV_GetVideoIsVBR(int32_t handle, int32_t codec) {
 }
 
 int32_t WMV_SetVideoCodec(int32_t handle, int32_t codec) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || w->encoding || codec < 0 || codec >= Count(kVideoCodecs))
         return 0;
     w->videoCodec = codec;
@@ -343,7 +342,7 @@ int32_t WMV_SetVideoUncompressedFormat(int32_t, int32_t) {
 }
 
 int32_t WMV_SetVideoUseVBR(int32_t handle, uint8_t use) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || w->encoding)
         return 0;
     w->vbr = use != 0;
@@ -354,10 +353,10 @@ namespace {
 // Stores a setting that must lie in [low, high].
 int32_t Store(int32_t handle, int32_t WmvEncoder::*field, int32_t value, int32_t low,
               int32_t high) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || w->encoding || value < low || value > high)
         return 0;
-    w->*field = value;
+    (*w).*field = value;
     return 1;
 }
 }  // namespace
@@ -394,7 +393,7 @@ int32_t WMV_SetVideoSecsKeyframe(int32_t handle, int32_t seconds) {
 }
 
 int32_t WMV_SetVideoFPS(int32_t handle, double fps) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || w->encoding || !(fps > 0 && fps <= 120))
         return 0;
     w->fps = fps;
@@ -412,7 +411,7 @@ int32_t WMV_GetUseSystemProfileName(int32_t handle, int32_t index, char* text) {
 }
 
 int32_t WMV_SetUseSystemProfile(int32_t handle, uint8_t use, int32_t index) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || w->encoding || (use && (index < 0 || index >= Count(kSystemProfiles))))
         return 0;
     w->useSystemProfile = use != 0;
@@ -421,7 +420,7 @@ int32_t WMV_SetUseSystemProfile(int32_t handle, uint8_t use, int32_t index) {
 }
 
 int32_t WMV_SaveProfile(int32_t handle, const char* path) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || !path)
         return 0;
     std::ofstream out(path, std::ios::trunc);
@@ -441,7 +440,7 @@ int32_t WMV_SaveProfile(int32_t handle, const char* path) {
 
 int32_t WMV_SetId3Tag(int32_t handle, const char* title, const char* artist, const char* album,
                       const char* year, const char* comment, const char* genre) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || w->encoding)
         return 0;
     w->tags.title = plugin::TextOf(title);
@@ -456,7 +455,7 @@ int32_t WMV_SetId3Tag(int32_t handle, const char* title, const char* artist, con
 int32_t WMV_SetInputParms(int32_t handle, uint8_t video, uint8_t audio, int32_t width,
                           int32_t height, double fps, int32_t pixel_format, int32_t sample_rate,
                           int32_t channels) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || w->encoding)
         return 0;
     if (video && (width < 16 || height < 16 || !(fps > 0) || pixel_format != PixelFormatIYUV))
@@ -469,7 +468,7 @@ int32_t WMV_SetInputParms(int32_t handle, uint8_t video, uint8_t audio, int32_t 
 }
 
 int32_t WMV_SetupDestinationFile(int32_t handle, const char* path) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || w->encoding || !plugin::CanCreate(plugin::TextOf(path)))
         return 0;
     w->path = path;
@@ -478,7 +477,7 @@ int32_t WMV_SetupDestinationFile(int32_t handle, const char* path) {
 
 int32_t WMV_SetVideoTag(int32_t handle, const char* title, const char* author, const char* rights,
                         const char* comment, const char* extra) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || w->encoding)
         return 0;
     w->tags = plugin::Tags{plugin::TextOf(title), plugin::TextOf(author), plugin::TextOf(rights),
@@ -487,12 +486,12 @@ int32_t WMV_SetVideoTag(int32_t handle, const char* title, const char* author, c
 }
 
 int32_t WMV_BeginEncoding(int32_t handle) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     return w && !w->encoding && Start(*w) ? 1 : 0;
 }
 
 int32_t WMV_EndEncoding(int32_t handle) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || !w->encoding)
         return 0;
     w->encoding = false;
@@ -500,7 +499,7 @@ int32_t WMV_EndEncoding(int32_t handle) {
 }
 
 int32_t WMV_EncodeVideoSample(int32_t handle, const uint8_t* data, double start) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || !w->encoding || !data || !w->input.video)
         return 0;
     Picture picture;
@@ -510,7 +509,7 @@ int32_t WMV_EncodeVideoSample(int32_t handle, const uint8_t* data, double start)
 }
 
 int32_t WMV_EncodeAudioSample(int32_t handle, const uint8_t* data, int32_t length, double start) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || !w->encoding || !data || length < 0 || !w->input.audio)
         return 0;
     return w->encoder->ops->EncodeAudio(w->encoder.get(), data, length, start) == 0 ? 1 : 0;
@@ -523,7 +522,7 @@ int32_t WMV_EncodeSample(int32_t handle, uint8_t is_video, const uint8_t* data, 
 }
 
 uint32_t WMV_GetOutputSize(int32_t handle) {
-    WmvEncoder* w = Find(handle);
+    const auto w = Find(handle);
     if (!w || !w->encoder)
         return 0;
     const int64_t size = w->encoder->ops->OutputSize(w->encoder.get());
