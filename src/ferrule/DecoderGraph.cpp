@@ -132,10 +132,12 @@ void DecoderGraph::OnPadAdded(GstPad* pad) {
         for (GstElement* head : droppedHeads_)
             if (tryLink(head))
                 return;
-    GstBin* bin = GST_BIN(pipeline_);
     std::vector<GstElement*> chain;
+    GstElement* grabber = nullptr;
+    GstElement* videoSink = nullptr;
+    GstElement* volume = nullptr;
     if (isVideo && !videoGrabber_) {
-        GstElement* grabber = MakeSampleGrabber("VideoGrabber");
+        grabber = MakeSampleGrabber("VideoGrabber");
         // The first format of the list that the converter can give; any raw video without one.
         GstCaps* accepted = gst_caps_new_empty_simple("video/x-raw");
         for (int i = 0; i < parameters_.video_format_count; ++i) {
@@ -146,20 +148,20 @@ void DecoderGraph::OnPadAdded(GstPad* pad) {
                 break;
             }
         }
-        SetAcceptedMediaType(grabber, accepted);
+        if (grabber)
+            SetAcceptedMediaType(grabber, accepted);
         gst_caps_unref(accepted);
-        videoSink_ = MakeSink(true);
-        chain = {Make("queue"), Make("videoconvert"), grabber, videoSink_};
-        videoGrabber_ = grabber;
+        videoSink = MakeSink(true);
+        chain = {Make("queue"), Make("videoconvert"), grabber, videoSink};
     } else if (isAudio && !audioGrabber_) {
-        GstElement* grabber = MakeSampleGrabber("AudioGrabber");
+        grabber = MakeSampleGrabber("AudioGrabber");
         GstCaps* accepted = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE",
                                                 "layout", G_TYPE_STRING, "interleaved", nullptr);
-        SetAcceptedMediaType(grabber, accepted);
+        if (grabber)
+            SetAcceptedMediaType(grabber, accepted);
         gst_caps_unref(accepted);
-        volumeElement_ = Make("volume");
-        chain = {Make("queue"), Make("audioconvert"), grabber, volumeElement_, MakeSink(false)};
-        audioGrabber_ = grabber;
+        volume = Make("volume");
+        chain = {Make("queue"), Make("audioconvert"), grabber, volume, MakeSink(false)};
     } else {
         // Further streams are read and dropped, so they never hold the others up.
         GstElement* sink = Make("fakesink");
@@ -167,30 +169,58 @@ void DecoderGraph::OnPadAdded(GstPad* pad) {
             g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
         chain = {sink};
     }
-    for (GstElement* e : chain) {
-        if (!e) {
-            GST_WARNING("ferrule: a GStreamer element is missing");
-            for (GstElement* other : chain)
-                if (other && !GST_OBJECT_PARENT(other))
-                    gst_object_unref(other);
-            return;
-        }
+    if (!BuildBranch(chain, pad)) {
+        // A stream that cannot be received ends the open, or the run, with an error.
+        branchFailed_ = true;
+        GST_ELEMENT_ERROR(pipeline_, CORE, PAD, ("ferrule: a stream could not be connected"),
+                          (nullptr));
+        return;
     }
-    for (GstElement* e : chain)
-        gst_bin_add(bin, e);
-    if (chain.size() == 1)
+    if (chain.size() == 1) {
         droppedHeads_.push_back(chain.front());
-    else if (chain[2] == videoGrabber_)
+    } else if (isVideo) {
         videoHead_ = chain.front();
-    else
+        videoGrabber_ = grabber;
+        videoSink_ = videoSink;
+    } else {
         audioHead_ = chain.front();
+        audioGrabber_ = grabber;
+        volumeElement_ = volume;
+    }
+}
+
+bool DecoderGraph::BuildBranch(const std::vector<GstElement*>& chain, GstPad* pad) {
+    bool made = true;
+    for (GstElement* e : chain)
+        made = made && e;
+    if (!made) {
+        GST_WARNING("ferrule: a GStreamer element is missing");
+        for (GstElement* e : chain)
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        return false;
+    }
+    GstBin* bin = GST_BIN(pipeline_);
+    // Elements the bin refused are still ours; the ones it took go with it.
+    bool added = true;
+    for (GstElement* e : chain) {
+        gst_object_ref_sink(e);
+        added = gst_bin_add(bin, e) && added;
+        gst_object_unref(e);
+    }
+    if (!added)
+        return false;
     for (size_t i = 0; i + 1 < chain.size(); ++i)
-        gst_element_link(chain[i], chain[i + 1]);
+        if (!gst_element_link(chain[i], chain[i + 1]))
+            return false;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        gst_element_sync_state_with_parent(*it);
+        if (!gst_element_sync_state_with_parent(*it))
+            return false;
     GstPad* sinkPad = gst_element_get_static_pad(chain.front(), "sink");
-    gst_pad_link(pad, sinkPad);
-    gst_object_unref(sinkPad);
+    const bool linked = sinkPad && gst_pad_link(pad, sinkPad) == GST_PAD_LINK_OK;
+    if (sinkPad)
+        gst_object_unref(sinkPad);
+    return linked;
 }
 
 bool DecoderGraph::WaitForPreroll() {
@@ -212,7 +242,9 @@ bool DecoderGraph::Open(bool renderers) {
     }
     pipeline_ = gst_pipeline_new("ferrule");
     GstElement* source = Make("uridecodebin", "source");
-    if (!source) {
+    if (!pipeline_ || !source) {
+        if (source)
+            gst_object_unref(gst_object_ref_sink(source));
         g_free(uri);
         return false;
     }
@@ -222,7 +254,8 @@ bool DecoderGraph::Open(bool renderers) {
                          static_cast<DecoderGraph*>(self)->OnPadAdded(pad);
                      }),
                      this);
-    gst_bin_add(GST_BIN(pipeline_), source);
+    if (!gst_bin_add(GST_BIN(pipeline_), source))
+        return false;
 
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
     gst_bus_set_sync_handler(bus, OnSyncMessage, this, nullptr);
@@ -236,14 +269,10 @@ bool DecoderGraph::Open(bool renderers) {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         return false;
     }
-    const bool ok = ReadInfo();
-    gst_element_set_state(pipeline_, GST_STATE_READY);
-    {
-        GstBus* b = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
-        gst_bus_set_flushing(b, TRUE);  // what the opening said is not news for the first run
-        gst_bus_set_flushing(b, FALSE);
-        gst_object_unref(b);
-    }
+    const bool ok = ReadInfo() && !branchFailed_;
+    if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
+        return false;
+    FlushBus();  // what the opening said is not news for the first run
     if (!ok)
         return false;
     state_ = State::Stopped;
@@ -389,25 +418,41 @@ bool DecoderGraph::Start() {
                 if (g)
                     DisarmUntilFlush(g);
         }
-        if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
-            !WaitForPreroll())
-            return false;
         const double end = rangeEnd_ >= 0 ? rangeEnd_ : -1;
-        const bool sought = gst_element_seek(
-            pipeline_, 1.0, GST_FORMAT_TIME,
-            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
-            GST_SEEK_TYPE_SET, static_cast<gint64>(from * GST_SECOND),
-            end >= 0 ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
-            end >= 0 ? static_cast<gint64>(end * GST_SECOND) : GST_CLOCK_TIME_NONE);
-        if (!sought)
-            ArmGrabbers(true);
+        // A range that cannot be sought to would be decoded from the wrong place: the start
+        // fails instead.
+        if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
+            !WaitForPreroll() ||
+            !gst_element_seek(
+                pipeline_, 1.0, GST_FORMAT_TIME,
+                static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
+                GST_SEEK_TYPE_SET, static_cast<gint64>(from * GST_SECOND),
+                end >= 0 ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+                end >= 0 ? static_cast<gint64>(end * GST_SECOND) : GST_CLOCK_TIME_NONE)) {
+            Abandon();
+            return false;
+        }
     }
     if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        Stop();
+        Abandon();
         return false;
     }
     state_ = State::Running;
     return true;
+}
+
+void DecoderGraph::Abandon() {
+    ArmGrabbers(false);
+    gst_element_set_state(pipeline_, GST_STATE_READY);
+    FlushBus();
+    state_ = State::Stopped;
+}
+
+void DecoderGraph::FlushBus() {
+    GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
+    gst_bus_set_flushing(bus, TRUE);
+    gst_bus_set_flushing(bus, FALSE);
+    gst_object_unref(bus);
 }
 
 bool DecoderGraph::Pause() {
@@ -430,10 +475,7 @@ bool DecoderGraph::Stop() {
     // Back to the start: the next run plays the range again.
     if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
         return false;
-    GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
-    gst_bus_set_flushing(bus, TRUE);
-    gst_bus_set_flushing(bus, FALSE);
-    gst_object_unref(bus);
+    FlushBus();
     state_ = State::Stopped;
     if (parameters_.on_stopped)
         parameters_.on_stopped(parameters_.context);
@@ -455,9 +497,9 @@ gboolean DecoderGraph::OnBusMessage(GstBus*, GstMessage* message, gpointer p) {
 
 GstBusSyncReply DecoderGraph::OnSyncMessage(GstBus*, GstMessage* message, gpointer p) {
     auto* self = static_cast<DecoderGraph*>(p);
-    if (self->window_ && gst_is_video_overlay_prepare_window_handle_message(message))
-        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message)),
-                                            self->window_);
+    const uintptr_t window = self->window_;
+    if (window && gst_is_video_overlay_prepare_window_handle_message(message))
+        gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message)), window);
     return GST_BUS_PASS;
 }
 

@@ -4,6 +4,7 @@
 // a converter and a sample grabber to its renderer (or a fakesink in its place).
 #include <gst/gst.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,6 +44,11 @@ class DecoderGraph {
 
     bool Open(bool renderers);
     void OnPadAdded(GstPad* pad);
+    // Adds, links and starts one branch and joins the decoder's pad to its head.
+    bool BuildBranch(const std::vector<GstElement*>& chain, GstPad* pad);
+    // Back to stopped after a start that failed, without an end notice.
+    void Abandon();
+    void FlushBus();
     GstElement* MakeSink(bool video);
     bool ReadInfo();
     void Discover();
@@ -60,7 +66,7 @@ class DecoderGraph {
     bool parametersSet_ = false;
     std::string path_;
     GraphMediaInfo info_{};
-    uintptr_t window_ = 0;
+    std::atomic<uintptr_t> window_{0};  // read by the bus's synchronous handler too
     double rangeStart_ = -1, rangeEnd_ = -1;
     std::optional<double> startAt_;  // a position set while stopped
     int32_t volume_ = 100;
@@ -77,6 +83,7 @@ class DecoderGraph {
     GMainContext* context_ = nullptr;
     GSource* busWatch_ = nullptr;
     State state_ = State::Closed;
+    std::atomic<bool> branchFailed_{false};  // set on streaming threads
     bool renderers_ = true;
 
     std::mutex lock_;     // the two adapters, and the last stop times
