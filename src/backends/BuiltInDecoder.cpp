@@ -8,10 +8,7 @@
 namespace reelcast {
 
 BuiltInDecoder::~BuiltInDecoder() {
-    if (clock_) {
-        DS_SetDisplayWindow(clock_, 0);
-        DS_FreeFerruleHandle(clock_);  // waits for a running clock callback
-    }
+    ReleaseClock();
     if (!clockClip_.isEmpty())
         QFile::remove(clockClip_);
     std::lock_guard lock(decoderLock_);
@@ -78,6 +75,21 @@ uint8_t BuiltInDecoder::ClockAdapter(void* p, double, double, uint8_t*, int32_t)
     return 0;
 }
 
+void BuiltInDecoder::ReleaseClock() {
+    if (!clock_)
+        return;
+    clockFired_ = true;            // the run it would start is abandoned: no end notice for it
+    DS_FreeFerruleHandle(clock_);  // waits for a running clock callback
+    clock_ = 0;
+}
+
+void BuiltInDecoder::ClockStoppedAdapter(void* p) {
+    auto* self = static_cast<BuiltInDecoder*>(p);
+    // The clock stopped before its picture came (an error, or Stop): the run ends here.
+    if (!self->clockFired_.exchange(true) && self->OnFinished)
+        self->OnFinished();
+}
+
 bool BuiltInDecoder::StartDecode() {
     std::unique_lock lock(decoderLock_);
     if (decoder_) {
@@ -93,14 +105,11 @@ bool BuiltInDecoder::StartDecode() {
     if (!QFileInfo(inputPath_).isFile())
         return false;
     MyCursor busy;
-    if (clock_) {
-        DS_FreeFerruleHandle(clock_);
-        clock_ = 0;
-    }
+    ReleaseClock();
     clock_ = DS_CreateFerruleHandle();
     if (!clock_)
         return false;
-    DS_SetDisplayWindow(clock_, 0);
+    DS_SetDisplayWindow(clock_, 0);  // kept for the open; answers false before it
     if (clockClip_.isEmpty()) {
         clockClip_ = MakeTempFileName(QStringLiteral(".avi"));
         QFile resource(QStringLiteral(":/avi/CoreAVI"));
@@ -123,15 +132,20 @@ bool BuiltInDecoder::StartDecode() {
     p.video_formats[1] = PixelFormatRGB32;
     p.video_format_count = 2;
     p.on_video_sample = ClockAdapter;
+    p.on_stopped = ClockStoppedAdapter;
     p.context = this;
+    clockFired_ = true;  // nothing to report while the clock is being opened
     if (!DS_SetFerruleParameters(clock_, &p)) {
-        DS_FreeFerruleHandle(clock_);
-        clock_ = 0;
+        ReleaseClock();
         return false;
     }
     clockFired_ = false;
-    DS_StartDecode(clock_);
-    return true;
+    if (DS_StartDecode(clock_))
+        return true;
+    // The clock did not run. Had its picture come all the same, the run's end notice follows.
+    const bool fired = clockFired_.exchange(true);
+    ReleaseClock();
+    return fired;
 }
 
 bool BuiltInDecoder::StartPreview(uintptr_t window) {
@@ -164,8 +178,12 @@ bool BuiltInDecoder::Pause() {
 }
 
 bool BuiltInDecoder::Stop() {
+    // A clock still waiting for its picture ends the run as it stops (ClockStoppedAdapter); once
+    // DS_Stop returns, any decoder the clock started is there to be stopped.
+    if (clock_)
+        DS_Stop(clock_);
     std::lock_guard lock(decoderLock_);
-    return decoder_ && decoder_->ops->Stop(decoder_) == 0;
+    return decoder_ ? decoder_->ops->Stop(decoder_) == 0 : clock_ != 0;
 }
 
 bool BuiltInDecoder::GetPosition(double* seconds) {

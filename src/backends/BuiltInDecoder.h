@@ -34,12 +34,14 @@ class BuiltInDecoder : public DecoderBase {
     bool OpenDecoder(bool audio);
     bool OpenAndStart();
     void FreeDecoder();
+    void ReleaseClock();
     static bool MediaInfoAdapter(void* self, const CodecMediaInfo* info);
     static bool VideoAdapter(void* self, double start, double stop, Picture* picture);
     static bool AudioAdapter(void* self, double start, double stop, uint8_t* data, int32_t length);
     static void FinishedAdapter(void* self);
     static uint8_t ClockAdapter(void* self, double start, double stop, uint8_t* data,
                                 int32_t length);
+    static void ClockStoppedAdapter(void* self);
 
     // The decoder is made on the clock's streaming thread and used from the caller's.
     std::mutex decoderLock_;

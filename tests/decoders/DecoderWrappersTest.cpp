@@ -163,6 +163,21 @@ TEST_P(DecoderKindTest, PausesResumesAndStops) {
     EXPECT_EQ(c.infos, 1);
 }
 
+TEST_P(DecoderKindTest, AStopRightAfterTheStartEndsTheRun) {
+    auto d = MakeDecoder(GetParam(), Fixture("long.avi"));  // 250 pictures
+    Collector c;
+    c.Attach(*d);
+    ASSERT_TRUE(d->StartDecode());
+    EXPECT_TRUE(d->Stop());  // the built-in decoder may still be waiting for its clock
+    ASSERT_TRUE(PumpUntil([&] { return c.finished > 0; }));
+    const int frames = c.Frames();
+    EXPECT_LT(frames, 250);
+    Pump(200);  // nothing more comes
+    EXPECT_EQ(c.Frames(), frames);
+    EXPECT_EQ(c.finished, 1);
+    EXPECT_EQ(d->GetState(), DecoderStopped);
+}
+
 TEST_P(DecoderKindTest, AMissingFileDoesNotStart) {
     TempDir dir;
     auto d = MakeDecoder(GetParam(), dir.File("missing.avi"));
