@@ -54,6 +54,7 @@ struct Decoder : CodecDecoder {
     std::vector<int> videoStreams, audioStreams;
     CodecOpenParams params{};
     double fileStart = 0;
+    bool untouched = false;  // nothing read since the open: reading starts at the beginning
 
     // Choices.
     int videoChoice = 0, audioChoice = 0;
@@ -237,6 +238,7 @@ uint8_t Open(CodecDecoder* p, const CodecOpenParams* params) {
     }
     d->fileStart =
         raw->start_time != AV_NOPTS_VALUE ? static_cast<double>(raw->start_time) / AV_TIME_BASE : 0;
+    d->untouched = true;
     return 0;
 }
 
@@ -361,9 +363,10 @@ Flow DeliverVideo(Decoder* d, AVFrame* frame, double from) {
             d->swsHeight = frame->height;
             d->swsFormat = frame->format;
         }
-        if (!d->sws)
-            return Flow::Continue;  // a frame FFmpeg cannot convert is skipped
-        sws_scale(d->sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+        // A frame FFmpeg cannot convert is skipped.
+        if (!d->sws || sws_scale(d->sws.get(), frame->data, frame->linesize, 0, frame->height, dst,
+                                 dstStride) <= 0)
+            return Flow::Continue;
     }
     const double duration = frame->pkt_duration > 0
                                 ? SecondsOf(frame->pkt_duration, d->videoStream->time_base)
@@ -380,11 +383,12 @@ Flow DeliverAudio(Decoder* d, AVFrame* frame, double from) {
         d->swr = MakeS16Resampler(frame->ch_layout, static_cast<AVSampleFormat>(frame->format),
                                   frame->sample_rate, d->channels, d->sampleRate);
         av_channel_layout_uninit(&d->swrLayout);
-        av_channel_layout_copy(&d->swrLayout, &frame->ch_layout);
+        if (av_channel_layout_copy(&d->swrLayout, &frame->ch_layout) < 0)
+            d->swr.reset();  // made again for the next block
         d->swrFormat = frame->format;
         d->swrRate = frame->sample_rate;
         if (!d->swr)
-            return Flow::Continue;
+            return Flow::Continue;  // sound FFmpeg cannot convert is skipped
     }
     const int capacity = swr_get_out_samples(d->swr.get(), frame->nb_samples);
     if (capacity <= 0)
@@ -455,18 +459,23 @@ Flow Decode(Decoder* d, AVCodecContext* ctx, const AVPacket* packet, AVFrame* fr
     }
 }
 
-void SeekTo(Decoder* d, double target) {
+// Moves reading to the key frame at or before target; what comes before target is passed by.
+// A file that cannot seek there is read from its beginning when nothing was read yet. False
+// when reading would go on from the wrong place.
+bool SeekTo(Decoder* d, double target) {
     AVFormatContext* fmt = d->format.get();
     const int64_t ts = static_cast<int64_t>((target + d->fileStart) * AV_TIME_BASE);
-    if (av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD) < 0)
-        av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+    if (av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+        av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 && !d->untouched)
+        return false;
     if (d->videoCodec)
         avcodec_flush_buffers(d->videoCodec.get());
     if (d->audioCodec)
         avcodec_flush_buffers(d->audioCodec.get());
-    if (d->swr)
-        swr_init(d->swr.get());
+    if (d->swr && swr_init(d->swr.get()) < 0)
+        d->swr.reset();  // made again for the next block
     d->audioOut.Clear();
+    return true;
 }
 
 void ResetClock(Decoder* d, double t) {
@@ -477,7 +486,12 @@ void ResetClock(Decoder* d, double t) {
 }
 
 void Run(Decoder* d, double from) {
-    if (d->params.on_media_info) {
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    // A run that cannot begin where it should ends before its media information: the receiver
+    // learns that decoding did not start.
+    const bool ready = packet && frame && (from <= 0 || SeekTo(d, from));
+    if (ready && d->params.on_media_info) {
         CodecMediaInfo info;
         GetInfo(d, &info);
         if (!d->params.on_media_info(d->params.context, &info)) {
@@ -485,11 +499,6 @@ void Run(Decoder* d, double from) {
             d->stopRequested = true;
         }
     }
-    PacketPtr packet(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
-    const bool ready = packet && frame;
-    if (ready && from > 0)
-        SeekTo(d, from);
     ResetClock(d, from);
     d->position = from;
     bool videoDone = !d->videoCodec, audioDone = !d->audioCodec, ended = !ready;
@@ -503,7 +512,8 @@ void Run(Decoder* d, double from) {
                 from = *d->seekTarget;
                 d->seekTarget.reset();
                 lock.unlock();
-                SeekTo(d, from);
+                if (!SeekTo(d, from))
+                    break;  // the run ends rather than going on from the wrong place
                 ResetClock(d, from);
                 d->position = from;
                 videoDone = !d->videoCodec;
@@ -514,6 +524,7 @@ void Run(Decoder* d, double from) {
         if (videoDone && audioDone)
             break;
         const int rc = av_read_frame(d->format.get(), packet.get());
+        d->untouched = false;
         if (rc == AVERROR(EAGAIN))
             continue;
         if (rc < 0) {

@@ -238,13 +238,12 @@ uint8_t SetOption(CodecEncoder* p, const char* key, const char* value) {
     for (const auto& [option, tag] : kMetadata) {
         if (k != option)
             continue;
-        if (*value) {
-            av_dict_set(&e->metadata, tag, value, 0);
-            if (k == "str_author")
-                av_dict_set(&e->metadata, "author", value, 0);
-            if (k == "rec_timestamp")
-                av_dict_set(&e->metadata, "year", value, 0);
-        }
+        if (!*value)
+            return 0;
+        const char* also = k == "str_author" ? "author" : k == "rec_timestamp" ? "year" : nullptr;
+        if (av_dict_set(&e->metadata, tag, value, 0) < 0 ||
+            (also && av_dict_set(&e->metadata, also, value, 0) < 0))
+            return 3;
         return 0;
     }
     if (k == "str_language") {
@@ -310,10 +309,8 @@ uint8_t SetOption(CodecEncoder* p, const char* key, const char* value) {
         return 0;
     if (e->oformat && e->oformat->priv_class) {
         const AVClass* cls = e->oformat->priv_class;
-        if (av_opt_find(&cls, key, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ)) {
-            av_dict_set(&e->muxerOptions, key, value, 0);
-            return 0;
-        }
+        if (av_opt_find(&cls, key, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ))
+            return av_dict_set(&e->muxerOptions, key, value, 0) < 0 ? 3 : 0;
     }
     return 0;  // nothing here knows the key
 }
@@ -366,18 +363,17 @@ AVSampleFormat SampleFormatFor(const AVCodec* codec) {
     return codec->sample_fmts[0];
 }
 
-void ChannelLayoutFor(const AVCodec* codec, int wanted, AVChannelLayout* layout) {
+bool ChannelLayoutFor(const AVCodec* codec, int wanted, AVChannelLayout* layout) {
     if (codec->ch_layouts) {
         const AVChannelLayout* best = nullptr;
         for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l)
             if (!best || std::abs(l->nb_channels - wanted) < std::abs(best->nb_channels - wanted))
                 best = l;
-        if (best) {
-            av_channel_layout_copy(layout, best);
-            return;
-        }
+        if (best)
+            return av_channel_layout_copy(layout, best) == 0;
     }
     av_channel_layout_default(layout, wanted);
+    return true;
 }
 
 bool ConfigureProcessor(Encoder* e, const Geometry& g) {
@@ -457,7 +453,8 @@ int OpenAudio(Encoder* e) {
     c->sample_rate = SampleRateFor(e->audioCodec, e->sampleRate);
     c->sample_fmt = SampleFormatFor(e->audioCodec);
     av_channel_layout_uninit(&c->ch_layout);
-    ChannelLayoutFor(e->audioCodec, e->channels, &c->ch_layout);
+    if (!ChannelLayoutFor(e->audioCodec, e->channels, &c->ch_layout))
+        return 25;
     c->time_base = AVRational{1, c->sample_rate};
     if (e->audioBitrate > 0)
         c->bit_rate = e->audioBitrate;
@@ -498,15 +495,22 @@ uint8_t Begin(CodecEncoder* p) {
         if (const int rc = OpenAudio(e))
             return static_cast<uint8_t>(rc);
     }
-    av_dict_copy(&raw->metadata, e->metadata, 0);
+    if (av_dict_copy(&raw->metadata, e->metadata, 0) < 0)
+        return 6;
     if (!e->language.empty())
         for (unsigned i = 0; i < raw->nb_streams; ++i)
-            av_dict_set(&raw->streams[i]->metadata, "language", e->language.c_str(), 0);
-    if (!(e->oformat->flags & AVFMT_NOFILE) &&
-        avio_open(&raw->pb, e->path.c_str(), AVIO_FLAG_WRITE) < 0)
-        return 4;
+            if (av_dict_set(&raw->streams[i]->metadata, "language", e->language.c_str(), 0) < 0)
+                return 6;
     AVDictionary* options = nullptr;
-    av_dict_copy(&options, e->muxerOptions, 0);
+    if (av_dict_copy(&options, e->muxerOptions, 0) < 0) {
+        av_dict_free(&options);
+        return 6;
+    }
+    if (!(e->oformat->flags & AVFMT_NOFILE) &&
+        avio_open(&raw->pb, e->path.c_str(), AVIO_FLAG_WRITE) < 0) {
+        av_dict_free(&options);
+        return 4;
+    }
     const int rc = avformat_write_header(raw, &options);
     av_dict_free(&options);
     if (rc < 0) {
@@ -582,7 +586,9 @@ uint8_t EncodeVideo(CodecEncoder* p, const Picture* picture, double start) {
     int strides[4];
     PlanesOf(out->data, PixelFormatIYUV, out->width, out->height, planes, strides);
     if (e->toCodecFormat) {
-        sws_scale(e->toCodecFormat.get(), planes, strides, 0, e->height, f->data, f->linesize);
+        if (sws_scale(e->toCodecFormat.get(), planes, strides, 0, e->height, f->data,
+                      f->linesize) <= 0)
+            return 7;
     } else {
         av_image_copy(f->data, f->linesize, const_cast<const uint8_t**>(planes), strides,
                       AV_PIX_FMT_YUV420P, e->width, e->height);
@@ -604,14 +610,16 @@ bool DrainFifo(Encoder* e, bool flush) {
         av_frame_unref(f);
         f->format = c->sample_fmt;
         f->sample_rate = c->sample_rate;
-        av_channel_layout_copy(&f->ch_layout, &c->ch_layout);
+        if (av_channel_layout_copy(&f->ch_layout, &c->ch_layout) < 0)
+            return false;
         // A last short frame is padded with silence where the encoder wants whole frames.
         f->nb_samples = (take < frameSize && !variable && c->frame_size > 0) ? frameSize : take;
         if (av_frame_get_buffer(f, 0) < 0)
             return false;
-        if (f->nb_samples > take)
+        if (f->nb_samples > take &&
             av_samples_set_silence(f->extended_data, take, f->nb_samples - take, e->channels,
-                                   c->sample_fmt);
+                                   c->sample_fmt) < 0)
+            return false;
         if (av_audio_fifo_read(e->fifo.get(), reinterpret_cast<void**>(f->extended_data), take) !=
             take)
             return false;
@@ -630,8 +638,8 @@ bool QueueSilence(Encoder* e, int64_t samples) {
         uint8_t** buffers = e->Scratch(n);
         if (!buffers)
             return false;
-        av_samples_set_silence(buffers, 0, n, e->channels, c->sample_fmt);
-        if (av_audio_fifo_write(e->fifo.get(), reinterpret_cast<void**>(buffers), n) != n)
+        if (av_samples_set_silence(buffers, 0, n, e->channels, c->sample_fmt) < 0 ||
+            av_audio_fifo_write(e->fifo.get(), reinterpret_cast<void**>(buffers), n) != n)
             return false;
         e->samplesQueued += n;
         samples -= n;
