@@ -113,36 +113,35 @@ bool TWMVEncoderObject::Open(const TOutputSettings& settings, const QString& out
     if (!PrepareSource(settings, source, rate))
         return false;
 
-    wmv_.SetUseSMPTEStream(ProfileFlag(p, "usesmpte"));
-    wmv_.SetLanguage(ProfileInteger(p, "lang"));
-    wmv_.SetAudioUseUncompressed(false);
+    // Every setting the plug-in refuses fails the open. Picture settings matter only with
+    // pictures: an output without them has no size or rate to give.
+    bool ok = wmv_.SetUseSMPTEStream(ProfileFlag(p, "usesmpte")) &&
+              wmv_.SetLanguage(ProfileInteger(p, "lang")) && wmv_.SetAudioUseUncompressed(false);
     const int audioCodec = IndexOfGuid(wmv_.GetAudioCodecCount(), ProfileText(p, "acodec"),
                                        [this](int i) { return wmv_.GetAudioCodecGUID(i); });
-    wmv_.SetAudioCodecAndFormat(audioCodec, ProfileInteger(p, "aformat"));
-    wmv_.SetAudioBufferWindow(OrDefault(ProfileInteger(p, "abufwin"), 3000));
-    wmv_.SetVideoUseUncompressed(false);
+    ok = ok && wmv_.SetAudioCodecAndFormat(audioCodec, ProfileInteger(p, "aformat")) &&
+         wmv_.SetAudioBufferWindow(OrDefault(ProfileInteger(p, "abufwin"), 3000)) &&
+         wmv_.SetVideoUseUncompressed(false);
     const int videoCodec = IndexOfGuid(wmv_.GetVideoCodecCount(), ProfileText(p, "vcodec"),
                                        [this](int i) { return wmv_.GetVideoCodecGUID(i); });
-    wmv_.SetVideoCodec(videoCodec);
+    ok = ok && wmv_.SetVideoCodec(videoCodec);
     const bool vbr = ProfileNumber(p, "vbrmode") > 0;
     const auto bitrate = static_cast<int32_t>(ProfileNumber(p, "b") * 1000);
-    wmv_.SetVideoUseVBR(vbr);
+    ok = ok && wmv_.SetVideoUseVBR(vbr);
     if (vbr) {
-        wmv_.SetVideoVBRMode(1);
-        wmv_.SetVideoQuality(OrDefault(ProfileInteger(p, "quality"), 90));
-        wmv_.SetVideoBitrate(bitrate);
-        wmv_.SetVideoVBRQuality(OrDefault(ProfileInteger(p, "vbrquality"), 90));
-        wmv_.SetVideoVBRMaxBitrate(0);
-        wmv_.SetVideoVBRMaxBuffer(0);
+        ok = ok && wmv_.SetVideoVBRMode(1) &&
+             wmv_.SetVideoQuality(OrDefault(ProfileInteger(p, "quality"), 90)) &&
+             wmv_.SetVideoBitrate(bitrate) &&
+             wmv_.SetVideoVBRQuality(OrDefault(ProfileInteger(p, "vbrquality"), 90)) &&
+             wmv_.SetVideoVBRMaxBitrate(0) && wmv_.SetVideoVBRMaxBuffer(0);
     } else {
-        wmv_.SetVideoVBRMode(0);
-        wmv_.SetVideoQuality(ProfileInteger(p, "quality"));
-        wmv_.SetVideoBitrate(bitrate);
+        ok = ok && wmv_.SetVideoVBRMode(0) && wmv_.SetVideoQuality(ProfileInteger(p, "quality")) &&
+             wmv_.SetVideoBitrate(bitrate);
     }
-    wmv_.SetVideoBufferWindow(OrDefault(ProfileInteger(p, "vbufwin"), 3000));
-    wmv_.SetVideoFPS(rate);
-    wmv_.SetVideoSecsKeyframe(ProfileInteger(p, "secskeyframe"));
-    if (ProfileFlag(p, "usesystemprofile")) {
+    ok = ok && wmv_.SetVideoBufferWindow(OrDefault(ProfileInteger(p, "vbufwin"), 3000)) &&
+         (!videoOn_ || wmv_.SetVideoFPS(rate)) &&
+         wmv_.SetVideoSecsKeyframe(ProfileInteger(p, "secskeyframe"));
+    if (ok && ProfileFlag(p, "usesystemprofile")) {
         const QString wanted = ProfileText(p, "profilename").trimmed();
         int index = 0;
         for (int i = 0; i < wmv_.GetUseSystemProfileCount(); ++i)
@@ -150,17 +149,16 @@ bool TWMVEncoderObject::Open(const TOutputSettings& settings, const QString& out
                 index = i;
                 break;
             }
-        wmv_.SetUseSystemProfile(true, index);
+        ok = wmv_.SetUseSystemProfile(true, index);
     }
-    wmv_.SetVideoWidth(outputWidth_);
-    wmv_.SetVideoHeight(outputHeight_);
+    if (videoOn_)
+        ok = ok && wmv_.SetVideoWidth(outputWidth_) && wmv_.SetVideoHeight(outputHeight_);
     // The plug-in always receives IYUV pictures of the output size.
-    wmv_.SetInputParms(videoOn_, audioOn_, outputWidth_, outputHeight_, rate, PixelFormatIYUV,
-                       outputRate_, outputChannels_);
-    const bool ok = wmv_.SetupDestinationFile(outputPath);
+    ok = ok && wmv_.SetInputParms(videoOn_, audioOn_, outputWidth_, outputHeight_, rate,
+                                  PixelFormatIYUV, outputRate_, outputChannels_);
     const TMetadata& m = settings.Metadata;
-    wmv_.SetVideoTag(m.Title, m.Author, m.Rights, m.Comment, QString());
-    return ok;
+    return ok && wmv_.SetupDestinationFile(outputPath) &&
+           wmv_.SetVideoTag(m.Title, m.Author, m.Rights, m.Comment, QString());
 }
 
 bool TWMVEncoderObject::DoBegin() {
@@ -225,15 +223,17 @@ bool TRealEncoderObject::Open(const TOutputSettings& settings, const QString& ou
     double rate = 0;
     if (!PrepareSource(settings, source, rate))
         return false;
-    real_.CreateHandle();
-    real_.SetInputParms(videoOn_, audioOn_, outputWidth_, outputHeight_, rate, PixelFormatIYUV,
-                        outputRate_, outputChannels_);
+    if (!real_.CreateHandle() ||
+        !real_.SetInputParms(videoOn_, audioOn_, outputWidth_, outputHeight_, rate, PixelFormatIYUV,
+                             outputRate_, outputChannels_))
+        return false;
     if (!real_.SetupDestinationFile(outputPath))
         return false;
     if (!real_.SetupMediaProfile(ProfileInteger(p, "vmode"), ProfileInteger(p, "amode")))
         return false;
     const bool manual = ProfileInteger(p, "usepreset") == 0;
-    real_.SetParamsMode(manual);
+    if (!real_.SetParamsMode(manual))
+        return false;
     if (manual) {
         if (!real_.SetManualSettingsParams(ManualSettings(p, source.FrameRate)))
             return false;

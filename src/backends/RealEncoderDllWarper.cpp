@@ -24,10 +24,11 @@ void RealEncoderDllWarper::FreeHandle() {
     handle_ = 0;
 }
 
-void RealEncoderDllWarper::CreateHandle() {
+bool RealEncoderDllWarper::CreateHandle() {
     FreeHandle();
     if (allFound_)
         handle_ = p_Real_CreateEncoderHandle();
+    return handle_ != 0;
 }
 
 bool RealEncoderDllWarper::SetInputParms(bool video, bool audio, int width, int height, double fps,

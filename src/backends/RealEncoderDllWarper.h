@@ -20,8 +20,8 @@ class RealEncoderDllWarper {
 
     bool AllFound() const { return allFound_; }
     int32_t Handle() const { return handle_; }
-    // Frees any handle and, when the plug-in is complete, makes a fresh one.
-    void CreateHandle();
+    // Frees any handle and, when the plug-in is complete, makes a fresh one; false without one.
+    bool CreateHandle();
 
     bool SetInputParms(bool video, bool audio, int width, int height, double fps, int pixelFormat,
                        int sampleRate, int channels);

@@ -21,11 +21,10 @@ WM9EncoderDllWarper::WM9EncoderDllWarper(const char* library) : library_(library
 #define REELCAST_RESOLVE(name) all = library_.Resolve(#name, p_##name) && all;
     WEXMOOR_FUNCTIONS(REELCAST_RESOLVE)
 #undef REELCAST_RESOLVE
-    allFound_ = all;
-    if (allFound_) {
-        p_WMV_Init();
+    // A plug-in that cannot start counts as missing.
+    allFound_ = all && p_WMV_Init() != 0;
+    if (allFound_)
         handle_ = p_WMV_GetHandle();
-    }
 }
 
 WM9EncoderDllWarper::~WM9EncoderDllWarper() {

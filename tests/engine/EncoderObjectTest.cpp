@@ -242,6 +242,13 @@ TEST(EncoderObjectTest, MissingPluginsAndBadProfilesFailTheOpen) {
     TWMVEncoderObject wmv("libno-such-plugin.so");
     EXPECT_FALSE(wmv.Open(task.OutputSettings(), dir.File("x.wmv"), kSource));
     EXPECT_FALSE(wmv.BeginEncode());
+    // A setting the plug-in refuses fails the open; picture settings do not count for a source
+    // without pictures.
+    task.Profile.FindItem("aformat")->Value = "99";
+    EXPECT_FALSE(TWMVEncoderObject().Open(task.OutputSettings(), dir.File("y.wmv"), kSource));
+    task.ApplyProfile(WmvProfile());
+    EXPECT_TRUE(TWMVEncoderObject().Open(task.OutputSettings(), dir.File("z.wmv"),
+                                         SourceStreamInfo{0, 0, PixelFormatIYUV, 0, 44100, 2}));
     task.ApplyProfile(RealProfile());
     TRealEncoderObject real("libno-such-plugin.so");
     EXPECT_FALSE(real.Open(task.OutputSettings(), dir.File("x.rm"), kSource));
