@@ -7,7 +7,8 @@
 
 namespace reelcast {
 
-TProgramDataResult LoadProgramData() {
+TProgramDataResult LoadProgramData(TLibraryLogs logs) {
+    RouteLibraryLogs(logs);
     TProductInfo& info = ProductInfo();
     if (!info.LoadProductInfo(ProductInfoFilePath(), true))
         return TProgramDataResult::ProductInfoMissing;

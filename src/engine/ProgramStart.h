@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "backends/LibraryLog.h"
+
 namespace reelcast {
 
 // What the program and the command line read before they can convert anything.
@@ -11,9 +13,10 @@ enum class TProgramDataResult {
     CatalogueUnreadable,
 };
 
-// Reads the product information, the profile catalogue and the decoder mode map from the
-// program folder, in that order, stopping at the first that fails. A missing decoder mode map
-// leaves its defaults. Throws what reading the product information throws.
-TProgramDataResult LoadProgramData();
+// Routes the libraries' log lines as asked, then reads the product information, the profile
+// catalogue and the decoder mode map from the program folder, in that order, stopping at the
+// first that fails. A missing decoder mode map leaves its defaults. Throws what reading the
+// product information throws.
+TProgramDataResult LoadProgramData(TLibraryLogs logs = TLibraryLogs::Silent);
 
 }  // namespace reelcast

@@ -1,0 +1,107 @@
+#include "backends/LibraryLog.h"
+
+#include <SDL.h>
+#include <alsa/error.h>
+#include <gst/gst.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace reelcast {
+
+namespace {
+
+std::atomic<bool> shown{false};
+std::mutex outputLock;  // whole lines, whichever thread logs
+
+// One line under the library's name; text may end in a line break or not.
+void WriteLine(const char* library, const char* text) {
+    std::lock_guard lock(outputLock);
+    const size_t length = std::strlen(text);
+    std::fprintf(stderr, "%s: %s%s", library, text,
+                 length > 0 && text[length - 1] == '\n' ? "" : "\n");
+}
+
+void FfmpegLog(void* object, int level, const char* format, va_list args) {
+    if (!shown || level > AV_LOG_INFO)
+        return;
+    char text[1024];
+    static int atLineStart = 1;  // FFmpeg writes some lines in pieces; guarded by outputLock
+    std::lock_guard lock(outputLock);
+    const bool prefix = atLineStart;
+    if (av_log_format_line2(object, level, format, args, text, sizeof text, &atLineStart) < 0)
+        return;
+    std::fprintf(stderr, "%s%s", prefix ? "ffmpeg: " : "", text);
+}
+
+void GstreamerLog(GstDebugCategory* category, GstDebugLevel level, const gchar*, const gchar*, gint,
+                  GObject*, GstDebugMessage* message, gpointer) {
+    if (!shown)
+        return;
+    const gchar* text = gst_debug_message_get(message);
+    char line[1024];
+    std::snprintf(line, sizeof line, "%s %s: %s", gst_debug_level_get_name(level),
+                  gst_debug_category_get_name(category), text ? text : "");
+    WriteLine("gstreamer", line);
+}
+
+void GlibLog(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
+    if (!shown)
+        return;
+    char line[1024];
+    std::snprintf(line, sizeof line, "%s: %s", domain ? domain : "glib", message ? message : "");
+    WriteLine("glib", line);
+}
+
+void SdlLog(void*, int, SDL_LogPriority, const char* message) {
+    if (shown)
+        WriteLine("sdl", message ? message : "");
+}
+
+void AlsaLog(const char* file, int line, const char* function, int, const char* format, ...) {
+    if (!shown)
+        return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    char where[1280];
+    std::snprintf(where, sizeof where, "%s:%d (%s) %s", file ? file : "", line,
+                  function ? function : "", text);
+    WriteLine("alsa", where);
+}
+
+}  // namespace
+
+void RouteLibraryLogs(TLibraryLogs where) {
+    shown = where == TLibraryLogs::StandardError;
+    static const bool installed = [] {
+        // GStreamer puts its default printer back when it initialises, so it goes first; its
+        // FFmpeg plug-in takes FFmpeg's log over when it loads, so that is loaded first too.
+        if (gst_init_check(nullptr, nullptr, nullptr)) {
+            gst_debug_remove_log_function(gst_debug_log_default);
+            gst_debug_add_log_function(GstreamerLog, nullptr, nullptr);
+            if (GstPlugin* libav = gst_plugin_load_by_name("libav"))
+                gst_object_unref(libav);
+        }
+        av_log_set_callback(FfmpegLog);
+        g_log_set_default_handler(GlibLog, nullptr);
+        SDL_LogSetOutputFunction(SdlLog, nullptr);
+        snd_lib_error_set_handler(AlsaLog);
+        return true;
+    }();
+    (void)installed;
+    // Shown, GStreamer's warnings and errors are printed; it prints nothing by default.
+    if (shown && gst_is_initialized() && gst_debug_get_default_threshold() < GST_LEVEL_WARNING)
+        gst_debug_set_default_threshold(GST_LEVEL_WARNING);
+}
+
+}  // namespace reelcast

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+namespace reelcast {
+
+// Where the log lines of the libraries underneath the back-ends go: FFmpeg's, GStreamer's and
+// GLib's, SDL's and ALSA's. The program keeps no log; the command line shows them on request.
+enum class TLibraryLogs : std::uint8_t {
+    Silent = 0,
+    StandardError = 1,  // each line prefixed with the library's name
+};
+
+// Routes every one of those libraries through the program's own handler, which drops the lines
+// or writes them to standard error. Initialises GStreamer if nothing has yet. Call it from the
+// main thread, before decoding starts; calling it again only changes where the lines go. The
+// handler itself may be called from any thread.
+void RouteLibraryLogs(TLibraryLogs where);
+
+}  // namespace reelcast
