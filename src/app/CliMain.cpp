@@ -75,9 +75,9 @@ bool LoadProfile(const QString& wanted, TProfile& profile, QString& error) {
 
 void Configure(TConvertTaskBase& task, const CliOptions& o) {
     if (o.crop)
-        task.Crop = TEdges{o.cropLeft, o.cropTop, o.cropRight, o.cropBottom};
-    if (o.zoom >= 0)
-        task.ZoomMode = static_cast<TZoomMode>(o.zoom);
+        task.Crop = *o.crop;
+    if (o.zoom)
+        task.ZoomMode = *o.zoom;
     task.Title = o.title;
     task.Author = o.author;
     task.Year = o.year;
@@ -150,7 +150,7 @@ int Run(const CliOptions& o) {
     // The same start as the program's: product information, catalogue, decoder table.
     TProgramDataResult data;
     try {
-        data = LoadProgramData();
+        data = LoadProgramData(o.verbose ? TLibraryLogs::StandardError : TLibraryLogs::Silent);
     } catch (const std::exception& e) {
         Print(stderr, QStringLiteral("reelcast-cli: %1\n").arg(e.what()));
         return 1;
@@ -200,8 +200,7 @@ int Run(const CliOptions& o) {
         Print(stderr, QStringLiteral("reelcast-cli: cannot create %1\n").arg(outputDir));
         return 1;
     }
-    const TUsingDecodingMode mode =
-        o.decoder >= 0 ? static_cast<TUsingDecodingMode>(o.decoder) : settings.UsingDecodingMode;
+    const TUsingDecodingMode mode = o.decoder.value_or(settings.UsingDecodingMode);
 
     // Read every file the way the program adds it; the unreadable ones are reported and skipped.
     std::vector<std::unique_ptr<TVideoConvertTask>> readable;
@@ -274,6 +273,10 @@ int main(int argc, char** argv) {
     if (!parsed.options) {
         Print(stderr, QStringLiteral("reelcast-cli: %1\n\n%2").arg(parsed.error, CliUsage()));
         return 2;
+    }
+    if (parsed.options->help) {
+        Print(stdout, CliUsage());
+        return 0;
     }
     return Run(*parsed.options);
 }

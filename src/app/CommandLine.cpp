@@ -8,6 +8,7 @@ QString CliUsage() {
     return QStringLiteral(
         "Usage: reelcast-cli --list-profiles\n"
         "       reelcast-cli [options] FILE...\n"
+        "       reelcast-cli --help\n"
         "\n"
         "Converts each FILE (or all of them, merged into one output) with an output profile.\n"
         "\n"
@@ -26,7 +27,10 @@ QString CliUsage() {
         "  --title, --author, --year, --copyright, --comment TEXT\n"
         "                             metadata of the outputs\n"
         "  --decoder MODE             auto, builtin or directshow\n"
-        "  --quiet                    no progress\n");
+        "  --quiet                    no progress\n"
+        "  --verbose                  the log lines of FFmpeg, GStreamer and the sound\n"
+        "                             libraries, which are hidden otherwise\n"
+        "  -h, --help                 this text\n");
 }
 
 std::optional<double> ParseTime(const QString& text) {
@@ -47,6 +51,12 @@ std::optional<double> ParseTime(const QString& text) {
 ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     CliOptions o;
     ParsedCommandLine result;
+    // Asking for help needs nothing else and is answered whatever else is wrong.
+    if (arguments.contains(QStringLiteral("-h")) || arguments.contains(QStringLiteral("--help"))) {
+        o.help = true;
+        result.options = o;
+        return result;
+    }
     auto fail = [&result](const QString& message) {
         result.error = message;
         return result;
@@ -96,17 +106,21 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
             }
             if (!ok)
                 return fail(QStringLiteral("--crop needs four whole numbers: L,T,R,B"));
-            o.crop = true;
-            o.cropLeft = numbers[0];
-            o.cropTop = numbers[1];
-            o.cropRight = numbers[2];
-            o.cropBottom = numbers[3];
+            o.crop = TEdges{numbers[0], numbers[1], numbers[2], numbers[3]};
         } else if (name == u"--zoom") {
             if (!value(v))
                 return fail(QStringLiteral("--zoom needs a mode"));
-            const QStringList modes{"letterbox", "full", "panscan", "4:3", "16:9"};
-            o.zoom = static_cast<int>(modes.indexOf(v.toLower()));
-            if (o.zoom < 0)
+            static const std::pair<const char*, TZoomMode> kModes[] = {
+                {"letterbox", TZoomMode::LetterBox},
+                {"full", TZoomMode::Full},
+                {"panscan", TZoomMode::PanAndScan},
+                {"4:3", TZoomMode::Aspect4x3},
+                {"16:9", TZoomMode::Aspect16x9}};
+            o.zoom.reset();
+            for (const auto& [text, mode] : kModes)
+                if (v.toLower() == QLatin1String(text))
+                    o.zoom = mode;
+            if (!o.zoom)
                 return fail(QStringLiteral("--zoom takes letterbox, full, panscan, 4:3 or 16:9"));
         } else if (name == u"--split-time") {
             if (!value(v))
@@ -148,12 +162,20 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         } else if (name == u"--decoder") {
             if (!value(v))
                 return fail(QStringLiteral("--decoder needs a mode"));
-            const QStringList modes{"auto", "builtin", "directshow"};
-            o.decoder = static_cast<int>(modes.indexOf(v.toLower()));
-            if (o.decoder < 0)
+            static const std::pair<const char*, TUsingDecodingMode> kModes[] = {
+                {"auto", TUsingDecodingMode::Automatic},
+                {"builtin", TUsingDecodingMode::BuiltInOnly},
+                {"directshow", TUsingDecodingMode::DirectShowOnly}};
+            o.decoder.reset();
+            for (const auto& [text, mode] : kModes)
+                if (v.toLower() == QLatin1String(text))
+                    o.decoder = mode;
+            if (!o.decoder)
                 return fail(QStringLiteral("--decoder takes auto, builtin or directshow"));
         } else if (name == u"--quiet") {
             o.quiet = true;
+        } else if (name == u"--verbose") {
+            o.verbose = true;
         } else if (arg.startsWith(u'-') && arg != u"-") {
             return fail(QStringLiteral("unknown option %1").arg(arg));
         } else {

@@ -6,25 +6,29 @@
 #include <utility>
 #include <vector>
 
+#include "backends/FrameGeometry.h"
+#include "core/Settings.h"
+
 namespace reelcast {
 
 // What reelcast-cli was asked to do.
 struct CliOptions {
+    bool help = false;
     bool listProfiles = false;
     QString profile;  // a catalogue entry "Category/Format/Profile", or a profile file
     QString outputDir;
     std::vector<std::pair<QString, QString>> sets;
-    bool crop = false;
-    int cropLeft = 0, cropTop = 0, cropRight = 0, cropBottom = 0;
-    int zoom = -1;  // -1: the task's default
+    std::optional<TEdges> crop;
+    std::optional<TZoomMode> zoom;  // none: the task's default
     double splitTime = 0;
     int splitSizeMB = 0;
     std::vector<std::pair<double, double>> segments;  // -1: open
     bool wholeOne = false;
     bool merge = false;
     QString title, author, year, copyright, comment;
-    int decoder = -1;  // -1 the settings' mode, 0 auto, 1 built-in, 2 DirectShow
-    bool quiet = false;
+    std::optional<TUsingDecodingMode> decoder;  // none: the settings' mode
+    bool quiet = false;                         // no progress lines
+    bool verbose = false;                       // the libraries' own log lines
     QStringList files;
 };
 

@@ -60,6 +60,31 @@ TEST(CliTest, ConvertsWholeFilesWithTheDefaultProfileAndMetadata) {
     EXPECT_EQ(probe.Tag("title"), "Harbour");
 }
 
+TEST(CliTest, HelpAndTheLibrariesLogLines) {
+    TempDir home, out;
+    for (const char* option : {"-h", "--help"}) {
+        const CliRun help = RunCli({option}, home.Path());
+        EXPECT_EQ(help.exitCode, 0) << option;
+        EXPECT_TRUE(help.out.startsWith("Usage: reelcast-cli")) << help.out.toStdString();
+        EXPECT_TRUE(help.out.contains("--verbose"));
+        EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
+    }
+    // The encoder's statistics are library log lines: hidden unless asked for, through either
+    // decoder.
+    for (const char* decoder : {"builtin", "directshow"}) {
+        const CliRun quiet = RunCli({"-o", out.Path(), "--quiet", "--decoder", decoder, "--set",
+                                     "preset=ultrafast", Fixture("small.mp4")},
+                                    home.Path());
+        EXPECT_EQ(quiet.exitCode, 0) << decoder;
+        EXPECT_TRUE(quiet.err.isEmpty()) << decoder << ": " << quiet.err.toStdString();
+    }
+    const CliRun verbose = RunCli(
+        {"-o", out.Path(), "--quiet", "--verbose", "--decoder", "builtin", Fixture("small.mp4")},
+        home.Path());
+    EXPECT_EQ(verbose.exitCode, 0);
+    EXPECT_TRUE(verbose.err.contains("ffmpeg: [libx264")) << verbose.err.toStdString();
+}
+
 TEST(CliTest, SplitsByTimeWithProgress) {
     TempDir home, out;
     const CliRun r = RunCli({"-o", out.Path(), "-p", "General Video/AVI/AVI Video (MPEG-4 + MP3)",

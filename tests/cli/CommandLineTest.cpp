@@ -44,16 +44,17 @@ TEST(CommandLineTest, ReadsEveryOption) {
     ASSERT_EQ(o.sets.size(), 2u);
     EXPECT_EQ(o.sets[1].first, "ab");
     EXPECT_EQ(o.sets[1].second, "96");
-    EXPECT_TRUE(o.crop);
-    EXPECT_EQ(o.cropTop, 4);
-    EXPECT_EQ(o.zoom, 4);
+    EXPECT_EQ(o.crop, (TEdges{8, 4, 8, 4}));
+    EXPECT_EQ(o.zoom, TZoomMode::Aspect16x9);
     ASSERT_EQ(o.segments.size(), 2u);
     EXPECT_EQ(o.segments[0], (std::pair<double, double>{10, 20}));
     EXPECT_EQ(o.segments[1], (std::pair<double, double>{30, -1}));
     EXPECT_TRUE(o.wholeOne);
     EXPECT_EQ(o.year, "2026");
-    EXPECT_EQ(o.decoder, 2);
+    EXPECT_EQ(o.decoder, TUsingDecodingMode::DirectShowOnly);
     EXPECT_TRUE(o.quiet);
+    EXPECT_FALSE(o.verbose);
+    EXPECT_FALSE(o.help);
     EXPECT_EQ(o.files, (QStringList{"a.avi", "b.mkv"}));
 }
 
@@ -81,6 +82,19 @@ TEST(CommandLineTest, UsageErrors) {
         EXPECT_FALSE(p.error.isEmpty());
     }
     EXPECT_TRUE(ParseCommandLine({"--list-profiles"}).options);
+    // Help needs nothing else, and wins over what else is there.
+    for (const QStringList& args :
+         {QStringList{"-h"}, QStringList{"--help"}, QStringList{"--zoom", "wide", "--help"}}) {
+        const ParsedCommandLine p = ParseCommandLine(args);
+        ASSERT_TRUE(p.options) << args.join(' ').toStdString();
+        EXPECT_TRUE(p.options->help);
+    }
+    const ParsedCommandLine plain = ParseCommandLine({"a.avi"});
+    ASSERT_TRUE(plain.options);
+    EXPECT_FALSE(plain.options->crop);
+    EXPECT_FALSE(plain.options->zoom);
+    EXPECT_FALSE(plain.options->decoder);
+    EXPECT_TRUE(ParseCommandLine({"--verbose", "a.avi"}).options->verbose);
 }
 
 TEST(CommandLineTest, Times) {
