@@ -219,22 +219,11 @@ bool BuiltInDecoder::MediaInfoAdapter(void* p, const CodecMediaInfo* info) {
     DecodedStreamInfo s;
     s.Duration = info->duration;
     s.HasVideo = info->has_video;
-    if (info->has_video && info->video_count > 0) {
-        const CodecVideoEntry& v =
-            info->video[std::clamp(self->videoStream_, 0, info->video_count - 1)];
-        s.Width = v.width;
-        s.Height = v.height;
-        s.FrameRate = v.frame_rate;
-    }
-    s.PixelFormat = info->pixel_format;
     s.HasAudio = info->has_audio;
     s.BitsPerSample = 16;
-    if (info->has_audio && info->audio_count > 0) {
-        const CodecAudioEntry& a =
-            info->audio[std::clamp(self->audioStream_, 0, info->audio_count - 1)];
-        s.SampleRate = a.sample_rate;
-        s.Channels = a.channels;
-    }
+    s.Stream = ChosenStreams(
+        info->video, info->has_video ? info->video_count : 0, self->videoStream_, info->audio,
+        info->has_audio ? info->audio_count : 0, self->audioStream_, info->pixel_format);
     return self->OnMediaInfo(&s);
 }
 

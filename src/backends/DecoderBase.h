@@ -4,22 +4,19 @@
 #include <cstdint>
 #include <functional>
 
+#include "backends/SourceStreamInfo.h"
 #include "quillon/quillon.h"
 
 namespace reelcast {
 
-// What a decoder hands over when decoding starts.
+// What a decoder hands over when decoding starts: the file's length and flags, and the picture
+// and sound it decodes, described as the encoder receives them.
 struct DecodedStreamInfo {
     double Duration = 0;
     uint8_t HasVideo = 0;
-    int32_t Width = 0;
-    int32_t Height = 0;
-    double FrameRate = 0;
-    uint8_t PixelFormat = 0;
     uint8_t HasAudio = 0;
     int32_t BitsPerSample = 0;
-    int32_t SampleRate = 0;
-    int32_t Channels = 0;
+    SourceStreamInfo Stream;
 };
 
 enum DecoderState : int32_t {

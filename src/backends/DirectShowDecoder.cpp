@@ -46,17 +46,16 @@ bool DirectShowDecoder::StartDecode() {
         return false;
     if (handle_) {
         const int32_t state = DS_GetState(handle_);
-        if (state == 1)
+        if (state == DSStateRunning)
             return true;
-        if (state == 3) {
-            DS_StartDecode(handle_);
-            return true;
-        }
+        if (state == DSStatePaused)
+            return DS_StartDecode(handle_) != 0;
     }
     Release();
     handle_ = DS_CreateFerruleHandle();
     if (!handle_)
         return false;
+    // Both are kept for the open and answer false before it.
     DS_SetDisplayWindow(handle_, 0);
     DS_SetDecodeRange(handle_, rangeStart_, rangeEnd_);
     const DecoderParameters p = Parameters(true);
@@ -93,14 +92,14 @@ bool DirectShowDecoder::StartPreview(uintptr_t) {
 bool DirectShowDecoder::Pause() {
     if (!handle_)
         return false;
-    return DS_GetState(handle_) == 1 ? DS_Pause(handle_) : true;
+    return DS_GetState(handle_) == DSStateRunning ? DS_Pause(handle_) : true;
 }
 
 bool DirectShowDecoder::Stop() {
     if (!handle_)
         return false;
     const int32_t state = DS_GetState(handle_);
-    if (state != 1 && state != 3)
+    if (state != DSStateRunning && state != DSStatePaused)
         return false;
     Release();
     return true;
@@ -113,8 +112,8 @@ bool DirectShowDecoder::GetPosition(double* seconds) {
 bool DirectShowDecoder::SetPosition(double seconds) {
     if (!handle_)
         return false;
-    if (GetState() == DecoderStopped)
-        DS_StartDecode(handle_);
+    if (GetState() == DecoderStopped && !DS_StartDecode(handle_))
+        return false;
     return DS_SetCurrentPosition(handle_, seconds);
 }
 
@@ -122,11 +121,11 @@ DecoderState DirectShowDecoder::GetState() {
     if (!handle_)
         return DecoderStopped;
     switch (DS_GetState(handle_)) {
-        case 1:
+        case DSStateRunning:
             return previewing_ ? DecoderPreviewing : DecoderDecoding;
-        case 2:
+        case DSStateStopped:
             return DecoderStopped;
-        case 3:
+        case DSStatePaused:
             return DecoderPaused;
         default:
             return DecoderUnknown;
@@ -142,14 +141,10 @@ void DirectShowDecoder::MediaInfoAdapter(void* p, const GraphMediaInfo* info) {
     DecodedStreamInfo s;
     s.Duration = info->duration;
     s.HasVideo = info->has_video;
-    s.Width = info->width;
-    s.Height = info->height;
-    s.FrameRate = info->frame_rate;
-    s.PixelFormat = info->pixel_format;
     s.HasAudio = info->has_audio;
     s.BitsPerSample = info->bits_per_sample;
-    s.SampleRate = info->sample_rate;
-    s.Channels = info->channels;
+    s.Stream = SourceStreamInfo{info->width,      info->height,      info->pixel_format,
+                                info->frame_rate, info->sample_rate, info->channels};
     self->width_ = info->width;
     self->height_ = info->height;
     self->pixelFormat_ = info->pixel_format;

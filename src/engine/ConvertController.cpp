@@ -182,7 +182,7 @@ void TConvertController::InstallWholeFileHandlers(DecoderBase& decoder) {
             MediaInfoSeen = true;
             if (!OpenOutput(Task, MakeUniqueName(Task->OutputFile)))
                 return false;
-            PostBegin(info->Width, info->Height, 0, info->PixelFormat);
+            PostBegin(info->Stream.Width, info->Stream.Height, 0, info->Stream.PixelFormat);
             return true;
         },
         [this](double start, double end, Picture* picture) {
@@ -334,7 +334,8 @@ void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {
     decoder.SetCallbacks(
         [this](const DecodedStreamInfo* info) {
             MediaInfoSeen = true;
-            PostBegin(info->Width, info->Height, SegmentIndex, info->PixelFormat);
+            PostBegin(info->Stream.Width, info->Stream.Height, SegmentIndex,
+                      info->Stream.PixelFormat);
             const TSplitInfo& split = Task->SplitInfo;
             std::lock_guard lock(EncoderLock);
             const bool newOutput = split.SplitMode == TSplitMode::BySize || !split.WholeOne ||
@@ -377,8 +378,8 @@ void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {
 void TConvertController::InstallPreviewHandlers(DecoderBase& decoder) {
     decoder.SetCallbacks(
         [this](const DecodedStreamInfo* info) {
-            AllocPreviewPicture(info->Width, info->Height, info->PixelFormat);
-            const int w = info->Width, h = info->Height, f = info->PixelFormat;
+            AllocPreviewPicture(info->Stream.Width, info->Stream.Height, info->Stream.PixelFormat);
+            const int w = info->Stream.Width, h = info->Stream.Height, f = info->Stream.PixelFormat;
             Post(this, [this, w, h, f] {
                 for (auto& l : Listeners)
                     if (l->Enabled)

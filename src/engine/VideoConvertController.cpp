@@ -42,6 +42,7 @@ void TVideoConvertController::FreeDecoder() {
 bool TVideoConvertController::Convert() {
     FreeDecoder();
     DecoderBase* d = GetDecoder();
+    GetSourceStreamInfo();  // made here: the decoder threads only read it
     InstallWholeFileHandlers(*d);
     return d->StartDecode();
 }
@@ -49,6 +50,7 @@ bool TVideoConvertController::Convert() {
 bool TVideoConvertController::ConvertSegment(const TSplitSegment& segment) {
     FreeDecoder();
     DecoderBase* d = GetDecoder();
+    GetSourceStreamInfo();
     InstallSegmentHandlers(*d);
     d->SetDecodeRange(segment.StartTime, segment.EndTime);
     return d->StartDecode();
@@ -56,7 +58,9 @@ bool TVideoConvertController::ConvertSegment(const TSplitSegment& segment) {
 
 DecoderBase* TVideoConvertController::FreshDecoder() {
     FreeDecoder();
-    return GetDecoder();
+    DecoderBase* d = GetDecoder();
+    GetSourceStreamInfo();
+    return d;
 }
 
 bool TVideoConvertController::StartPreview(int mode) {
@@ -123,20 +127,11 @@ SourceStreamInfo TVideoConvertController::GetSourceStreamInfo() {
     if (StreamInfoCached)
         return StreamInfo;
     DecoderBase* d = GetDecoder();
-    if (VideoInfo->videoCount > 0) {
-        const CodecVideoEntry& v =
-            VideoInfo->videoStreams[std::clamp(d->GetVideoStream(), 0, VideoInfo->videoCount - 1)];
-        StreamInfo.Width = v.width;
-        StreamInfo.Height = v.height;
-        StreamInfo.FrameRate = v.frame_rate;
-        StreamInfo.PixelFormat = VideoInfo->pixelFormat;
-    }
-    if (VideoInfo->audioCount > 0) {
-        const CodecAudioEntry& a =
-            VideoInfo->audioStreams[std::clamp(d->GetAudioStream(), 0, VideoInfo->audioCount - 1)];
-        StreamInfo.SampleRate = a.sample_rate;
-        StreamInfo.Channels = a.channels;
-    }
+    // Pictures, when there are none, keep the format the pipeline works in.
+    StreamInfo = ChosenStreams(
+        VideoInfo->videoStreams, VideoInfo->videoCount, d->GetVideoStream(),
+        VideoInfo->audioStreams, VideoInfo->audioCount, d->GetAudioStream(),
+        VideoInfo->videoCount > 0 ? int32_t{VideoInfo->pixelFormat} : int32_t{PixelFormatIYUV});
     StreamInfoCached = true;
     return StreamInfo;
 }

@@ -66,7 +66,8 @@ void TVideoMergeController::InstallMergeHandlers(DecoderBase& decoder) {
     decoder.SetCallbacks(
         [this](const DecodedStreamInfo* info) {
             MediaInfoSeen = true;
-            PostBegin(info->Width, info->Height, itemIndex_, info->PixelFormat);
+            PostBegin(info->Stream.Width, info->Stream.Height, itemIndex_,
+                      info->Stream.PixelFormat);
             TVideoConvertTask* item = MergeTask->ItemAt(itemIndex_);
             std::lock_guard lock(EncoderLock);
             if (itemIndex_ == MergeTask->FirstCheckedItem() || !Encoder)

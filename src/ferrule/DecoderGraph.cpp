@@ -568,11 +568,11 @@ bool DecoderGraph::SetDecodeRange(double start, double end) {
 int32_t DecoderGraph::GetState() const {
     switch (state_) {
         case State::Running:
-            return 1;
+            return DSStateRunning;
         case State::Paused:
-            return 3;
+            return DSStatePaused;
         default:
-            return 2;
+            return DSStateStopped;
     }
 }
 

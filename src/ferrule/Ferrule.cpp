@@ -123,7 +123,7 @@ uint8_t DS_SetCurrentPosition(uint32_t handle, double seconds) {
 
 int32_t DS_GetState(uint32_t handle) {
     const auto g = Find(handle);
-    return g ? g->GetState() : 2;
+    return g ? g->GetState() : DSStateStopped;
 }
 
 uint8_t DS_SetVolume(uint32_t handle, int32_t percent) {

@@ -90,10 +90,10 @@ TEST_P(DecoderWrapperTest, DeliversTheWholeFile) {
     EXPECT_NEAR(c.info.Duration, probe.duration, 0.15);
     if (const ProbeStream* v = probe.First("video")) {
         EXPECT_EQ(c.info.HasVideo, 1);
-        EXPECT_EQ(c.info.Width, v->width);
-        EXPECT_EQ(c.info.Height, v->height);
-        EXPECT_NEAR(c.info.FrameRate, 25, 0.01);
-        EXPECT_EQ(c.info.PixelFormat, PixelFormatIYUV);
+        EXPECT_EQ(c.info.Stream.Width, v->width);
+        EXPECT_EQ(c.info.Stream.Height, v->height);
+        EXPECT_NEAR(c.info.Stream.FrameRate, 25, 0.01);
+        EXPECT_EQ(c.info.Stream.PixelFormat, PixelFormatIYUV);
         EXPECT_EQ(c.format, PixelFormatIYUV);
         EXPECT_EQ(c.width, v->width);
         EXPECT_EQ(c.frames, CountVideoFrames(path));
@@ -101,8 +101,8 @@ TEST_P(DecoderWrapperTest, DeliversTheWholeFile) {
     }
     if (const ProbeStream* a = probe.First("audio")) {
         EXPECT_EQ(c.info.HasAudio, 1);
-        EXPECT_EQ(c.info.SampleRate, a->sampleRate);
-        EXPECT_EQ(c.info.Channels, a->channels);
+        EXPECT_EQ(c.info.Stream.SampleRate, a->sampleRate);
+        EXPECT_EQ(c.info.Stream.Channels, a->channels);
         EXPECT_EQ(c.info.BitsPerSample, 16);
         const double expected = static_cast<double>(CountAudioSamples(path));
         EXPECT_NEAR(c.audioBytes / (2.0 * a->channels), expected, 0.02 * expected);
@@ -239,7 +239,7 @@ TEST(BuiltInDecoderTest, ChoosesItsStreams) {
     EXPECT_EQ(d.GetAudioStream(), 1);
     ASSERT_TRUE(d.StartDecode());
     ASSERT_TRUE(PumpUntil([&] { return c.finished > 0; }));
-    EXPECT_EQ(c.info.SampleRate, 22050);
-    EXPECT_EQ(c.info.Channels, 1);
+    EXPECT_EQ(c.info.Stream.SampleRate, 22050);
+    EXPECT_EQ(c.info.Stream.Channels, 1);
     EXPECT_NEAR(c.audioBytes / 2.0, 3 * 22050, 0.02 * 3 * 22050);
 }

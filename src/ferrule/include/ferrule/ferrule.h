@@ -39,6 +39,13 @@ typedef struct GraphMediaInfo {
     int32_t channels;
 } GraphMediaInfo;
 
+/* What DS_GetState answers. */
+typedef enum DSState {
+    DSStateRunning = 1,
+    DSStateStopped = 2, /* also for a handle without a file, or an unknown one */
+    DSStatePaused = 3,
+} DSState;
+
 /* Start and stop are seconds from the start of the file; the data is valid during the call only.
  * Answering 0 stops the delivery, and the run ends as after an error. */
 typedef uint8_t (*DSSampleCallback)(void* context, double start, double stop, uint8_t* data,
@@ -80,7 +87,7 @@ typedef struct DecoderParameters {
 /* 100 */ FERRULE_API uint8_t DS_Stop(uint32_t handle);
 /* 110 */ FERRULE_API uint8_t DS_GetCurrentPosition(uint32_t handle, double* seconds);
 /* 120 */ FERRULE_API uint8_t DS_SetCurrentPosition(uint32_t handle, double seconds);
-/* 130 */ FERRULE_API int32_t DS_GetState(uint32_t handle); /* 1 running, 3 paused, 2 otherwise */
+/* 130 */ FERRULE_API int32_t DS_GetState(uint32_t handle); /* a DSState */
 /* 140 */ FERRULE_API uint8_t DS_SetVolume(uint32_t handle, int32_t percent);
 
 #ifdef __cplusplus
