@@ -27,8 +27,17 @@ enum DecoderState : int32_t {
     DecoderPreviewing = 4,
 };
 
-// A source file decoding through one back-end. Callbacks arrive on the back-end's threads; times
-// are seconds from the start of the file, pictures are IYUV and sound is 16-bit PCM.
+// A source file decoding through one back-end. Times are seconds from the start of the file,
+// pictures are IYUV and sound is 16-bit interleaved PCM.
+//
+// Threads: create, call and destroy a decoder on the main thread, and set its callbacks before
+// a start. The callbacks arrive on the back-end's threads (docs/development.md has the table):
+// the built-in decoder calls all four on its worker thread; the DirectShow decoder gives the media
+// information inside StartDecode, pictures and sound on two streaming threads at once, and the
+// end on the main thread. A picture is valid during its callback only. A picture or sound
+// callback answering false stops the delivery. The end notice comes exactly once per start that
+// answered true, also when decoding fails or is stopped early; a start that answers false sends
+// nothing more.
 class DecoderBase {
   public:
     using MediaInfoCallback = std::function<bool(const DecodedStreamInfo*)>;

@@ -15,8 +15,11 @@
 
 namespace reelcast {
 
-// Turns the decoded pictures and sound of one conversion into the output file. Calls are
-// serialised: the video and the audio callbacks never enter one encoder at the same moment.
+// Turns the decoded pictures and sound of one conversion into the output file. The controller
+// opens, feeds and closes it on decoder threads as well as on the main thread; calls are
+// serialised, so the video and the audio callbacks never enter one encoder at the same moment.
+// Every operation answers false when a step of it failed, and Open fails on any setting its
+// back-end refuses.
 class TEncoderObject {
   public:
     virtual ~TEncoderObject() = default;

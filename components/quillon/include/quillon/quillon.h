@@ -120,9 +120,11 @@ typedef struct CodecMediaInfo {
     CodecAudioEntry audio[16];
 } CodecMediaInfo;
 
-/* Times are seconds from the start of the file. A video or audio callback answering false stops
- * delivery; the finished callback still comes, once per Start or Preview. context is passed back
- * unchanged. */
+/* The callbacks run on the decoder's worker thread. Times are seconds from the start of the file.
+ * The media information comes first, unless the run cannot begin where it should (a seek that
+ * fails); a picture is valid during its call only. A video or audio callback answering false
+ * stops delivery; the finished callback still comes, once per Start or Preview. context is passed
+ * back unchanged. */
 typedef bool (*CodecMediaInfoCallback)(void* context, const CodecMediaInfo* info);
 typedef bool (*CodecVideoCallback)(void* context, double start, double stop, Picture* picture);
 typedef bool (*CodecAudioCallback)(void* context, double start, double stop, uint8_t* data,

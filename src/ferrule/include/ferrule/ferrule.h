@@ -4,7 +4,10 @@
  * Handles are small numbers from DS_CreateFerruleHandle; 0 is none. Call every function of a
  * handle from the thread that created it; that thread must run a GLib main loop (Qt's event loop
  * does), which is where the end of a file is noticed. Callbacks arrive on streaming threads, except
- * on-started (in DS_StartDecode) and on-stopped (where the run stops). Strings are UTF-8. */
+ * on-started (in DS_StartDecode) and on-stopped (on the handle's thread, where the run stops: the
+ * end of the file, an error, DS_Stop or DS_FreeFerruleHandle). A DS_StartDecode that fails does
+ * not call on-stopped. DS_FreeFerruleHandle waits for a call on the same handle that runs on
+ * another thread. Strings are UTF-8. */
 #ifndef FERRULE_FERRULE_H
 #define FERRULE_FERRULE_H
 
