@@ -175,35 +175,57 @@ QString TStagedUpdate::StagingFolder() const {
     return staging_->path();
 }
 
-bool TStagedUpdate::Install(QString& error) {
-    const TUpdateSettings& s = offer_.Settings;
-    const auto log = [&](const QString& text) { WriteUpdateLog(s.LogPath, text); };
-    const QString programFolder = QDir(s.ProgramFolder).absolutePath();
-    TFolderSwap swap(staging_->filePath(kNewFolder), programFolder, staging_->filePath(kOldFolder));
-    if (!swap.Apply()) {
+void TStagedUpdate::Log(const QString& text) const {
+    WriteUpdateLog(offer_.Settings.LogPath, text);
+}
+
+bool TStagedUpdate::PutInPlace(QString& error) {
+    if (swap_) {
+        error = QStringLiteral("The new files are already in place.");
+        return false;
+    }
+    const QString programFolder = QDir(offer_.Settings.ProgramFolder).absolutePath();
+    auto swap = std::make_unique<TFolderSwap>(staging_->filePath(kNewFolder), programFolder,
+                                              staging_->filePath(kOldFolder));
+    if (!swap->Apply()) {
         error = QStringLiteral(
                     "The new files could not be put in place; the program was left as "
                     "it was. %1")
-                    .arg(swap.Error());
-        log(QStringLiteral("Install failed: ") + error);
+                    .arg(swap->Error());
+        Log(QStringLiteral("Install failed: ") + error);
         return false;
     }
-    log(QStringLiteral("Version %1 installed into %2").arg(offer_.Control.Version, programFolder));
-    const QString program = QDir(programFolder).filePath(s.ExecutableName);
-    if (!QProcess::startDetached(program, {}, programFolder)) {
-        const bool restored = swap.Rollback();
-        error = restored ? QStringLiteral(
-                               "The new version could not be started; the previous "
-                               "version was put back.")
-                         : QStringLiteral(
-                               "The new version could not be started, and the previous "
-                               "version could not be put back completely. %1")
-                               .arg(swap.Error());
-        log(QStringLiteral("Install failed: ") + error);
-        return false;
-    }
-    log(QStringLiteral("Started %1").arg(program));
+    swap_ = std::move(swap);
+    Log(QStringLiteral("Version %1 installed into %2").arg(offer_.Control.Version, programFolder));
     return true;
+}
+
+bool TStagedUpdate::StartNewProgram(QString& error) {
+    if (!swap_) {
+        error = QStringLiteral("The new files are not in place.");
+        return false;
+    }
+    const QString programFolder = QDir(offer_.Settings.ProgramFolder).absolutePath();
+    const QString program = QDir(programFolder).filePath(offer_.Settings.ExecutableName);
+    if (QProcess::startDetached(program, {}, programFolder)) {
+        Log(QStringLiteral("Started %1").arg(program));
+        return true;
+    }
+    const bool restored = swap_->Rollback();
+    error = restored ? QStringLiteral(
+                           "The new version could not be started; the previous "
+                           "version was put back.")
+                     : QStringLiteral(
+                           "The new version could not be started, and the previous "
+                           "version could not be put back completely. %1")
+                           .arg(swap_->Error());
+    swap_.reset();
+    Log(QStringLiteral("Install failed: ") + error);
+    return false;
+}
+
+bool TStagedUpdate::Install(QString& error) {
+    return PutInPlace(error) && StartNewProgram(error);
 }
 
 TPrepareResult PrepareUpdate(const TUpdateOffer& offer, const TPrepareCallbacks& callbacks) {

@@ -12,6 +12,8 @@ class QTemporaryDir;
 
 namespace reelcast {
 
+class TFolderSwap;
+
 // A downloaded, verified and unpacked update waiting in its staging folder beside the program
 // folder. Destroying it removes the staging folder with everything in it.
 class TStagedUpdate {
@@ -24,14 +26,22 @@ class TStagedUpdate {
     const TUpdateOffer& Offer() const { return offer_; }
     QString StagingFolder() const;
 
-    // Moves the new files into the program folder and starts the new program. False, with error
-    // set and the program folder as it was, when a file cannot be put in place or the new program
-    // does not start. The files it replaced go with the staging folder.
+    // Moves the new files into the program folder. False, with error set and the program folder
+    // as it was, when a file cannot be put in place. The files it replaced go with the staging
+    // folder.
+    bool PutInPlace(QString& error);
+    // Starts the new program once its files are in place. When it does not start, the previous
+    // files are put back and false returned with error set.
+    bool StartNewProgram(QString& error);
+    // Both steps at once.
     bool Install(QString& error);
 
   private:
+    void Log(const QString& text) const;
+
     TUpdateOffer offer_;
     std::unique_ptr<QTemporaryDir> staging_;
+    std::unique_ptr<TFolderSwap> swap_;  // once the files are in place
 };
 
 enum class TPrepareStatus { Ready, Failed, Cancelled };
