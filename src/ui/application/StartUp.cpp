@@ -15,6 +15,8 @@
 #include "ui/application/Application.h"
 #include "ui/mainwindow/MainForm.h"
 #include "ui/resources/ResourceForm.h"
+#include "ui/update/UpdatePresenter.h"
+#include "update/Updater.h"
 
 namespace reelcast {
 
@@ -82,14 +84,19 @@ int RunSteps(QApplication& app, const StartUpHooks& hooks) {
         LoadResources(*resources);
         mainForm = std::make_unique<TMainForm>();
     }
+    std::unique_ptr<TStagedUpdate> installedUpdate;
     if (!ending) {
+        TUpdatePresenter updates(*mainForm);
         mainForm->show();
         if (hooks.mainWindowShown)
             hooks.mainWindowShown(*mainForm);
         QApplication::exec();
+        installedUpdate = updates.TakeInstalledUpdate();
     }
     mainForm.reset();
     SaveAndFreeSettings();
+    if (installedUpdate)
+        StartInstalledVersion(*installedUpdate);
     return 0;
 }
 
