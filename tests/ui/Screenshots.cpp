@@ -31,6 +31,7 @@
 #include "ui/dialogs/LoadFailedListForm.h"
 #include "ui/dialogs/MetaDataForm.h"
 #include "ui/resources/ResourceForm.h"
+#include "ui/update/UpdateWizardForm.h"
 
 using namespace reelcast;
 
@@ -174,5 +175,22 @@ int main(int argc, char** argv) {
         ok &= Shoot(streams, folder);
     }
     ok &= ShootAnalysis(folder);
+    {
+        TUpdateOffer offer;
+        offer.Settings = TUpdateSettings::FromProductInfo();
+        offer.Control.Version = QStringLiteral("3.6.0");
+        offer.Control.Build = QStringLiteral("20270301");
+        offer.Control.PackageSize = QStringLiteral("48213344");
+        offer.WhatsNew = QStringLiteral(
+            "Version 3.6.0\n\n"
+            "- Adding a folder of several hundred files no longer makes the window wait.\n"
+            "- New profiles for phones and tablets with 1080p screens.\n"
+            "- The preview keeps its place when a segment is split by hand.\n"
+            "- Snapshots are saved as PNG when the folder asks for it.\n"
+            "- Fixes for sources whose sound starts after the picture.\n");
+        offer.ProgramFolderWritable = true;
+        TUpdateWizardForm wizard(nullptr, offer);
+        ok &= Shoot(wizard, folder);
+    }
     return ok ? 0 : 1;
 }
