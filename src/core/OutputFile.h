@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+namespace reelcast {
+
+// The name a file of path gets with "_" and n inserted before its extension (n > 0), or path
+// itself (n == 0): clip.mp4, clip_1.mp4, clip_2.mp4 ...
+QString NumberedName(const QString& path, int n);
+
+// The name an output is written under until it is complete: hidden, in the same folder.
+QString TemporaryNameFor(const QString& finalPath);
+// Whether a file name (without folder) is one that TemporaryNameFor gives.
+bool IsTemporaryName(const QString& fileName);
+// Removes the temporary files in folder that no live process holds any more (left behind by a
+// job that was killed); never one that is being written. The number removed.
+int RemoveStaleTemporaries(const QString& folder);
+
+// One output file: a final name reserved for this job alone and the temporary file the job writes
+// under it. The final name appears only by Commit, complete; a job that ends otherwise leaves
+// nothing, and a killed one leaves a temporary file that RemoveStaleTemporaries clears later.
+//
+// The reservation is the temporary file itself, made with O_EXCL and locked for the life of this
+// object, so parallel jobs and programs never take the same name.
+class TOutputFile {
+  public:
+    TOutputFile() = default;
+    ~TOutputFile();
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+
+    // Reserves the first free name of wanted, wanted_1, wanted_2 ... and creates its temporary
+    // file, empty. False with Error() set when no name can be had (the folder is missing or not
+    // writable, the name is too long for the file system ...).
+    bool Reserve(const QString& wanted);
+    // Makes the temporary file the final file, once it is written and closed: synced to the disk
+    // and renamed without replacing anything; when another program took the name meanwhile, the
+    // next free number is used. FinalPath() is then the name it got.
+    bool Commit();
+    // Removes the temporary file; nothing remains. Done on destruction unless committed.
+    void Discard();
+
+    bool Reserved() const { return fd_ >= 0; }
+    bool Committed() const { return committed_; }
+    const QString& TemporaryPath() const { return temporary_; }
+    const QString& FinalPath() const { return final_; }
+    // The errno of the step that failed last; 0 when none did.
+    int Error() const { return error_; }
+
+  private:
+    void Close();
+
+    int fd_ = -1;
+    int number_ = 0;
+    bool committed_ = false;
+    int error_ = 0;
+    QString wanted_, final_, temporary_;
+};
+
+}  // namespace reelcast

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/OutputFile.h"
+#include "support/LockHolder.h"
+#include "support/TempDir.h"
+
+using namespace reelcast;
+using namespace reelcast::test;
+
+namespace {
+
+QStringList Entries(const TempDir& dir) {
+    return QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+}  // namespace
+
+TEST(OutputFileTest, NumberedNames) {
+    EXPECT_EQ(NumberedName("/a/clip.mp4", 0), "/a/clip.mp4");
+    EXPECT_EQ(NumberedName("/a/clip.mp4", 2), "/a/clip_2.mp4");
+    EXPECT_EQ(NumberedName("/a.b/noext", 1), "/a.b/noext_1");
+    EXPECT_EQ(NumberedName("/a/clip.part.mp4", 1), "/a/clip.part_1.mp4");
+}
+
+// The final name appears only by Commit, complete, and never in place of an existing file.
+TEST(OutputFileTest, TheFinalNameAppearsOnlyWhenCommittedAndReplacesNothing) {
+    struct Case {
+        QStringList existing;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{}, "clip.mp4"},
+        {{"clip.mp4"}, "clip_1.mp4"},
+        {{"clip.mp4", "clip_1.mp4"}, "clip_2.mp4"},
+        {{"clip_1.mp4"}, "clip.mp4"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const QString& name : c.existing)
+            Write(dir.File(name), "theirs");
+        TOutputFile out;
+        ASSERT_TRUE(out.Reserve(dir.File("clip.mp4"))) << out.Error();
+        EXPECT_EQ(out.FinalPath(), dir.File(c.expected));
+        EXPECT_FALSE(QFileInfo::exists(dir.File(c.expected)));
+        EXPECT_TRUE(out.TemporaryPath().endsWith(".mp4"));  // the extension is kept
+        EXPECT_TRUE(IsTemporaryName(QFileInfo(out.TemporaryPath()).fileName()));
+        Write(out.TemporaryPath(), "ours");
+        ASSERT_TRUE(out.Commit()) << out.Error();
+        EXPECT_EQ(TempDir::Read(dir.File(c.expected)), "ours");
+        for (const QString& name : c.existing)
+            EXPECT_EQ(TempDir::Read(dir.File(name)), "theirs") << name.toStdString();
+        EXPECT_EQ(Entries(dir).size(), c.existing.size() + 1);  // no temporary file left
+    }
+}
+
+TEST(OutputFileTest, ANameTakenWhileWritingMovesTheOutputOn) {
+    TempDir dir;
+    TOutputFile out;
+    ASSERT_TRUE(out.Reserve(dir.File("clip.mp4")));
+    Write(out.TemporaryPath(), "ours");
+    Write(dir.File("clip.mp4"), "another program's");
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(out.FinalPath(), dir.File("clip_1.mp4"));
+    EXPECT_EQ(TempDir::Read(dir.File("clip.mp4")), "another program's");
+    EXPECT_EQ(TempDir::Read(dir.File("clip_1.mp4")), "ours");
+}
+
+TEST(OutputFileTest, DiscardedAndAbandonedOutputsLeaveNothing) {
+    TempDir dir;
+    {
+        TOutputFile out;
+        ASSERT_TRUE(out.Reserve(dir.File("a.mp4")));
+        Write(out.TemporaryPath(), "half");
+        out.Discard();
+        EXPECT_FALSE(QFileInfo::exists(out.TemporaryPath()));
+    }
+    {
+        TOutputFile out;
+        ASSERT_TRUE(out.Reserve(dir.File("b.mp4")));
+        Write(out.TemporaryPath(), "half");
+    }
+    EXPECT_TRUE(Entries(dir).isEmpty()) << Entries(dir).join(' ').toStdString();
+}
+
+// A running job's temporary file is never taken or removed; a dead one's is.
+TEST(OutputFileTest, LiveReservationsAreKeptAndStaleOnesCleared) {
+    TempDir dir;
+    const QString leftover = TemporaryNameFor(dir.File("clip.mp4"));
+    Write(leftover, "a killed job's half file");
+    LockHolder live(TemporaryNameFor(dir.File("other.mp4")));
+    ASSERT_TRUE(live.Held());
+
+    EXPECT_EQ(RemoveStaleTemporaries(dir.Path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo::exists(TemporaryNameFor(dir.File("other.mp4"))));
+
+    TOutputFile next;
+    ASSERT_TRUE(next.Reserve(dir.File("other.mp4")));
+    EXPECT_EQ(next.FinalPath(), dir.File("other_1.mp4"));  // the live one's name is its own
+    next.Discard();
+
+    live.Release();
+    Write(leftover, "again");  // stale once more, found by the reservation itself
+    TOutputFile same;
+    ASSERT_TRUE(same.Reserve(dir.File("clip.mp4")));
+    EXPECT_EQ(same.FinalPath(), dir.File("clip.mp4"));
+    same.Discard();
+    EXPECT_EQ(RemoveStaleTemporaries(dir.Path()), 1);  // the released one
+    EXPECT_TRUE(Entries(dir).isEmpty()) << Entries(dir).join(' ').toStdString();
+}
+
+TEST(OutputFileTest, ParallelJobsNeverShareAName) {
+    TempDir dir;
+    constexpr int kJobs = 8;
+    std::vector<std::unique_ptr<TOutputFile>> outs(kJobs);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kJobs; ++i)
+        threads.emplace_back([&, i] {
+            outs[i] = std::make_unique<TOutputFile>();
+            if (outs[i]->Reserve(dir.File("clip.mp4"))) {
+                QFile f(outs[i]->TemporaryPath());
+                if (f.open(QIODevice::WriteOnly))
+                    f.write(QByteArray::number(i));
+                f.close();
+                outs[i]->Commit();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    QSet<QString> names;
+    QSet<QByteArray> contents;
+    for (const auto& out : outs) {
+        ASSERT_TRUE(out->Committed()) << out->Error();
+        names << out->FinalPath();
+        contents << TempDir::Read(out->FinalPath());
+    }
+    EXPECT_EQ(names.size(), kJobs);
+    EXPECT_EQ(contents.size(), kJobs);
+    EXPECT_EQ(Entries(dir).size(), kJobs);
+}
+
+TEST(OutputFileTest, NamesTooLongForTheFileSystem) {
+    TempDir dir;
+    TOutputFile tooLong;
+    EXPECT_FALSE(tooLong.Reserve(dir.File(QString(300, 'n') + ".mp4")));
+    EXPECT_EQ(tooLong.Error(), ENAMETOOLONG);
+    // A name that fits, though its temporary one with the prefix would not.
+    const QString longest = dir.File(QString(250, 'n') + ".mp4");
+    TOutputFile fits;
+    ASSERT_TRUE(fits.Reserve(longest)) << fits.Error();
+    Write(fits.TemporaryPath(), "ours");
+    ASSERT_TRUE(fits.Commit()) << fits.Error();
+    EXPECT_EQ(TempDir::Read(longest), "ours");
+}
+
+TEST(OutputFileTest, AMissingFolderIsAnError) {
+    TempDir dir;
+    TOutputFile out;
+    EXPECT_FALSE(out.Reserve(dir.File("no/such/folder/clip.mp4")));
+    EXPECT_EQ(out.Error(), ENOENT);
+}
