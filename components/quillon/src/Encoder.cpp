@@ -92,6 +92,7 @@ struct Encoder : CodecEncoder {
     PacketPtr packet;
     int64_t bytesWritten = 0;
     bool failed = false;
+    int lastError = 0;  // the FFmpeg error of the last failing write
 
     ~Encoder() {
         FreeScratch();
@@ -120,6 +121,13 @@ struct Encoder : CodecEncoder {
 
 Encoder* Self(CodecEncoder* e) {
     return static_cast<Encoder*>(e);
+}
+
+// Keeps why writing failed; true when rc is not an error.
+bool Noted(Encoder* e, int rc) {
+    if (rc < 0)
+        e->lastError = rc;
+    return rc >= 0;
 }
 
 // ---- set-up ----
@@ -507,12 +515,15 @@ uint8_t Begin(CodecEncoder* p) {
         return 6;
     }
     if (!(e->oformat->flags & AVFMT_NOFILE) &&
-        avio_open(&raw->pb, e->path.c_str(), AVIO_FLAG_WRITE) < 0) {
+        !Noted(e, avio_open(&raw->pb, e->path.c_str(), AVIO_FLAG_WRITE))) {
         av_dict_free(&options);
         return 4;
     }
     const int rc = avformat_write_header(raw, &options);
     av_dict_free(&options);
+    Noted(e, rc);
+    if (raw->pb && raw->pb->error < 0)
+        Noted(e, raw->pb->error);  // the system's reason is the more telling
     if (rc < 0) {
         // Nothing playable was started: leave no file behind.
         avio_closep(&raw->pb);
@@ -534,7 +545,7 @@ bool Write(Encoder* e, AVCodecContext* ctx, AVStream* st) {
             return false;
         av_packet_rescale_ts(e->packet.get(), ctx->time_base, st->time_base);
         e->packet->stream_index = st->index;
-        if (av_interleaved_write_frame(e->output.get(), e->packet.get()) < 0) {
+        if (!Noted(e, av_interleaved_write_frame(e->output.get(), e->packet.get()))) {
             e->failed = true;
             return false;
         }
@@ -693,13 +704,13 @@ uint8_t End(CodecEncoder* p) {
     }
     if (e->video)
         ok = Send(e, e->video.get(), e->videoStream, nullptr) && ok;
-    ok = av_write_trailer(e->output.get()) == 0 && ok;
+    ok = Noted(e, av_write_trailer(e->output.get())) && ok;
     AVIOContext* pb = e->output->pb;
     if (pb) {
         avio_flush(pb);
-        ok = pb->error == 0 && ok;
+        ok = Noted(e, pb->error) && ok;
         e->bytesWritten = std::max<int64_t>(e->bytesWritten, avio_size(pb));
-        ok = avio_closep(&e->output->pb) == 0 && ok;
+        ok = Noted(e, avio_closep(&e->output->pb)) && ok;
     }
     return ok ? 0 : 2;
 }
@@ -763,12 +774,16 @@ int32_t OutputSampleRate(CodecEncoder* p) {
 int32_t OutputChannels(CodecEncoder* p) {
     return Self(p)->channels;
 }
+int32_t LastError(CodecEncoder* p) {
+    return Self(p)->lastError;
+}
 
 constexpr CodecEncoderOps kOps = {
     SetVideoCodec,    SetAudioCodec, SetFormat,   SetAudio,         SetVideo,
     HasVideo,         HasAudio,      OutputWidth, OutputHeight,     OutputFrameRate,
     OutputSampleRate, Begin,         End,         OutputChannels,   EncodeAudio,
-    SetOption,        OutputSize,    EncodeVideo, ReconfigureAudio, ReconfigureVideo};
+    SetOption,        OutputSize,    EncodeVideo, ReconfigureAudio, ReconfigureVideo,
+    LastError};
 
 }  // namespace
 }  // namespace quillon

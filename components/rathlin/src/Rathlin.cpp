@@ -66,6 +66,7 @@ struct RealEncoder {
     plugin::Tags tags;
     plugin::EncoderPtr encoder;
     bool encoding = false;
+    int32_t beginError = 0;        // why the output could not be started
     std::vector<uint8_t> picture;  // the black-level filtered copy
     std::vector<int16_t> pcm;      // the limited copy
 };
@@ -186,8 +187,12 @@ bool Start(RealEncoder& r) {
             e->ops->SetAudio(e.get(), 0, a.channels, a.bitrate, in.sampleRate, in.channels) != 0)
             return false;
     }
-    if (!plugin::SetTags(e.get(), r.tags) || e->ops->Begin(e.get()) != 0)
+    if (!plugin::SetTags(e.get(), r.tags))
         return false;
+    if (e->ops->Begin(e.get()) != 0) {
+        r.beginError = e->ops->LastError(e.get());
+        return false;
+    }
     r.encoder = std::move(e);
     r.encoding = true;
     return true;
@@ -373,6 +378,13 @@ uint32_t Real_GetOutputSize(int32_t handle) {
         return 0;
     const int64_t size = r->encoder->ops->OutputSize(r->encoder.get());
     return static_cast<uint32_t>(std::clamp<int64_t>(size, 0, UINT32_MAX));
+}
+
+int32_t Real_GetLastError(int32_t handle) {
+    const auto r = Find(handle);
+    if (!r)
+        return 0;
+    return r->encoder ? r->encoder->ops->LastError(r->encoder.get()) : r->beginError;
 }
 
 }  // extern "C"

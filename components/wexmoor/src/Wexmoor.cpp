@@ -99,6 +99,7 @@ struct WmvEncoder {
     std::string album, year, genre;
     plugin::EncoderPtr encoder;
     bool encoding = false;
+    int32_t beginError = 0;  // why the output could not be started
 };
 
 plugin::HandleTable<WmvEncoder>& Handles() {
@@ -189,8 +190,10 @@ bool Start(WmvEncoder& w) {
         (!w.genre.empty() && !plugin::SetOption(e.get(), "str_genre", w.genre)) ||
         (!w.year.empty() && !plugin::SetOption(e.get(), "rec_timestamp", w.year)))
         return false;
-    if (e->ops->Begin(e.get()) != 0)
+    if (e->ops->Begin(e.get()) != 0) {
+        w.beginError = e->ops->LastError(e.get());
         return false;
+    }
     w.encoder = std::move(e);
     w.encoding = true;
     return true;
@@ -527,6 +530,13 @@ uint32_t WMV_GetOutputSize(int32_t handle) {
         return 0;
     const int64_t size = w->encoder->ops->OutputSize(w->encoder.get());
     return static_cast<uint32_t>(std::clamp<int64_t>(size, 0, UINT32_MAX));
+}
+
+int32_t WMV_GetLastError(int32_t handle) {
+    const auto w = Find(handle);
+    if (!w)
+        return 0;
+    return w->encoder ? w->encoder->ops->LastError(w->encoder.get()) : w->beginError;
 }
 
 }  // extern "C"

@@ -208,6 +208,8 @@ typedef struct CodecEncoderOps {
                                          int32_t margin_top, int32_t margin_bottom,
                                          int32_t pad_left, int32_t pad_right, int32_t pad_top,
                                          int32_t pad_bottom);
+    /* 20 */ int32_t (*LastError)(CodecEncoder*); /* why writing the file last failed: a negative
+                                                     errno (AVERROR), 0 when it never did */
 } CodecEncoderOps;
 struct CodecEncoder {
     const CodecEncoderOps* ops;

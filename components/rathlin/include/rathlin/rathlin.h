@@ -70,6 +70,9 @@ RATHLIN_API int32_t Real_EncodeSample(int32_t handle, uint8_t is_video, const ui
                                       int32_t length, double start, double stop);
 /* Two-pass encoding is not offered: always 0. */
 RATHLIN_API int32_t Real_StartDo2Pass(int32_t handle);
+/* Why writing the output last failed: a negative errno, 0 when it never did. Not among the
+ * functions every binder needs: older plug-ins lack it. */
+RATHLIN_API int32_t Real_GetLastError(int32_t handle);
 
 #define RATHLIN_FUNCTIONS(X)                                                                    \
     X(Real_CreateEncoderHandle)                                                                 \

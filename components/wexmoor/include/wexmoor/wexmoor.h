@@ -83,6 +83,9 @@ WEXMOOR_API int32_t WMV_EncodeVideoSample(int32_t handle, const uint8_t* data, d
 WEXMOOR_API int32_t WMV_EncodeAudioSample(int32_t handle, const uint8_t* data, int32_t length,
                                           double start);
 WEXMOOR_API uint32_t WMV_GetOutputSize(int32_t handle);
+/* Why writing the output last failed: a negative errno, 0 when it never did. Not among the
+ * functions every binder needs: older plug-ins lack it. */
+WEXMOOR_API int32_t WMV_GetLastError(int32_t handle);
 
 /* Every exported name, for binders that resolve them at run time. */
 #define WEXMOOR_FUNCTIONS(X)                                                                       \
