@@ -17,8 +17,11 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include <sys/stat.h>
+
 #include "AudioOutput.h"
 #include "Av.h"
+#include "Continuity.h"
 #include "Layout.h"
 
 // The media record's layout, as the program reads it.
@@ -41,6 +44,8 @@ namespace {
 
 constexpr int kMaxStreams = 16;
 constexpr double kEpsilon = 1e-3;  // timestamps are rounded to the stream's time base
+// The longest a single open or read of the source may take.
+constexpr std::chrono::seconds kIoLimit{20};
 
 using Clock = std::chrono::steady_clock;
 
@@ -86,6 +91,8 @@ struct Decoder : CodecDecoder {
     std::atomic<int> state{CodecStateStopped};
     std::atomic<double> position{0};
     std::atomic<int> volume{100};
+    Continuity continuity;
+    std::atomic<Clock::rep> ioDeadline{0};  // FFmpeg gives up reading past it
 
     // Preview clock: media time `origin` plays at wall time `wallOrigin`.
     double origin = 0;
@@ -107,6 +114,22 @@ struct Decoder : CodecDecoder {
 
 Decoder* Self(CodecDecoder* d) {
     return static_cast<Decoder*>(d);
+}
+
+// Starts the time a single open or read of the source is given.
+void ArmIoDeadline(Decoder* d) {
+    d->ioDeadline = (Clock::now() + kIoLimit).time_since_epoch().count();
+}
+
+int IoExpired(void* self) {
+    const auto* d = static_cast<const Decoder*>(self);
+    return Clock::now().time_since_epoch().count() > d->ioDeadline ? 1 : 0;
+}
+
+// Only regular files are sources: a FIFO or a device would block or never end.
+bool RegularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void Decoder::StopWorker() {
@@ -160,7 +183,8 @@ uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
     info->pixel_format = static_cast<uint8_t>(d->params.pixel_format);
     if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) {
         info->duration = static_cast<double>(fmt->duration) / AV_TIME_BASE;
-        info->duration_known = 1;
+        // A length guessed from the bitrate is no measure of what decoding will give.
+        info->duration_known = fmt->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
     } else {
         for (unsigned i = 0; i < fmt->nb_streams; ++i) {
             const AVStream* st = fmt->streams[i];
@@ -213,7 +237,13 @@ uint8_t Open(CodecDecoder* p, const CodecOpenParams* params) {
     if (!params || params->pixel_format < PixelFormatYUY2 || params->pixel_format > PixelFormatIYUV)
         return 1;
     d->params = *params;
-    AVFormatContext* raw = nullptr;
+    if (!RegularFile(d->path))
+        return 2;
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return 2;
+    raw->interrupt_callback = AVIOInterruptCB{IoExpired, d};
+    ArmIoDeadline(d);
     if (avformat_open_input(&raw, d->path.c_str(), nullptr, nullptr) < 0)
         return 2;
     d->format.reset(raw);
@@ -464,6 +494,8 @@ Flow Decode(Decoder* d, AVCodecContext* ctx, const AVPacket* packet, AVFrame* fr
 // when reading would go on from the wrong place.
 bool SeekTo(Decoder* d, double target) {
     AVFormatContext* fmt = d->format.get();
+    d->continuity.Reset(fmt);
+    ArmIoDeadline(d);
     const int64_t ts = static_cast<int64_t>((target + d->fileStart) * AV_TIME_BASE);
     if (av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
         av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 && !d->untouched)
@@ -486,6 +518,7 @@ void ResetClock(Decoder* d, double t) {
 }
 
 void Run(Decoder* d, double from) {
+    d->continuity.Reset(d->format.get());
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
     // A run that cannot begin where it should ends before its media information: the receiver
@@ -523,6 +556,7 @@ void Run(Decoder* d, double from) {
         }
         if (videoDone && audioDone)
             break;
+        ArmIoDeadline(d);
         const int rc = av_read_frame(d->format.get(), packet.get());
         d->untouched = false;
         if (rc == AVERROR(EAGAIN))
@@ -553,8 +587,13 @@ void Run(Decoder* d, double from) {
             done = &audioDone;
         }
         Flow flow = Flow::Continue;
-        if (ctx && !*done)
+        if (ctx && !*done) {
+            const bool video = ctx == d->videoCodec.get();
+            AVStream* st = video ? d->videoStream : d->audioStream;
+            d->continuity.Adjust(packet.get(), st->time_base, video ? 0 : 1,
+                                 video ? d->frameDuration : 0);
             flow = Decode(d, ctx, packet.get(), frame.get(), from);
+        }
         av_packet_unref(packet.get());
         if (flow == Flow::Done)
             *done = true;
