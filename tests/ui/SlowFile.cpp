@@ -1,8 +1,9 @@
 #include "SlowFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,7 +12,12 @@
 namespace reelcast::test {
 
 SlowFile::SlowFile(const QString& name, int limitMilliseconds) : path_(dir_.File(name)) {
-    EXPECT_EQ(::mkfifo(QFile::encodeName(path_).constData(), 0600), 0);
+    const QByteArray path = QFile::encodeName(path_);
+    fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    EXPECT_GE(fd_, 0);
+    // The lease's notice comes as SIGURG, which does nothing unless someone asks for it.
+    EXPECT_EQ(::fcntl(fd_, F_SETSIG, SIGURG), 0);
+    EXPECT_EQ(::fcntl(fd_, F_SETLEASE, F_WRLCK), 0) << "no file leases here";
     watchdog_ = std::thread([this, limitMilliseconds] {
         // A system_clock deadline: ThreadSanitizer follows the wait that one makes.
         const auto deadline =
@@ -20,7 +26,7 @@ SlowFile::SlowFile(const QString& name, int limitMilliseconds) : path_(dir_.File
         if (!done_.wait_until(lock, deadline, [this] { return ending_; })) {
             lock.unlock();
             expired_ = true;
-            OpenOtherEnd(1000);
+            LetGo(0);
         }
     });
 }
@@ -32,29 +38,29 @@ SlowFile::~SlowFile() {
     }
     done_.notify_all();
     watchdog_.join();
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 bool SlowFile::Release(int milliseconds) {
-    return !expired_ && OpenOtherEnd(milliseconds);
+    return !expired_ && LetGo(milliseconds);
 }
 
-bool SlowFile::OpenOtherEnd(int milliseconds) {
+bool SlowFile::LetGo(int milliseconds) {
+    std::lock_guard lock(leaseMutex_);
     if (released_)
         return true;
     QElapsedTimer timer;
     timer.start();
-    // Opening the writing end without waiting fails until a reader has opened the other.
-    const QByteArray path = QFile::encodeName(path_);
-    while (timer.elapsed() < milliseconds) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-            ::close(fd);
-            released_ = true;
-            return true;
-        }
+    // While a reader waits, the lease reports the type it is being broken to.
+    bool waiting = ::fcntl(fd_, F_GETLEASE) != F_WRLCK;
+    while (!waiting && timer.elapsed() < milliseconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waiting = ::fcntl(fd_, F_GETLEASE) != F_WRLCK;
     }
-    return false;
+    ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+    released_ = true;
+    return waiting;
 }
 
 }  // namespace reelcast::test

@@ -10,10 +10,11 @@
 
 namespace reelcast::test {
 
-// A media file that takes as long to open as the test wants: a named pipe, whose opening for
-// reading waits until Release() opens and closes its other end; the reader then meets an empty
-// file. Should the test never get to Release (a reader stuck on the test's own thread), the pipe
-// lets go by itself after the time limit, so the test fails instead of hanging.
+// A media file that takes as long to open as the test wants: an empty regular file under a write
+// lease, whose opening for reading waits until Release() gives the lease up; the reader then meets
+// the empty file. (Sources must be regular files: a named pipe is refused before it is opened.)
+// Should the test never get to Release (a reader stuck on the test's own thread), the lease is
+// given up by itself after the time limit, so the test fails instead of hanging.
 class SlowFile {
   public:
     explicit SlowFile(const QString& name, int limitMilliseconds = 20000);
@@ -27,12 +28,15 @@ class SlowFile {
     bool Release(int milliseconds = 30000);
 
   private:
-    bool OpenOtherEnd(int milliseconds);
+    // Waits for a reader to wait, then gives the lease up.
+    bool LetGo(int milliseconds);
 
     TempDir dir_;
     QString path_;
+    int fd_ = -1;  // the lease holder
     std::atomic<bool> released_{false};
     std::atomic<bool> expired_{false};
+    std::mutex leaseMutex_;  // Release and the watchdog
     std::mutex mutex_;
     std::condition_variable done_;
     bool ending_ = false;
