@@ -3,6 +3,7 @@
 #include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
 #include <gst/video/videooverlay.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +16,6 @@
 namespace ferrule {
 
 namespace {
-
-constexpr GstClockTime kOpenTimeout = 30 * GST_SECOND;
 
 struct FormatCode {
     int32_t code;
@@ -224,15 +223,16 @@ bool DecoderGraph::BuildBranch(const std::vector<GstElement*>& chain, GstPad* pa
 }
 
 bool DecoderGraph::WaitForPreroll() {
-    GstState state;
-    return gst_element_get_state(pipeline_, &state, nullptr, kOpenTimeout) ==
-               GST_STATE_CHANGE_SUCCESS ||
-           state == GST_STATE_PAUSED;
+    return preroll_.Wait(pipeline_);
 }
 
 bool DecoderGraph::Open(bool renderers) {
     if (pipeline_ || path_.empty())
         return false;  // one file in a handle's life
+    // Only a regular file is read: a FIFO or a device would block or never end.
+    struct stat st;
+    if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     renderers_ = renderers;
     GError* error = nullptr;
     gchar* uri = gst_filename_to_uri(path_.c_str(), &error);
@@ -264,6 +264,7 @@ bool DecoderGraph::Open(bool renderers) {
     g_source_attach(busWatch_, context_);
     gst_object_unref(bus);
 
+    preroll_.ClearError();
     if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
         !WaitForPreroll()) {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
@@ -421,6 +422,7 @@ bool DecoderGraph::Start() {
         const double end = rangeEnd_ >= 0 ? rangeEnd_ : -1;
         // A range that cannot be sought to would be decoded from the wrong place: the start
         // fails instead.
+        preroll_.ClearError();
         if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
             !WaitForPreroll() ||
             !gst_element_seek(
@@ -497,6 +499,8 @@ gboolean DecoderGraph::OnBusMessage(GstBus*, GstMessage* message, gpointer p) {
 
 GstBusSyncReply DecoderGraph::OnSyncMessage(GstBus*, GstMessage* message, gpointer p) {
     auto* self = static_cast<DecoderGraph*>(p);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+        self->preroll_.NoteError();
     const uintptr_t window = self->window_;
     if (window && gst_is_video_overlay_prepare_window_handle_message(message))
         gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message)), window);

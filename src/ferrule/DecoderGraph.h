@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "PrerollWait.h"
 #include "ferrule/ferrule.h"
 
 namespace ferrule {
@@ -86,6 +87,7 @@ class DecoderGraph {
     std::atomic<bool> branchFailed_{false};  // set on streaming threads
     bool renderers_ = true;
 
+    PrerollWait preroll_;
     std::mutex lock_;     // the two adapters, and the last stop times
     std::mutex padLock_;  // branches made on streaming threads
     double lastVideoStop_ = 0, lastAudioStop_ = 0;
