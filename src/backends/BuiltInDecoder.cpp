@@ -1,16 +1,15 @@
 #include "backends/BuiltInDecoder.h"
 
 #include <QFile>
-#include <QFileInfo>
 
+#include "core/OutputFile.h"
 #include "core/ShellHelpers.h"
 
 namespace reelcast {
 
 BuiltInDecoder::~BuiltInDecoder() {
     ReleaseClock();
-    if (!clockClip_.isEmpty())
-        QFile::remove(clockClip_);
+    clockFile_.reset();  // the clip goes with it
     std::lock_guard lock(decoderLock_);
     FreeDecoder();
 }
@@ -54,7 +53,7 @@ bool BuiltInDecoder::OpenDecoder(bool audio) {
 }
 
 bool BuiltInDecoder::OpenAndStart() {
-    if (!QFileInfo(inputPath_).isFile())
+    if (!IsRegularFile(inputPath_))
         return false;
     return OpenDecoder(!noAudio_) && decoder_->ops->Start(decoder_) == 0;
 }
@@ -102,8 +101,9 @@ bool BuiltInDecoder::StartDecode() {
         }
     }
     lock.unlock();
-    if (!QFileInfo(inputPath_).isFile())
+    if (!IsRegularFile(inputPath_))
         return false;
+    NoteSourceSize();
     MyCursor busy;
     ReleaseClock();
     clock_ = DS_CreateFerruleHandle();
@@ -111,11 +111,18 @@ bool BuiltInDecoder::StartDecode() {
         return false;
     DS_SetDisplayWindow(clock_, 0);  // kept for the open; answers false before it
     if (clockClip_.isEmpty()) {
-        clockClip_ = MakeTempFileName(QStringLiteral(".avi"));
+        // A file of this process alone, locked while it lives: what a killed run leaves behind is
+        // cleared by the next start.
+        clockFile_ = std::make_unique<TOutputFile>();
+        const QString folder = GetTempFolder();
+        if (!folder.isEmpty() && clockFile_->Reserve(folder + QStringLiteral("clock.avi")))
+            clockClip_ = clockFile_->TemporaryPath();
         QFile resource(QStringLiteral(":/avi/CoreAVI"));
         QFile clip(clockClip_);
         if (clockClip_.isEmpty() || !resource.open(QIODevice::ReadOnly) ||
             !clip.open(QIODevice::WriteOnly) || clip.write(resource.readAll()) <= 0) {
+            clockClip_.clear();
+            clockFile_.reset();
             DS_FreeFerruleHandle(clock_);
             clock_ = 0;
             return false;
@@ -149,7 +156,7 @@ bool BuiltInDecoder::StartDecode() {
 }
 
 bool BuiltInDecoder::StartPreview(uintptr_t window) {
-    if (!QFileInfo(inputPath_).isFile())
+    if (!IsRegularFile(inputPath_))
         return false;
     MyCursor busy;
     std::lock_guard lock(decoderLock_);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "backends/DecoderBase.h"
+#include "core/OutputFile.h"
 #include "ferrule/ferrule.h"
 
 namespace reelcast {
@@ -49,6 +51,7 @@ class BuiltInDecoder : public DecoderBase {
     CodecMediaInfo info_{};
     int videoStream_ = 0;
     int audioStream_ = 0;
+    std::unique_ptr<TOutputFile> clockFile_;
     QString clockClip_;
     QByteArray clockPath_;
     uint32_t clock_ = 0;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "backends/SourceStreamInfo.h"
+#include "core/SourceFile.h"
 #include "quillon/quillon.h"
 
 namespace reelcast {
@@ -64,6 +65,12 @@ class DecoderBase {
         rangeEnd_ = end;
     }
     const QString& InputPath() const { return inputPath_; }
+    // Whether the source is shorter now than when decoding last started: it was cut or replaced
+    // while it was read.
+    bool SourceShrank() const {
+        const int64_t now = FileSizeOf(inputPath_);
+        return sourceSize_ >= 0 && now < sourceSize_;
+    }
 
     virtual bool SetVideoStream(int index) = 0;
     virtual bool SetAudioStream(int index) = 0;
@@ -82,7 +89,11 @@ class DecoderBase {
     virtual bool Reserved(int a, int b) = 0;
 
   protected:
+    // Notes the size of the source as decoding starts.
+    void NoteSourceSize() { sourceSize_ = FileSizeOf(inputPath_); }
+
     QString inputPath_;
+    int64_t sourceSize_ = -1;
     double rangeStart_ = -1;
     double rangeEnd_ = -1;
     bool noAudio_ = false;  // nothing sets it; kept for back-ends that can skip the sound

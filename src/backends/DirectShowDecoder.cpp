@@ -1,7 +1,5 @@
 #include "backends/DirectShowDecoder.h"
 
-#include <QFileInfo>
-
 #include "core/ProductInfo.h"
 #include "core/ShellHelpers.h"
 
@@ -42,7 +40,7 @@ DecoderParameters DirectShowDecoder::Parameters(bool decode) {
 }
 
 bool DirectShowDecoder::StartDecode() {
-    if (!QFileInfo(inputPath_).isFile())
+    if (!IsRegularFile(inputPath_))
         return false;
     if (handle_) {
         const int32_t state = DS_GetState(handle_);
@@ -52,6 +50,7 @@ bool DirectShowDecoder::StartDecode() {
             return DS_StartDecode(handle_) != 0;
     }
     Release();
+    NoteSourceSize();
     handle_ = DS_CreateFerruleHandle();
     if (!handle_)
         return false;
@@ -68,7 +67,7 @@ bool DirectShowDecoder::StartDecode() {
 }
 
 bool DirectShowDecoder::StartPreview(uintptr_t) {
-    if (!QFileInfo(inputPath_).isFile())
+    if (!IsRegularFile(inputPath_))
         return false;
     MyCursor busy;
     if (!handle_) {

@@ -36,6 +36,17 @@ bool TEncoderObject::EncodeAudio(uint8_t* data, int length, double start, double
     return !audioOn_ || DoAudio(data, length, start, stop);
 }
 
+TFailure TEncoderObject::LastFailure() {
+    std::lock_guard lock(lock_);
+    return failure_;
+}
+
+void TEncoderObject::NoteWriteError(int error) {
+    const TFailure f = OutputFailure(error, outputPath_);
+    if (f.IsSet())
+        failure_ = f;
+}
+
 int64_t TEncoderObject::GetOutputSize() {
     std::lock_guard lock(lock_);
     return DoOutputSize();
@@ -79,6 +90,11 @@ TFFMPEGEncoderObject::~TFFMPEGEncoderObject() {
     Free();
 }
 
+void TFFMPEGEncoderObject::NoteFailure() {
+    if (encoder_)
+        NoteWriteError(encoder_->ops->LastError(encoder_));
+}
+
 void TFFMPEGEncoderObject::Free() {
     if (!encoder_)
         return;
@@ -90,6 +106,8 @@ void TFFMPEGEncoderObject::Free() {
 bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& outputPath,
                                 const SourceStreamInfo& source) {
     settings_ = settings;
+    outputPath_ = outputPath;
+    failure_ = {};
     const TProfile& p = *settings.Profile;
     Free();
     encoder_ = quillon_create_encoder(outputPath.toUtf8().constData());
@@ -151,6 +169,7 @@ bool TFFMPEGEncoderObject::DoBegin() {
         return false;
     if (encoder_->ops->Begin(encoder_) == 0)
         return true;
+    NoteFailure();
     Free();
     return false;
 }
@@ -159,16 +178,28 @@ bool TFFMPEGEncoderObject::DoEnd() {
     if (!encoder_)
         return false;
     const bool ok = encoder_->ops->End(encoder_) == 0;
+    if (!ok)
+        NoteFailure();
     Free();
     return ok;
 }
 
 bool TFFMPEGEncoderObject::DoVideo(Picture* picture, double start, double) {
-    return encoder_ && encoder_->ops->EncodeVideo(encoder_, picture, start) == 0;
+    if (!encoder_)
+        return false;
+    if (encoder_->ops->EncodeVideo(encoder_, picture, start) == 0)
+        return true;
+    NoteFailure();
+    return false;
 }
 
 bool TFFMPEGEncoderObject::DoAudio(uint8_t* data, int length, double start, double) {
-    return encoder_ && encoder_->ops->EncodeAudio(encoder_, data, length, start) == 0;
+    if (!encoder_)
+        return false;
+    if (encoder_->ops->EncodeAudio(encoder_, data, length, start) == 0)
+        return true;
+    NoteFailure();
+    return false;
 }
 
 int64_t TFFMPEGEncoderObject::DoOutputSize() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "backends/Failure.h"
 #include "backends/FrameGeometry.h"
 #include "backends/OutputSettings.h"
 #include "backends/RealEncoderDllWarper.h"
@@ -37,9 +38,13 @@ class TEncoderObject {
     int64_t GetOutputSize();
     // A new source for the same output (the next item of a merge).
     bool ConfigureSource(const SourceStreamInfo& source, const TEdges& crop, TZoomMode zoom);
+    // Why the last step that failed did; None when the back-end cannot tell.
+    TFailure LastFailure();
 
   protected:
     TEncoderObject() = default;
+    // Keeps why writing failed, from an errno in either sign; 0 keeps nothing.
+    void NoteWriteError(int error);
     virtual bool DoBegin() = 0;
     virtual bool DoEnd() = 0;
     virtual bool DoVideo(Picture* picture, double start, double stop) = 0;
@@ -49,7 +54,9 @@ class TEncoderObject {
                                    TZoomMode zoom) = 0;
 
     TOutputSettings settings_;
+    QString outputPath_;
     bool videoOn_ = false, audioOn_ = false;
+    TFailure failure_;
 
   private:
     std::mutex lock_;
@@ -80,6 +87,8 @@ class TFFMPEGEncoderObject : public TEncoderObject {
 
   private:
     void Free();
+    // Keeps the encoder's reason for a failed step; the encoder may be freed right after.
+    void NoteFailure();
     CodecEncoder* encoder_ = nullptr;
 };
 
@@ -120,6 +129,8 @@ class TWMVEncoderObject : public TPluginEncoderObject {
     int64_t DoOutputSize() override;
 
   private:
+    // What a failed call of the plug-in says about itself.
+    bool Checked(bool ok);
     WM9EncoderDllWarper wmv_;
 };
 
@@ -141,6 +152,7 @@ class TRealEncoderObject : public TPluginEncoderObject {
     int64_t DoOutputSize() override;
 
   private:
+    bool Checked(bool ok);
     RealEncoderDllWarper real_;
     bool ended_ = true;
 };

@@ -98,6 +98,14 @@ int OrDefault(int value, int fallback) {
     return value == 0 ? fallback : value;
 }
 
+TFailure PluginFailure(const QString& library, const QString& problem) {
+    TFailure f;
+    f.Kind = TFailureKind::PluginUnavailable;
+    f.Subject = library;
+    f.Why = problem;
+    return f;
+}
+
 }  // namespace
 
 // ---- Windows Media ----
@@ -106,8 +114,20 @@ TWMVEncoderObject::~TWMVEncoderObject() {
     wmv_.EndEncoding();
 }
 
+bool TWMVEncoderObject::Checked(bool ok) {
+    if (!ok)
+        NoteWriteError(wmv_.LastError());
+    return ok;
+}
+
 bool TWMVEncoderObject::Open(const TOutputSettings& settings, const QString& outputPath,
                              const SourceStreamInfo& source) {
+    outputPath_ = outputPath;
+    failure_ = {};
+    if (!wmv_.AllFound()) {
+        failure_ = PluginFailure(wmv_.LibraryName(), wmv_.Problem());
+        return false;
+    }
     const TProfile& p = *settings.Profile;
     double rate = 0;
     if (!PrepareSource(settings, source, rate))
@@ -162,20 +182,20 @@ bool TWMVEncoderObject::Open(const TOutputSettings& settings, const QString& out
 }
 
 bool TWMVEncoderObject::DoBegin() {
-    return wmv_.BeginEncoding();
+    return Checked(wmv_.BeginEncoding());
 }
 bool TWMVEncoderObject::DoEnd() {
-    return wmv_.EndEncoding();
+    return Checked(wmv_.EndEncoding());
 }
 
 bool TWMVEncoderObject::DoVideo(Picture* picture, double start, double) {
     const uint8_t* data = Process(picture);
-    return data && wmv_.EncodeVideoSample(data, start);
+    return data && Checked(wmv_.EncodeVideoSample(data, start));
 }
 
 bool TWMVEncoderObject::DoAudio(uint8_t* data, int length, double start, double) {
     Resample(data, length);
-    return wmv_.EncodeAudioSample(data, length, start);
+    return Checked(wmv_.EncodeAudioSample(data, length, start));
 }
 
 int64_t TWMVEncoderObject::DoOutputSize() {
@@ -217,8 +237,20 @@ RathlinManualSettings TRealEncoderObject::ManualSettings(const TProfile& p, doub
     return m;
 }
 
+bool TRealEncoderObject::Checked(bool ok) {
+    if (!ok)
+        NoteWriteError(real_.LastError());
+    return ok;
+}
+
 bool TRealEncoderObject::Open(const TOutputSettings& settings, const QString& outputPath,
                               const SourceStreamInfo& source) {
+    outputPath_ = outputPath;
+    failure_ = {};
+    if (!real_.AllFound()) {
+        failure_ = PluginFailure(real_.LibraryName(), real_.Problem());
+        return false;
+    }
     const TProfile& p = *settings.Profile;
     double rate = 0;
     if (!PrepareSource(settings, source, rate))
@@ -247,7 +279,7 @@ bool TRealEncoderObject::Open(const TOutputSettings& settings, const QString& ou
 }
 
 bool TRealEncoderObject::DoBegin() {
-    if (!real_.BeginEncoding())
+    if (!Checked(real_.BeginEncoding()))
         return false;
     ended_ = false;
     return true;
@@ -257,17 +289,17 @@ bool TRealEncoderObject::DoEnd() {
     if (ended_)
         return true;
     ended_ = true;
-    return real_.EndEncoding();
+    return Checked(real_.EndEncoding());
 }
 
 bool TRealEncoderObject::DoVideo(Picture* picture, double start, double stop) {
     const uint8_t* data = Process(picture);
-    return data && real_.EncodeVideoSample(data, start, stop);
+    return data && Checked(real_.EncodeVideoSample(data, start, stop));
 }
 
 bool TRealEncoderObject::DoAudio(uint8_t* data, int length, double start, double stop) {
     Resample(data, length);
-    return real_.EncodeAudioSample(data, length, start, stop);
+    return Checked(real_.EncodeAudioSample(data, length, start, stop));
 }
 
 int64_t TRealEncoderObject::DoOutputSize() {

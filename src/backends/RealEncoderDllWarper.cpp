@@ -6,10 +6,15 @@ namespace reelcast {
 
 RealEncoderDllWarper::RealEncoderDllWarper(const char* library) : library_(library) {
     bool all = library_.Loaded();
-#define REELCAST_RESOLVE(name) all = library_.Resolve(#name, p_##name) && all;
+#define REELCAST_RESOLVE(name)                       \
+    if (!library_.Resolve(#name, p_##name) && all) { \
+        library_.NoteMissing(#name);                 \
+        all = false;                                 \
+    }
     RATHLIN_FUNCTIONS(REELCAST_RESOLVE)
 #undef REELCAST_RESOLVE
     allFound_ = all;
+    library_.Resolve("Real_GetLastError", p_GetLastError);  // newer plug-ins only
     if (allFound_)
         CreateHandle();
 }
@@ -111,6 +116,10 @@ bool RealEncoderDllWarper::EncodeSample(bool video, const uint8_t* data, int len
 }
 bool RealEncoderDllWarper::StartDo2Pass() {
     return allFound_ && p_Real_StartDo2Pass(handle_);
+}
+
+int RealEncoderDllWarper::LastError() {
+    return allFound_ && p_GetLastError ? p_GetLastError(handle_) : 0;
 }
 
 }  // namespace reelcast

@@ -19,6 +19,12 @@ class RealEncoderDllWarper {
     RealEncoderDllWarper& operator=(const RealEncoderDllWarper&) = delete;
 
     bool AllFound() const { return allFound_; }
+    // The plug-in's file name, and why it cannot be used (empty when it can).
+    QString LibraryName() const { return library_.Name(); }
+    const QString& Problem() const { return library_.Problem(); }
+    // Why writing the output last failed, as a negative errno; 0 when it never did or the
+    // plug-in cannot tell.
+    int LastError();
     int32_t Handle() const { return handle_; }
     // Frees any handle and, when the plug-in is complete, makes a fresh one; false without one.
     bool CreateHandle();
@@ -49,6 +55,7 @@ class RealEncoderDllWarper {
     void FreeHandle();
 
     PluginLibrary library_;
+    int32_t (*p_GetLastError)(int32_t) = nullptr;
     bool allFound_ = false;
 #define REELCAST_RATHLIN_POINTER(name) decltype(&::name) p_##name = nullptr;
     RATHLIN_FUNCTIONS(REELCAST_RATHLIN_POINTER)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "backends/DecoderModeMap.h"
+#include "core/SourceFile.h"
 #include "ferrule/ferrule.h"
 
 namespace reelcast {
@@ -95,6 +96,9 @@ bool TVideoInfoReader::Read(bool useGivenMode, TDecoderMode mode) {
             GetDecoderModeMap().GetMode(suffix.isEmpty() ? QString() : u'.' + suffix));
     }
     Clear();
+    // Nothing but a regular file is opened: a FIFO named like a video would block for ever.
+    if (!IsRegularFile(path_))
+        return false;
     auto builtIn = [this] {
         if (!ReadBuiltIn())
             return false;

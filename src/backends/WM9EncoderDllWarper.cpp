@@ -18,11 +18,18 @@ QString GuidToText(const WexmoorGuid& g) {
 
 WM9EncoderDllWarper::WM9EncoderDllWarper(const char* library) : library_(library) {
     bool all = library_.Loaded();
-#define REELCAST_RESOLVE(name) all = library_.Resolve(#name, p_##name) && all;
+#define REELCAST_RESOLVE(name)                       \
+    if (!library_.Resolve(#name, p_##name) && all) { \
+        library_.NoteMissing(#name);                 \
+        all = false;                                 \
+    }
     WEXMOOR_FUNCTIONS(REELCAST_RESOLVE)
 #undef REELCAST_RESOLVE
     // A plug-in that cannot start counts as missing.
     allFound_ = all && p_WMV_Init() != 0;
+    if (all && !allFound_)
+        library_.NoteFault(QStringLiteral("it could not start"));
+    library_.Resolve("WMV_GetLastError", p_GetLastError);  // newer plug-ins only
     if (allFound_)
         handle_ = p_WMV_GetHandle();
 }
@@ -199,5 +206,9 @@ uint32_t WM9EncoderDllWarper::GetOutputSize() {
 }
 
 #undef REELCAST_TEXT
+
+int WM9EncoderDllWarper::LastError() {
+    return allFound_ && p_GetLastError ? p_GetLastError(handle_) : 0;
+}
 
 }  // namespace reelcast

@@ -18,6 +18,12 @@ class WM9EncoderDllWarper {
     WM9EncoderDllWarper& operator=(const WM9EncoderDllWarper&) = delete;
 
     bool AllFound() const { return allFound_; }
+    // The plug-in's file name, and why it cannot be used (empty when it can).
+    QString LibraryName() const { return library_.Name(); }
+    const QString& Problem() const { return library_.Problem(); }
+    // Why writing the output last failed, as a negative errno; 0 when it never did or the
+    // plug-in cannot tell.
+    int LastError();
     int32_t Handle() const { return handle_; }
 
     int GetLanguageCount();
@@ -74,6 +80,7 @@ class WM9EncoderDllWarper {
 
   private:
     PluginLibrary library_;
+    int32_t (*p_GetLastError)(int32_t) = nullptr;
     bool allFound_ = false;
     int32_t handle_ = 0;
 #define REELCAST_WEXMOOR_POINTER(name) decltype(&::name) p_##name = nullptr;

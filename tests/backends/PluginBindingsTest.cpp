@@ -315,3 +315,46 @@ TEST(PluginBindersTest, AMissingOrIncompleteLibraryRefusesEveryCall) {
     EXPECT_EQ(*calls, 0);
     dlclose(partial);
 }
+
+// A plug-in that cannot be used is refused before it is loaded, with its name and the reason;
+// a cut-off library would otherwise bring the program down when its missing pages are touched.
+TEST(PluginBindersTest, ADamagedOrForeignLibraryIsRefusedWithItsReason) {
+    TempDir dir;
+    const QByteArray real = TempDir::Read(QStringLiteral(REELCAST_PROGRAM_DIR "/libwexmoor.so"));
+    ASSERT_GT(real.size(), 4096);
+    QByteArray foreign = real;
+    foreign[18] = static_cast<char>(183);  // e_machine: AArch64
+    foreign[19] = 0;
+    struct Case {
+        const char* name;
+        QByteArray bytes;  // empty: no file at all
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing.so", {}, "not installed"},
+        {"text.so", "not a library at all\n", "not a shared library"},
+        {"cut.so", real.left(real.size() / 2), "damaged"},
+        {"header.so", real.left(40), "damaged"},
+        {"foreign.so", foreign, "another kind of computer"},
+    };
+    for (const Case& c : cases) {
+        const QString path = c.bytes.isEmpty() ? dir.File(c.name) : dir.Write(c.name, c.bytes);
+        const QByteArray native = path.toUtf8();
+        WM9EncoderDllWarper w(native.constData());
+        EXPECT_FALSE(w.AllFound()) << c.name;
+        EXPECT_EQ(w.LibraryName(), c.name);
+        EXPECT_TRUE(w.Problem().contains(c.reason)) << c.name << ": " << w.Problem().toStdString();
+        RealEncoderDllWarper r(native.constData());
+        EXPECT_FALSE(r.AllFound()) << c.name;
+        EXPECT_TRUE(r.Problem().contains(c.reason)) << c.name << ": " << r.Problem().toStdString();
+    }
+    // A library lacking functions is named by the first one missing.
+    WM9EncoderDllWarper partial(PARTIAL_PLUGIN);
+    EXPECT_TRUE(partial.Problem().contains("lacks the function WMV_"))
+        << partial.Problem().toStdString();
+    // The real ones pass the same checks.
+    WM9EncoderDllWarper wmv;
+    RealEncoderDllWarper rm;
+    EXPECT_TRUE(wmv.AllFound() && wmv.Problem().isEmpty()) << wmv.Problem().toStdString();
+    EXPECT_TRUE(rm.AllFound() && rm.Problem().isEmpty()) << rm.Problem().toStdString();
+}

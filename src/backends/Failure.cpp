@@ -1,0 +1,36 @@
+#include "backends/Failure.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace reelcast {
+
+TFailure OutputFailure(int error, const QString& path) {
+    TFailure f;
+    error = std::abs(error);
+    switch (error) {
+        case 0:
+            return f;
+        case ENOSPC:
+        case EDQUOT:
+            f.Kind = TFailureKind::NoSpace;
+            break;
+        case EFBIG:
+            f.Kind = TFailureKind::OutputTooLarge;
+            break;
+        case ENAMETOOLONG:
+            f.Kind = TFailureKind::NameTooLong;
+            break;
+        default:
+            f.Kind = TFailureKind::OutputUnwritable;
+            // Codes beyond the system's are the encoder library's own.
+            f.Why = error < 4096 ? QString::fromLocal8Bit(std::strerror(error))
+                                 : QStringLiteral("the encoder could not write it");
+            break;
+    }
+    f.Subject = path;
+    return f;
+}
+
+}  // namespace reelcast
