@@ -106,6 +106,13 @@ bool TConvertController::Start() {
     VideoTimeOffset = AudioTimeOffset = 0;
     LastVideoEnd = LastAudioEnd = 0;
     VideoOutputEnd = AudioOutputEnd = 0;
+    {
+        std::lock_guard lock(FailureLock);
+        Failure = {};
+    }
+    // What killed runs left in the output folder goes before anything new is written there.
+    if (!Task->OutputFile.isEmpty())
+        RemoveStaleTemporaries(QFileInfo(Task->OutputFile).path());
     if (Task->SplitInfo.IsSplitActive()) {
         SegmentTimer.start();
         return true;
@@ -113,7 +120,7 @@ bool TConvertController::Start() {
     MediaInfoSeen = false;
     const bool ok = Convert();
     if (!ok) {
-        SetResult(TConvertResult::DecodingFailed);
+        Fail(TConvertResult::DecodingFailed, SourceFailure());
         CloseEncoder();  // opened when the failure came after the media information
     }
     return ok;
@@ -169,8 +176,9 @@ void TConvertController::CloseEncoder() {
         return;
     MyCursor busy;  // closing can take a while; a no-op off the main thread
     if (!Encoder->EndEncode())
-        SetResult(TConvertResult::CloseFailed);
+        Fail(TConvertResult::CloseFailed, EncoderFailure());
     Encoder.reset();
+    FinishOutput();
 }
 
 // ---- whole file ----
@@ -180,7 +188,7 @@ void TConvertController::InstallWholeFileHandlers(DecoderBase& decoder) {
         [this](const DecodedStreamInfo* info) {
             std::lock_guard lock(EncoderLock);
             MediaInfoSeen = true;
-            if (!OpenOutput(Task, MakeUniqueName(Task->OutputFile)))
+            if (!OpenOutput(Task, Task->OutputFile))
                 return false;
             PostBegin(info->Stream.Width, info->Stream.Height, 0, info->Stream.PixelFormat);
             return true;
@@ -192,9 +200,16 @@ void TConvertController::InstallWholeFileHandlers(DecoderBase& decoder) {
             return EncodeSound(start, end, data, length);
         },
         [this] {
+            if (StopRequested)
+                NoteStopped();
+            else if (MediaInfoSeen)
+                CheckDecodedLength(-1);
             CloseEncoder();
             // An end without media information: decoding never started.
-            SetResult(MediaInfoSeen ? TConvertResult::Finished : TConvertResult::DecodingFailed);
+            if (MediaInfoSeen || StopRequested)
+                SetResult(TConvertResult::Finished);
+            else
+                Fail(TConvertResult::DecodingFailed, SourceFailure());
             Finish();
         });
 }
@@ -210,6 +225,7 @@ void TConvertController::OnSegmentTimer() {
         Finish();
     };
     if (StopRequested) {
+        NoteStopped();
         StopRequested = false;
         done();
         return;
@@ -241,20 +257,30 @@ void TConvertController::OnSegmentTimer() {
     MediaInfoSeen = false;
     if (!ConvertSegment(segment)) {
         // The source cannot be decoded now: the task ends here instead of waiting for ever.
+        Fail(TConvertResult::DecodingFailed, SourceFailure());
         CloseEncoder();
-        SetResult(TConvertResult::DecodingFailed);
         Finish();
     }
 }
 
-bool TConvertController::OpenOutput(TConvertTaskBase* task, const QString& name) {
+bool TConvertController::OpenOutput(TConvertTaskBase* task, const QString& wanted) {
     Encoder.reset();
+    Output.reset();
+    // The name is taken here, for this job alone; the output appears under it only when done.
+    auto file = std::make_unique<TOutputFile>();
+    if (!file->Reserve(wanted)) {
+        Fail(TConvertResult::OutputFailed, OutputFailure(file->Error(), wanted));
+        return false;
+    }
+    Output = std::move(file);
     TEncoderObject* e = GetEncoder();
     const bool ok =
-        e && e->Open(task->OutputSettings(), name, GetSourceStreamInfo()) && e->BeginEncode();
+        e && e->Open(task->OutputSettings(), Output->TemporaryPath(), GetSourceStreamInfo()) &&
+        e->BeginEncode();
     if (!ok) {
-        SetResult(TConvertResult::OutputFailed);
+        Fail(TConvertResult::OutputFailed, EncoderFailure());
         Encoder.reset();
+        Output.reset();
     }
     return ok;
 }
@@ -263,10 +289,9 @@ bool TConvertController::OpenSegmentOutput() {
     std::lock_guard lock(EncoderLock);
     const QFileInfo out(Task->OutputFile);
     const QString base = out.path() + u'/' + out.completeBaseName();
-    return OpenOutput(Task, MakeUniqueName(QStringLiteral("%1_segment_%2.%3")
-                                               .arg(base)
-                                               .arg(SegmentIndex + 1)
-                                               .arg(Task->Profile.Ext)));
+    return OpenOutput(
+        Task,
+        QStringLiteral("%1_segment_%2.%3").arg(base).arg(SegmentIndex + 1).arg(Task->Profile.Ext));
 }
 
 bool TConvertController::EncodePicture(double start, double end, Picture* picture) {
@@ -275,7 +300,7 @@ bool TConvertController::EncodePicture(double start, double end, Picture* pictur
     const bool ok = Encoder && Encoder->EncodeVideo(picture, offset + start, offset + end);
     LastVideoEnd = end;
     if (!ok) {
-        SetResult(TConvertResult::VideoFailed);
+        Fail(TConvertResult::VideoFailed, EncoderFailure());
         return false;
     }
     Notices.PictureEncoded(picture, start + offset, end + offset);
@@ -301,7 +326,7 @@ bool TConvertController::EncodeSound(double start, double end, uint8_t* data, in
     const bool ok = Encoder && Encoder->EncodeAudio(data, length, offset + start, offset + end);
     LastAudioEnd = end;
     if (!ok) {
-        SetResult(TConvertResult::AudioFailed);
+        Fail(TConvertResult::AudioFailed, EncoderFailure());
         return false;
     }
     Notices.SoundEncoded(length, start + offset, end + offset);
@@ -317,15 +342,16 @@ bool TConvertController::CheckSizeSplit() {
         return true;
     const SourceStreamInfo s = GetSourceStreamInfo();
     const bool ended = Encoder->EndEncode();
+    if (!ended)
+        Fail(TConvertResult::CloseFailed, EncoderFailure());
     Encoder.reset();
+    FinishOutput();  // this piece is complete
+    if (Failed())
+        return false;
     // The next file starts at time 0.
     VideoTimeOffset = -LastVideoEnd;
     AudioTimeOffset = -LastAudioEnd;
     ++SegmentIndex;
-    if (!ended) {
-        SetResult(TConvertResult::CloseFailed);
-        return false;
-    }
     PostBegin(s.Width, s.Height, SegmentIndex, s.PixelFormat);
     return OpenSegmentOutput();
 }
@@ -357,10 +383,24 @@ void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {
                 VideoOutputEnd = VideoTimeOffset + LastVideoEnd;
                 AudioOutputEnd = AudioTimeOffset + LastAudioEnd;
             }
-            if (!MediaInfoSeen) {
+            if (!MediaInfoSeen && !StopRequested) {
                 // This segment could not be decoded: the task ends here.
+                Fail(TConvertResult::DecodingFailed, SourceFailure());
                 CloseEncoder();
-                SetResult(TConvertResult::DecodingFailed);
+                Finish();
+                return;
+            }
+            if (StopRequested) {
+                NoteStopped();
+            } else {
+                const int index = SegmentIndex;
+                const bool pieces = split.SplitMode != TSplitMode::BySize &&
+                                    index < static_cast<int>(split.Segments.size());
+                CheckDecodedLength(pieces ? split.Segments[index]->EndTime : -1);
+            }
+            if (Failed()) {
+                // Nothing more of a failed task is made.
+                CloseEncoder();
                 Finish();
                 return;
             }
@@ -514,9 +554,15 @@ bool TConvertController::SaveSnapshot(const QString& path) {
     if (image.isNull())
         return false;
     QDir().mkpath(QFileInfo(path).path());
-    if (QFileInfo(path).suffix().toLower() == u"bmp")
-        return image.save(path, "BMP");
-    return image.save(path, "JPEG", 100);
+    // Written under a temporary name and named only when complete; an existing file keeps its
+    // name and the picture takes the next free one.
+    TOutputFile file;
+    if (!file.Reserve(path))
+        return false;
+    const bool saved = QFileInfo(path).suffix().toLower() == u"bmp"
+                           ? image.save(file.TemporaryPath(), "BMP")
+                           : image.save(file.TemporaryPath(), "JPEG", 100);
+    return saved && file.Commit();
 }
 
 bool TConvertController::DetectBorders(TEdges& borders) {

@@ -12,7 +12,9 @@
 
 #include "backends/DecoderBase.h"
 #include "backends/EncoderObject.h"
+#include "backends/Failure.h"
 #include "backends/SourceStreamInfo.h"
+#include "core/OutputFile.h"
 #include "engine/EncodedNotices.h"
 
 namespace reelcast {
@@ -158,20 +160,46 @@ class TConvertController : public QObject {
     virtual std::unique_ptr<TProcessInfoHelper> CreateProcessInfo() = 0;
 
     TConvertResult ResultCode() const { return Result; }
+    // Why the last run failed or was stopped; None when it converted everything.
+    TFailure LastFailure() const;
     std::atomic<int> SegmentIndex{0};  // read by decoder threads
 
   protected:
+    // The source being decoded now, as the checks at the end of its decoding need it.
+    struct TSourceState {
+        QString Path;
+        double KnownDuration = -1;  // seconds; -1 when the source does not say
+        bool Shrank = false;        // cut or replaced by a shorter file while it was read
+    };
+    virtual TSourceState CurrentSource() { return {}; }
+
     // The three handler sets a decoder is given.
     void InstallWholeFileHandlers(DecoderBase& decoder);
     void InstallSegmentHandlers(DecoderBase& decoder);
     void InstallPreviewHandlers(DecoderBase& decoder);
     // Sets a result unless one other than 0 was set before.
     void SetResult(TConvertResult code);
+    // Sets a failed result with its reason; the first failure is kept.
+    void Fail(TConvertResult code, TFailure why);
+    // A run that was asked to stop: what it was writing is not kept.
+    void NoteStopped();
+    bool Failed() const;
+    // Why the current source cannot be decoded at all.
+    TFailure SourceFailure();
+    // Whether decoding reached where the piece ends (-1: the end of the source); a source that
+    // shrank or stopped short of its known length fails the run. Call when the decoder has ended.
+    bool CheckDecodedLength(double pieceEnd);
     // Any thread: the finish notice, and an output being opened, to the main thread.
     void Finish();
     void PostBegin(int width, int height, int index, int pixelFormat);
-    // Opens a fresh output for task under name; result 3 when it cannot. EncoderLock held.
-    bool OpenOutput(TConvertTaskBase* task, const QString& name);
+    // Opens a fresh output for task under the first free name of wanted, wanted_1 ...; result 3
+    // when it cannot. EncoderLock held.
+    bool OpenOutput(TConvertTaskBase* task, const QString& wanted);
+    // Why the open encoder's last step failed, named after the final output.
+    TFailure EncoderFailure();
+    // Gives the closed output its final name, or removes it when the run failed or was stopped.
+    // EncoderLock held.
+    void FinishOutput();
     // A picture or sound block of the current piece into the open output, on the output's time
     // line; by-size splitting closes one file and opens the next here.
     bool EncodePicture(double start, double end, Picture* picture);
@@ -197,7 +225,10 @@ class TConvertController : public QObject {
     std::atomic<TConvertResult> Result{TConvertResult::Running};
     std::atomic<bool> MediaInfoSeen{false};
     std::unique_ptr<TEncoderObject> Encoder;
-    std::recursive_mutex EncoderLock;  // opening, switching and closing against the callbacks
+    std::unique_ptr<TOutputFile> Output;  // the file Encoder writes
+    std::recursive_mutex EncoderLock;     // opening, switching and closing against the callbacks
+    mutable std::mutex FailureLock;
+    TFailure Failure;
     // Main thread only.
     BeginHandler OnBegin;
     FinishHandler OnFinish;

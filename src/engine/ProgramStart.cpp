@@ -1,8 +1,10 @@
 #include "engine/ProgramStart.h"
 
 #include "backends/DecoderModeMap.h"
+#include "core/OutputFile.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
+#include "core/ShellHelpers.h"
 #include "profiles/ProfileDeploy.h"
 
 namespace reelcast {
@@ -17,6 +19,9 @@ TProgramDataResult LoadProgramData(TLibraryLogs logs) {
         GetProfileDeploy().LoadFromFile(folder + info.ProfilePath + QStringLiteral("RCDeploy.xpf"));
     // The map is read even without a catalogue: the program still starts far enough to say so.
     GetDecoderModeMap().Load(folder + QStringLiteral("DecoderMode.cfg"));
+    // Clock clips of runs that were killed.
+    if (const QString temp = GetTempFolder(); !temp.isEmpty())
+        RemoveStaleTemporaries(temp);
     return catalogue ? TProgramDataResult::Loaded : TProgramDataResult::CatalogueUnreadable;
 }
 

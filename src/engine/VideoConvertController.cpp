@@ -136,6 +136,15 @@ SourceStreamInfo TVideoConvertController::GetSourceStreamInfo() {
     return StreamInfo;
 }
 
+TConvertController::TSourceState TVideoConvertController::CurrentSource() {
+    TSourceState s;
+    s.Path = VideoInfo->Path();
+    s.KnownDuration =
+        VideoInfo->durationKnown && VideoInfo->duration > 0 ? VideoInfo->duration : -1;
+    s.Shrank = Decoder && Decoder->SourceShrank();
+    return s;
+}
+
 std::unique_ptr<TProcessInfoHelper> TVideoConvertController::CreateProcessInfo() {
     return std::make_unique<TVideoConvertProcessInfoHelper>(Task, this);
 }

@@ -39,7 +39,11 @@ class TVideoConvertController : public TConvertController {
     SourceStreamInfo GetSourceStreamInfo() override;
     std::unique_ptr<TProcessInfoHelper> CreateProcessInfo() override;
 
+  protected:
+    TSourceState CurrentSource() override;
+
   private:
+    friend class TVideoMergeController;  // asks an item for its source
     bool StreamInfoCached = false;
     SourceStreamInfo StreamInfo{0, 0, PixelFormatIYUV, 0, 0, 0};
     int PreviewMode = 0;

@@ -33,6 +33,7 @@ void TVideoMergeController::OnSegmentTimer() {
         Finish();
     };
     if (StopRequested) {
+        NoteStopped();
         StopRequested = false;
         return finish();
     }
@@ -56,8 +57,8 @@ void TVideoMergeController::OnSegmentTimer() {
     InstallMergeHandlers(*d);
     if (!d->StartDecode()) {
         // The item cannot be decoded now: the task ends here instead of waiting for ever.
+        Fail(TConvertResult::DecodingFailed, SourceFailure());
         CloseEncoder();
-        SetResult(TConvertResult::DecodingFailed);
         Finish();
     }
 }
@@ -71,7 +72,7 @@ void TVideoMergeController::InstallMergeHandlers(DecoderBase& decoder) {
             TVideoConvertTask* item = MergeTask->ItemAt(itemIndex_);
             std::lock_guard lock(EncoderLock);
             if (itemIndex_ == MergeTask->FirstCheckedItem() || !Encoder)
-                return OpenOutput(item, MakeUniqueName(MergeTask->OutputFile));
+                return OpenOutput(item, MergeTask->OutputFile);
             return Encoder->ConfigureSource(ItemController->GetSourceStreamInfo(), item->Crop,
                                             item->ZoomMode);
         },
@@ -82,15 +83,21 @@ void TVideoMergeController::InstallMergeHandlers(DecoderBase& decoder) {
             return EncodeSound(start, end, data, length);
         },
         [this] {
+            if (StopRequested)
+                NoteStopped();
+            else if (MediaInfoSeen)
+                CheckDecodedLength(-1);
             {
                 std::lock_guard lock(EncoderLock);
                 VideoOutputEnd = VideoTimeOffset + LastVideoEnd;
                 AudioOutputEnd = AudioTimeOffset + LastAudioEnd;
                 LastVideoEnd = LastAudioEnd = 0;
             }
-            if (!MediaInfoSeen) {
+            if (!MediaInfoSeen && !StopRequested)
+                Fail(TConvertResult::DecodingFailed, SourceFailure());
+            if (Failed()) {
+                // A merge missing part of an item is no merge: nothing is kept.
                 CloseEncoder();
-                SetResult(TConvertResult::DecodingFailed);
                 Finish();
                 return;
             }
@@ -164,6 +171,10 @@ void TVideoMergeController::SetVolume(int percent) {
 
 SourceStreamInfo TVideoMergeController::GetSourceStreamInfo() {
     return ItemController ? ItemController->GetSourceStreamInfo() : SourceStreamInfo{};
+}
+
+TConvertController::TSourceState TVideoMergeController::CurrentSource() {
+    return ItemController ? ItemController->CurrentSource() : TSourceState{};
 }
 
 std::unique_ptr<TProcessInfoHelper> TVideoMergeController::CreateProcessInfo() {

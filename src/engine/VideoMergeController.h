@@ -37,6 +37,7 @@ class TVideoMergeController : public TConvertController {
 
   protected:
     void OnSegmentTimer() override;
+    TSourceState CurrentSource() override;
 
   private:
     void InstallMergeHandlers(DecoderBase& decoder);

@@ -251,7 +251,9 @@ TEST(ControllerTest, StopDuringTheSecondSegment) {
     });
     EXPECT_EQ(run.finished, 1);
     EXPECT_EQ(run.result, TConvertResult::Finished);
-    EXPECT_TRUE(Probe(dir.File("long_segment_2.avi")).ok);  // closed and playable
+    EXPECT_TRUE(Probe(dir.File("long_segment_1.avi")).ok);
+    // The unfinished second file is removed, the third never started.
+    EXPECT_FALSE(QFileInfo::exists(dir.File("long_segment_2.avi")));
     EXPECT_FALSE(QFileInfo::exists(dir.File("long_segment_3.avi")));
 }
 

@@ -157,6 +157,55 @@ const std::map<QString, QStringList>& Recipes() {
                                        << "snow"
                                        << "-pix_fmt"
                                        << "yuv420p"},
+        // MPEG streams to be joined end to end, their timestamps restarting at each join, and one
+        // whose clock wraps in the middle.
+        {"part.ts", Lavfi("testsrc2=size=320x240:rate=25:duration=4",
+                          "sine=frequency=440:sample_rate=44100:duration=4")
+                        << "-c:v"
+                        << "mpeg2video"
+                        << "-b:v"
+                        << "1500k"
+                        << "-c:a"
+                        << "mp2"
+                        << "-ac"
+                        << "2"},
+        {"part.vob", Lavfi("testsrc2=size=320x240:rate=25:duration=4",
+                           "sine=frequency=440:sample_rate=48000:duration=4")
+                         << "-c:v"
+                         << "mpeg2video"
+                         << "-b:v"
+                         << "1500k"
+                         << "-c:a"
+                         << "mp2"
+                         << "-ac"
+                         << "2"
+                         << "-f"
+                         << "vob"},
+        {"wrap.ts", Lavfi("testsrc2=size=320x240:rate=25:duration=6",
+                          "sine=frequency=440:sample_rate=44100:duration=6")
+                        << "-c:v"
+                        << "mpeg2video"
+                        << "-b:v"
+                        << "1500k"
+                        << "-c:a"
+                        << "mp2"
+                        << "-ac"
+                        << "2"
+                        << "-output_ts_offset"
+                        << "95441"},
+        // Its index first: a cut-off copy still says how long the whole was.
+        {"faststart.mp4", Lavfi("testsrc2=size=320x240:rate=25:duration=10",
+                                "sine=frequency=440:sample_rate=44100:duration=10")
+                              << "-c:v"
+                              << "libx264"
+                              << "-preset"
+                              << "ultrafast"
+                              << "-pix_fmt"
+                              << "yuv420p"
+                              << "-c:a"
+                              << "aac"
+                              << "-movflags"
+                              << "+faststart"},
         {"long.avi", Lavfi("testsrc2=size=320x240:rate=25:duration=10",
                            "sine=frequency=440:sample_rate=44100:duration=10")
                          << "-c:v"
@@ -197,6 +246,28 @@ bool RunFfmpeg(const QStringList& arguments, QByteArray* output) {
     if (output)
         *output = data + p.readAllStandardOutput();
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QString JoinedFixture(const QString& name, const QString& part, int copies) {
+    const QString path = FixtureFolder() + name;
+    if (QFileInfo::exists(path))
+        return path;
+    QFile in(Fixture(part));
+    if (!in.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << part.toStdString();
+        return path;
+    }
+    const QByteArray bytes = in.readAll();
+    const QString temp = FixtureFolder() + QUuid::createUuid().toString(QUuid::Id128) + "." +
+                         QFileInfo(name).suffix();
+    QFile out(temp);
+    bool ok = out.open(QIODevice::WriteOnly);
+    for (int i = 0; ok && i < copies; ++i)
+        ok = out.write(bytes) == bytes.size();
+    out.close();
+    if (!ok || !QFile::rename(temp, path))
+        QFile::remove(temp);
+    return path;
 }
 
 QString Fixture(const QString& name) {

@@ -13,6 +13,10 @@ namespace reelcast::test {
 // Fails the test when ffmpeg cannot make it.
 QString Fixture(const QString& name);
 
+// A file made of copies of the named fixture's bytes, end to end, as a joined download or
+// recording is; made on first use and kept like the others.
+QString JoinedFixture(const QString& name, const QString& part, int copies);
+
 // Makes a file with the given ffmpeg arguments (after the inputs) under a fresh name in folder.
 bool RunFfmpeg(const QStringList& arguments, QByteArray* output = nullptr);
 

@@ -1,0 +1,108 @@
+// How a controller's outputs come and go: reserved under a temporary name, made final only when
+// complete, removed when the run fails or is stopped; and why a run failed.
+#include <algorithm>
+
+#include "core/SourceFile.h"
+#include "engine/ConvertController.h"
+#include "engine/ConvertTask.h"
+
+namespace reelcast {
+
+namespace {
+
+// Slack for the length a decoder reaches against what the source says it holds.
+constexpr double kLengthSlack = 1.0;
+
+bool IsOutputKind(TFailureKind kind) {
+    return kind == TFailureKind::NoSpace || kind == TFailureKind::OutputTooLarge ||
+           kind == TFailureKind::NameTooLong || kind == TFailureKind::OutputUnwritable;
+}
+
+}  // namespace
+
+TFailure TConvertController::LastFailure() const {
+    std::lock_guard lock(FailureLock);
+    return Failure;
+}
+
+void TConvertController::Fail(TConvertResult code, TFailure why) {
+    TConvertResult expected = TConvertResult::Running;
+    if (!Result.compare_exchange_strong(expected, code))
+        return;
+    std::lock_guard lock(FailureLock);
+    Failure = std::move(why);
+}
+
+void TConvertController::NoteStopped() {
+    std::lock_guard lock(FailureLock);
+    if (!Failure.IsSet() && !Failed())
+        Failure.Kind = TFailureKind::Stopped;
+}
+
+bool TConvertController::Failed() const {
+    const TConvertResult r = Result;
+    return r != TConvertResult::Running && r != TConvertResult::Finished;
+}
+
+TFailure TConvertController::SourceFailure() {
+    TFailure f;
+    f.Subject = CurrentSource().Path;
+    switch (SourceKindOf(f.Subject)) {
+        case TSourceKind::Missing:
+            f.Kind = TFailureKind::SourceMissing;
+            break;
+        case TSourceKind::NotRegular:
+            f.Kind = TFailureKind::SourceNotRegular;
+            break;
+        case TSourceKind::Regular:
+            f.Kind = TFailureKind::SourceUndecodable;
+            break;
+    }
+    return f;
+}
+
+bool TConvertController::CheckDecodedLength(double pieceEnd) {
+    if (StopRequested || Failed())
+        return true;
+    const TSourceState source = CurrentSource();
+    TFailure f;
+    f.Subject = source.Path;
+    if (source.Shrank) {
+        f.Kind = TFailureKind::SourceShrank;
+        Fail(TConvertResult::DecodingFailed, f);
+        return false;
+    }
+    double expected = source.KnownDuration;
+    if (pieceEnd >= 0 && (expected < 0 || pieceEnd < expected))
+        expected = pieceEnd;
+    double decoded = 0;
+    {
+        std::lock_guard lock(EncoderLock);
+        decoded = std::max(LastVideoEnd, LastAudioEnd);
+    }
+    if (expected <= 0 || decoded >= expected - kLengthSlack)
+        return true;
+    f.Kind = TFailureKind::SourceIncomplete;
+    f.Decoded = decoded;
+    f.Expected = expected;
+    Fail(TConvertResult::DecodingFailed, f);
+    return false;
+}
+
+TFailure TConvertController::EncoderFailure() {
+    std::lock_guard lock(EncoderLock);
+    TFailure why = Encoder ? Encoder->LastFailure() : TFailure{};
+    if (IsOutputKind(why.Kind) && Output)
+        why.Subject = Output->FinalPath();
+    return why;
+}
+
+void TConvertController::FinishOutput() {
+    if (!Output)
+        return;
+    if (!Failed() && !StopRequested && !Output->Commit())
+        Fail(TConvertResult::CloseFailed, OutputFailure(Output->Error(), Output->FinalPath()));
+    Output.reset();  // removes what was not made final
+}
+
+}  // namespace reelcast
