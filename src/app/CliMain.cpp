@@ -1,17 +1,25 @@
 // reelcast-cli: the program's engine without windows, for scripts, servers and terminals.
+#include <fcntl.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "app/CommandLine.h"
+#include "core/OutputFile.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
+#include "core/SourceFile.h"
 #include "engine/ConvertController.h"
 #include "engine/ConvertTask.h"
+#include "engine/FailureText.h"
 #include "engine/ProgramStart.h"
 #include "engine/TaskManager.h"
 #include "profiles/ProfileDeploy.h"
@@ -26,24 +34,53 @@ void Print(FILE* to, const QString& text) {
     std::fflush(to);
 }
 
-QString ResultText(TConvertResult result) {
-    switch (result) {
-        case TConvertResult::DecodingFailed:
-            return QStringLiteral("decoding could not be started");
-        case TConvertResult::OutputFailed:
-            return QStringLiteral("the output file could not be opened");
-        case TConvertResult::VideoFailed:
-            return QStringLiteral("a picture could not be encoded");
-        case TConvertResult::AudioFailed:
-            return QStringLiteral("a sound block could not be encoded");
-        case TConvertResult::CloseFailed:
-            return QStringLiteral("an output could not be closed properly");
-        case TConvertResult::Running:
-        case TConvertResult::Finished:
-            break;
+// Ctrl-C, a closed terminal or a kill: the running task stops and removes what it was writing,
+// then the program ends by the same signal.
+class Interruption {
+  public:
+    Interruption() {
+        if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        writeEnd_ = pipe_[1];
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int s : {SIGINT, SIGTERM, SIGHUP})
+            sigaction(s, &action, nullptr);
+        notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+            char drain[16];
+            while (::read(pipe_[0], drain, sizeof drain) > 0) {
+            }
+            if (stop_)
+                stop_();
+        });
     }
-    return QStringLiteral("the conversion did not finish");
-}
+    // What stops the running task; none between tasks.
+    void SetStop(std::function<void()> stop) { stop_ = std::move(stop); }
+    static int Signal() { return signal_; }
+    // Ends the program by the signal that interrupted it, as an interrupted program should.
+    [[noreturn]] static void Reraise() {
+        std::signal(signal_, SIG_DFL);
+        std::raise(signal_);
+        std::_Exit(128 + signal_);
+    }
+
+  private:
+    static void OnSignal(int s) {
+        signal_ = s;
+        const char c = 1;
+        if (writeEnd_ >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(writeEnd_, &c, 1);
+        }
+    }
+    static inline volatile std::sig_atomic_t signal_ = 0;
+    static inline int writeEnd_ = -1;
+    int pipe_[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::function<void()> stop_;
+};
 
 QString EntryName(const TCategoryInfo& c, const TFormatInfo& f, const TProfileInfo& p) {
     return c.Caption + u'/' + f.Caption + u'/' + p.ProfileName;
@@ -119,8 +156,14 @@ class Progress {
     bool quiet_, terminal_;
 };
 
-// Converts one task; its result code.
-TConvertResult RunTask(TConvertTaskBase& task, int index, int count, Progress& progress) {
+struct TaskOutcome {
+    TConvertResult result = TConvertResult::Running;
+    TFailure failure;
+};
+
+// Converts one task; how it ended.
+TaskOutcome RunTask(TConvertTaskBase& task, int index, int count, Progress& progress,
+                    Interruption& interruption) {
     TConvertController* c = task.GetController();
     std::unique_ptr<TProcessInfoHelper> info = c->CreateProcessInfo();
     QEventLoop loop;
@@ -135,15 +178,17 @@ TConvertResult RunTask(TConvertTaskBase& task, int index, int count, Progress& p
     info->SetOnTick([&] { progress.Show(index, count, *info); });
     info->StartClock();
     task.Checked = false;
+    interruption.SetStop([c] { c->Stop(); });
     if (c->Start() && !finished)
         loop.exec();
+    interruption.SetStop(nullptr);
     info->StopClock();
     if (finished)
         progress.Show(index, count, *info);
     progress.Done();
-    const TConvertResult result = c->ResultCode();
+    const TaskOutcome outcome{c->ResultCode(), c->LastFailure()};
     task.FreeController();
-    return result;
+    return outcome;
 }
 
 int Run(const CliOptions& o) {
@@ -202,10 +247,22 @@ int Run(const CliOptions& o) {
     }
     const TUsingDecodingMode mode = o.decoder.value_or(settings.UsingDecodingMode);
 
+    // What a killed earlier run left in the output folder goes now.
+    RemoveStaleTemporaries(outputDir);
+    Interruption interruption;
+
     // Read every file the way the program adds it; the unreadable ones are reported and skipped.
     std::vector<std::unique_ptr<TVideoConvertTask>> readable;
     QStringList skipped;
     for (const QString& file : o.files) {
+        if (Interruption::Signal())
+            Interruption::Reraise();
+        if (SourceKindOf(file) == TSourceKind::NotRegular) {
+            Print(stderr,
+                  QStringLiteral("reelcast-cli: %1 is not a regular file; skipped\n").arg(file));
+            skipped << file;
+            continue;
+        }
         auto task = std::make_unique<TVideoConvertTask>(QFileInfo(file).absoluteFilePath());
         const bool ok = mode == TUsingDecodingMode::BuiltInOnly
                             ? task->VideoInfo.Read(true, BuiltInOnly)
@@ -250,18 +307,21 @@ int Run(const CliOptions& o) {
     Progress progress(o.quiet);
     QStringList failures;
     const int count = manager.Count();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !Interruption::Signal(); ++i) {
         TConvertTaskBase* task = manager.Task(i);
-        const TConvertResult result = RunTask(*task, i + 1, count, progress);
-        if (result != TConvertResult::Finished) {
+        const TaskOutcome outcome = RunTask(*task, i + 1, count, progress, interruption);
+        if (!Succeeded(outcome.result, outcome.failure)) {
             const auto* convert = dynamic_cast<const TVideoConvertTask*>(task);
             failures << QStringLiteral("%1: %2").arg(
-                convert ? convert->SourceFile : task->OutputFile, ResultText(result));
+                convert ? convert->SourceFile : task->OutputFile,
+                OutcomeText(outcome.result, outcome.failure));
         }
     }
-    manager.Clear();
+    manager.Clear();  // nothing unfinished is left behind
     for (const QString& f : failures)
         Print(stderr, QStringLiteral("reelcast-cli: %1\n").arg(f));
+    if (Interruption::Signal())
+        Interruption::Reraise();
     return failures.isEmpty() && skipped.isEmpty() ? 0 : 1;
 }
 
