@@ -509,14 +509,8 @@ void TConvertController::RemoveListener(TVideoPreviewHelper* listener) {
 // ---- names, snapshots, borders ----
 
 QString TConvertController::MakeUniqueName(const QString& path) {
-    if (!QFileInfo::exists(path))
-        return path;
-    const qsizetype slash = path.lastIndexOf(u'/');
-    qsizetype dot = path.lastIndexOf(u'.');
-    if (dot <= slash)
-        dot = path.size();
-    for (int n = 1;; ++n) {
-        const QString candidate = path.left(dot) + u'_' + QString::number(n) + path.mid(dot);
+    for (int n = 0;; ++n) {
+        const QString candidate = NumberedName(path, n);
         if (!QFileInfo::exists(candidate))
             return candidate;
     }

@@ -139,6 +139,8 @@ class TConvertController : public QObject {
     // at least one pixel. False without a preview picture, or when it holds no content (one
     // colour throughout): there is nothing to crop to.
     bool DetectBorders(TEdges& borders);
+    // The first of path, path_1, path_2 ... under which no file exists now. Outputs do not rely
+    // on it: they reserve their names (TOutputFile), which other running jobs respect too.
     static QString MakeUniqueName(const QString& path);
 
     virtual bool Convert() = 0;
