@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <vector>
 
 namespace reelcast {
 
@@ -27,6 +28,12 @@ inline constexpr int IdNo = 7;
 
 enum class CursorKind { Hourglass, AppStarting };
 
+// A mounted file system, as the desktop names it.
+struct MountedVolume {
+    QString displayName;
+    QString rootPath;  // the mount point
+};
+
 // Everything the program asks of the desktop goes through here, so that tests can replace it with
 // a recording fake and never block on a dialog, open another program or shut the machine down.
 class Desktop {
@@ -44,6 +51,8 @@ class Desktop {
     virtual void RestoreCursor() = 0;
     // Monotonic milliseconds, the clock of progress figures.
     virtual qint64 TickCount();
+    // The mounted volumes in the system's order; none where there is no desktop.
+    virtual std::vector<MountedVolume> MountedVolumes() { return {}; }
 };
 
 // A desktop for programs without windows: messages go to standard error, dialogs choose nothing.

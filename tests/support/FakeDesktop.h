@@ -30,6 +30,7 @@ class FakeDesktop : public Desktop {
     void SetBusyCursor(CursorKind kind) override;
     void RestoreCursor() override;
     qint64 TickCount() override { return clock; }
+    std::vector<MountedVolume> MountedVolumes() override { return volumes; }
 
     std::vector<Message> messages;
     std::deque<int> answers;  // message box answers; mb::IdOk (or IdNo for questions) when empty
@@ -40,6 +41,7 @@ class FakeDesktop : public Desktop {
     int busyCursorCalls = 0;
     bool busy = false;
     qint64 clock = 0;
+    std::vector<MountedVolume> volumes;  // folders offered as mounted volumes
 };
 
 }  // namespace reelcast::test

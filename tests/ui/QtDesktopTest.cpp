@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QStorageInfo>
+#include <algorithm>
 #include <thread>
 
 #include "core/ShellHelpers.h"
@@ -33,4 +36,14 @@ TEST_F(QtDesktopTest, NestedBusyCursorsEndAtTheFirstInnerEnd) {
 TEST_F(QtDesktopTest, BusyCursorOffTheMainThreadLeavesTheCursorAlone) {
     std::thread([] { MyCursor busy; }).join();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The transfer window looks for the PSP among these; the volume holding the temporary folder is
+// mounted on any machine that runs the tests.
+TEST_F(QtDesktopTest, MountedVolumesIncludeTheOneHoldingTheTemporaryFolder) {
+    const QString root = QStorageInfo(QDir::tempPath()).rootPath();
+    ASSERT_FALSE(root.isEmpty());
+    const std::vector<MountedVolume> volumes = desktop_.MountedVolumes();
+    EXPECT_TRUE(std::any_of(volumes.begin(), volumes.end(),
+                            [&](const MountedVolume& v) { return v.rootPath == root; }));
 }

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStorageInfo>
 #include <QUrl>
 
 namespace reelcast {
@@ -94,6 +95,15 @@ void QtDesktop::SetBusyCursor(CursorKind kind) {
 void QtDesktop::RestoreCursor() {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+}
+
+std::vector<MountedVolume> QtDesktop::MountedVolumes() {
+    std::vector<MountedVolume> volumes;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady())
+            volumes.push_back({volume.displayName(), volume.rootPath()});
+    }
+    return volumes;
 }
 
 }  // namespace reelcast

@@ -15,6 +15,7 @@ class QtDesktop : public Desktop {
     bool ShutDownSystem() override;
     void SetBusyCursor(CursorKind kind) override;
     void RestoreCursor() override;
+    std::vector<MountedVolume> MountedVolumes() override;
 };
 
 }  // namespace reelcast
