@@ -107,6 +107,21 @@ QComboBox::down-arrow { image: url("{ArrowDown}"); width: 10px; height: 6px; }
 QComboBox::down-arrow:disabled { image: none; }
 )";
 
+// The same for the buttons of spin boxes, which need both pictures.
+constexpr const char* kSpinArrows = R"(
+QAbstractSpinBox { padding-right: 24px; }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {
+  subcontrol-origin: border; width: 22px; border: none; background: transparent;
+}
+QAbstractSpinBox::up-button { subcontrol-position: top right; }
+QAbstractSpinBox::down-button { subcontrol-position: bottom right; }
+QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover { background: {Hover}; }
+QAbstractSpinBox::up-arrow { image: url("{ArrowUp}"); width: 10px; height: 6px; }
+QAbstractSpinBox::down-arrow { image: url("{ArrowDown}"); width: 10px; height: 6px; }
+QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off,
+QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off { image: none; }
+)";
+
 QString ColorText(const QColor& color) {
     if (color.alpha() == 255)
         return color.name();
@@ -147,6 +162,11 @@ QString TSkinData::StyleSheet() const {
     const QString arrow = Picture(QStringLiteral("ArrowDown"));
     if (!arrow.isEmpty())
         sheet += QString::fromUtf8(kComboArrow).replace(QStringLiteral("{ArrowDown}"), arrow);
+    const QString upArrow = Picture(QStringLiteral("ArrowUp"));
+    if (!arrow.isEmpty() && !upArrow.isEmpty())
+        sheet += FillIn(QString::fromUtf8(kSpinArrows), *this)
+                     .replace(QStringLiteral("{ArrowDown}"), arrow)
+                     .replace(QStringLiteral("{ArrowUp}"), upArrow);
     for (const auto& [name, declarations] : Elements())
         sheet += QStringLiteral("#%1, [skin=\"%1\"] { %2 }\n").arg(name, declarations);
     return sheet;
