@@ -206,6 +206,44 @@ const std::map<QString, QStringList>& Recipes() {
                               << "aac"
                               << "-movflags"
                               << "+faststart"},
+        // Videos a PSP plays: MPEG-4 at 29.97 pictures per second, and H.264 at 480 x 272.
+        {"psp-mpeg4.mp4", Lavfi("testsrc2=size=320x240:rate=30000/1001:duration=3",
+                                "sine=frequency=440:sample_rate=48000:duration=3")
+                              << "-c:v"
+                              << "mpeg4"
+                              << "-q:v"
+                              << "4"
+                              << "-c:a"
+                              << "aac"
+                              << "-ac"
+                              << "2"},
+        {"psp-havc.mp4", Lavfi("testsrc2=size=480x272:rate=25:duration=3",
+                               "sine=frequency=440:sample_rate=44100:duration=3")
+                             << "-c:v"
+                             << "libx264"
+                             << "-preset"
+                             << "ultrafast"
+                             << "-pix_fmt"
+                             << "yuv420p"
+                             << "-c:a"
+                             << "aac"
+                             << "-ac"
+                             << "2"},
+        // A PSP's MPEG-4 video whose first picture is red over green and every later one blue
+        // over green: a thumbnail shows which picture it was made of, and which way up.
+        {"psp-first-red.mp4",
+         Lavfi("color=c=green:s=320x240:r=30000/1001:d=1,"
+               "drawbox=x=0:y=0:w=iw:h=ih/2:color=red:t=fill:enable='eq(n,0)',"
+               "drawbox=x=0:y=0:w=iw:h=ih/2:color=blue:t=fill:enable='gte(n,1)'",
+               "sine=frequency=440:sample_rate=48000:duration=1")
+             << "-c:v"
+             << "mpeg4"
+             << "-q:v"
+             << "4"
+             << "-c:a"
+             << "aac"
+             << "-ac"
+             << "2"},
         {"long.avi", Lavfi("testsrc2=size=320x240:rate=25:duration=10",
                            "sine=frequency=440:sample_rate=44100:duration=10")
                          << "-c:v"
