@@ -10,7 +10,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyleFactory>
+#include <QTableView>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -20,8 +22,10 @@
 #include "backends/DecoderModeMap.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
+#include "core/Settings.h"
 #include "engine/ConvertTask.h"
 #include "support/EventLoop.h"
+#include "support/FakeDesktop.h"
 #include "support/Media.h"
 #include "ui/analysis/AnalysisVideoInfoForm.h"
 #include "ui/analysis/SelectStreamForm.h"
@@ -31,6 +35,8 @@
 #include "ui/dialogs/LoadFailedListForm.h"
 #include "ui/dialogs/MetaDataForm.h"
 #include "ui/resources/ResourceForm.h"
+#include "ui/transfer/PSPVideoTransferForm.h"
+#include "ui/transfer/VideoThumbnail.h"
 #include "ui/update/UpdateWizardForm.h"
 
 using namespace reelcast;
@@ -119,6 +125,46 @@ bool ShootAnalysis(const QDir& folder) {
     return saved;
 }
 
+void SelectFirstRow(QWidget& window, const char* list) {
+    auto* view = window.findChild<QTableView*>(QString::fromLatin1(list));
+    view->selectionModel()->select(view->model()->index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// Both lists filled, a copy to the PSP just done, a thumbnail on each side.
+bool ShootTransfer(const QDir& folder) {
+    test::TempDir dir;
+    const QString videos = dir.File("Videos/");
+    const QString stick = dir.File("media/PSP/");
+    const QString movies = stick + "MP_ROOT/100MNV01/";
+    bool ok = QDir().mkpath(videos) && QDir().mkpath(movies);
+    for (const auto& [fixture, name] : {std::pair{"psp-mpeg4.mp4", "Summer Trip.mp4"},
+                                        std::pair{"psp-havc.mp4", "Birthday Party.mp4"},
+                                        std::pair{"psp-mpeg4.mp4", "Concert - Encore.mp4"}})
+        ok &= QFile::copy(test::Fixture(fixture), videos + name);
+    const QByteArray thumbnail =
+        EncodeThumbnail(MakeVideoThumbnail(test::Fixture("psp-mpeg4.mp4")));
+    for (const QString number : {"M4V10001", "M4V10002"}) {
+        ok &= QFile::copy(test::Fixture("psp-mpeg4.mp4"), movies + number + ".mp4");
+        QFile thm(movies + number + ".THM");
+        ok &= thm.open(QIODevice::WriteOnly) && thm.write(thumbnail) == thumbnail.size();
+    }
+    test::FakeDesktop desktop;
+    desktop.volumes = {{"System", "/"}, {"PSP", stick}};
+    GetSettings().OutputFolder = videos;
+
+    TPSPVideoTransferForm form;
+    ok &= test::PumpUntil([&] { return !form.ComputerListPending(); }, 30000);
+    SelectFirstRow(form, "lvFileListPC");
+    form.findChild<QPushButton*>("btnTransferToPSP")->click();
+    ok &= test::PumpUntil([&] { return !form.Copying(); }, 30000);
+    SelectFirstRow(form, "lvFileListPC");
+    SelectFirstRow(form, "lvFileListPSP");
+    auto* picture = form.findChild<QLabel*>("imgThumbnailPC");
+    ok &= test::PumpUntil([&] { return !picture->isHidden(); }, 30000);
+    return Shoot(form, folder) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,5 +238,6 @@ int main(int argc, char** argv) {
         TUpdateWizardForm wizard(nullptr, offer);
         ok &= Shoot(wizard, folder);
     }
+    ok &= ShootTransfer(folder);
     return ok ? 0 : 1;
 }

@@ -37,7 +37,8 @@ TEST(ScreenshotsTest, EveryWindowIsRenderedWithItsControls) {
     const QString folder = REELCAST_BUILD_DIR "/screenshots/";
     for (const char* window :
          {"TAboutForm", "TMetaDataForm", "TDecodingModeSettingsForm", "TLoadFailedListForm",
-          "TSelectStreamForm", "TAnalysisVideoInfoForm", "TUpdateWizardForm"}) {
+          "TSelectStreamForm", "TAnalysisVideoInfoForm", "TUpdateWizardForm",
+          "TPSPVideoTransferForm"}) {
         SCOPED_TRACE(window);
         const QImage picture(folder + window + ".png");
         ASSERT_FALSE(picture.isNull());
