@@ -21,6 +21,7 @@
 
 #include "UiTest.h"
 #include "core/IniFile.h"
+#include "core/OutputFile.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
@@ -417,6 +418,10 @@ TEST_F(TransferTest, CopiesToThePSPGetTheNextFreeNumber) {
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.write("taken");
     existing.close();
+    // What a killed copy left behind goes; nothing holds it any more.
+    QFile stale(movies + TemporaryNameFor("M4V10009.mp4"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
     const QString source = pc_ + "holiday.mp4";
     QFile::copy(FirstPictureClip(), source);
     auto form = OpenForm();
@@ -548,6 +553,7 @@ TEST_F(TransferTest, CancelLeavesNoPartialFile) {
 
     std::atomic<bool> once{false};
     QStringList partial;
+    QString status;
     bool closed = true;
     QObject::connect(
         &form->CopyWorker(), &TPSPCopyWorker::Progress, &form->CopyWorker(),
@@ -559,6 +565,7 @@ TEST_F(TransferTest, CancelLeavesNoPartialFile) {
                 form.get(),
                 [&] {
                     partial = Files(movies);
+                    status = Status(*form);
                     closed = form->close();
                     Click(*form, "btnCancelCopy");
                 },
@@ -570,7 +577,8 @@ TEST_F(TransferTest, CancelLeavesNoPartialFile) {
     WaitForCopy(*form);
 
     ASSERT_EQ(partial.size(), 1);
-    EXPECT_TRUE(partial[0].endsWith(".part")) << partial[0].toStdString();
+    EXPECT_TRUE(IsTemporaryName(partial[0])) << partial[0].toStdString();
+    EXPECT_EQ(status, "Transfering a-big.mp4 to PSP(" + movies + "M4V10001.mp4)");
     EXPECT_FALSE(closed);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(Files(movies), QStringList());
@@ -580,7 +588,8 @@ TEST_F(TransferTest, CancelLeavesNoPartialFile) {
     EXPECT_TRUE(form->close());
 }
 
-TEST_F(TransferTest, CopiesToThePCReplaceFilesOfTheSameName) {
+// A copy never replaces a file: one of the same name makes it take the next free name.
+TEST_F(TransferTest, CopiesToThePCKeepFilesOfTheSameName) {
     const QString movies = AddVolume("PSP", true) + "MP_ROOT/100MNV01/";
     QDir().mkpath(movies);
     QFile::copy(FirstPictureClip(), movies + "M4V10001.mp4");
@@ -595,10 +604,11 @@ TEST_F(TransferTest, CopiesToThePCReplaceFilesOfTheSameName) {
     Click(*form, "btnTransferToPC");
     WaitForCopy(*form);
     EXPECT_EQ(Status(*form), "Transfer completed!");
-    EXPECT_EQ(TempDir::Read(pc_ + "M4V10001.mp4"), TempDir::Read(movies + "M4V10001.mp4"));
-    EXPECT_EQ(Files(pc_), QStringList{"M4V10001.mp4"});
+    EXPECT_EQ(Files(pc_), (QStringList{"M4V10001.mp4", "M4V10001_1.mp4"}));
+    EXPECT_EQ(TempDir::Read(pc_ + "M4V10001.mp4"), "old");
+    EXPECT_EQ(TempDir::Read(pc_ + "M4V10001_1.mp4"), TempDir::Read(movies + "M4V10001.mp4"));
     ASSERT_TRUE(PumpUntil([&] { return !form->ComputerListPending(); }, 60000));
-    EXPECT_EQ(Names(*form, "lvFileListPC"), QStringList{"M4V10001.mp4"});
+    EXPECT_EQ(Names(*form, "lvFileListPC"), QStringList{"M4V10001_1.mp4"});
 }
 
 // 3 MB free: 2 MB is kept free, so 2048 KB is refused and 1500 KB is copied.

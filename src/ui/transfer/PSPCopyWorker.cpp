@@ -1,11 +1,11 @@
 #include "ui/transfer/PSPCopyWorker.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <vector>
 
-#include "ui/transfer/PendingFile.h"
+#include "core/OutputFile.h"
+#include "ui/transfer/TransferFiles.h"
 #include "ui/transfer/VideoThumbnail.h"
 
 namespace reelcast {
@@ -58,6 +58,8 @@ void TPSPCopyWorker::ReportProgress(qint64 doneBytes, bool force) {
 TPSPCopyWorker::TResult TPSPCopyWorker::Run(const TCopyRequest& request) {
     clock_.start();
     lastReport_ = -1;
+    // What a killed run left half-written; a file another program is writing is never touched.
+    RemoveStaleTemporaries(request.targetFolder);
     int outputIndex = request.outputIndex;
     qint64 doneBytes = 0;
     for (const QString& source : request.sources) {
@@ -76,75 +78,68 @@ std::optional<TPSPCopyWorker::TResult> TPSPCopyWorker::CopyOne(const TCopyReques
         return std::optional<TResult>({TOutcome::Failed, name, reason});
     };
 
-    const QFileInfo sourceInfo(source);
-    QFile in(source);
-    if (!sourceInfo.isFile() || sourceInfo.isSymLink())
-        return failed(QStringLiteral("it is not a file that can be read"));
-    if (!in.open(QIODevice::ReadOnly))
-        return failed(in.errorString());
+    TSourceReader in;
+    if (!in.Open(source))
+        return failed(in.ErrorString());
+    const QString& folder = request.targetFolder;
+    if (!QDir().mkpath(folder))
+        return failed(QStringLiteral("the folder %1 cannot be made").arg(folder));
 
+    // The PSP finds numbered copies only under their exact names; other copies never replace a
+    // file but take the next free name beside it.
     const TPSPVideoFormatInfo& format = PSPVideoFormatInfo(request.format);
     const bool numbered =
         request.direction == TTransferDirection::ToPSP && !format.copyPrefix.isEmpty();
+    TOutputFile out;
     int nextIndex = outputIndex;
-    QString target = request.targetFolder + name;
     if (numbered) {
-        const std::optional<QString> path =
-            NextNumberedCopyPath(request.targetFolder, format.copyPrefix, nextIndex);
-        if (!path)
-            return TResult{TOutcome::NumbersExhausted, name, {}};
-        target = *path;
+        for (;;) {
+            const std::optional<QString> path =
+                NextNumberedCopyPath(folder, format.copyPrefix, nextIndex);
+            if (!path)
+                return TResult{TOutcome::NumbersExhausted, name, {}};
+            if (!out.Reserve(*path))
+                return failed(ErrorText(out.Error()));
+            if (out.FinalPath() == *path)
+                break;
+            out.Discard();  // another copy is being written under that name
+        }
+    } else if (!out.Reserve(folder + name)) {
+        return failed(ErrorText(out.Error()));
     }
-    if (!QDir().mkpath(request.targetFolder))
-        return failed(QStringLiteral("the folder %1 cannot be made").arg(request.targetFolder));
-    TPendingFile out(target);
-    if (!out.Open())
-        return failed(out.ErrorString());
-    emit FileStarted(name, target);
+    TOutputWriter writer(out);
+    if (!writer.IsOpen())
+        return failed(ErrorText(writer.Error()));
+    emit FileStarted(name, out.FinalPath());
 
     std::vector<char> block(static_cast<size_t>(kBlockSize));
     for (;;) {
-        const qint64 got = in.read(block.data(), kBlockSize);
+        const qint64 got = in.Read(block.data(), kBlockSize);
         if (got < 0)
-            return failed(in.errorString());
+            return failed(in.ErrorString());
         if (got == 0)
             break;
-        if (!out.Write(block.data(), got))
-            return failed(out.ErrorString());
+        if (!writer.Write(block.data(), got))
+            return failed(ErrorText(writer.Error()));
         doneBytes += got;
         ReportProgress(doneBytes, false);
         if (cancel_)
             return TResult{TOutcome::Cancelled, name, {}};
     }
-    in.close();
+    if (!writer.Close())
+        return failed(ErrorText(writer.Error()));
+    // On the device before it counts as done: a stick pulled out afterwards loses nothing.
+    if (!out.Commit())
+        return failed(ErrorText(out.Error()));
     ReportProgress(doneBytes, true);
-
-    // Another program may have taken the numbered name meanwhile: the next free one is used.
-    for (;;) {
-        const auto result = out.Commit(numbered ? TPendingFile::TCommitMode::KeepExisting
-                                                : TPendingFile::TCommitMode::Replace);
-        if (result == TPendingFile::TCommitResult::Committed)
-            break;
-        if (result == TPendingFile::TCommitResult::Failed)
-            return failed(out.ErrorString());
-        const std::optional<QString> path =
-            NextNumberedCopyPath(request.targetFolder, format.copyPrefix, nextIndex);
-        if (!path)
-            return TResult{TOutcome::NumbersExhausted, name, {}};
-        target = *path;
-        out.Retarget(target);
-    }
     if (numbered) {
         outputIndex = nextIndex;
         emit OutputIndexChanged(outputIndex);
     }
 
-    if (request.direction == TTransferDirection::ToPSP && request.saveThumbnails) {
-        // A video without a picture the decoder can read simply has no thumbnail.
-        const QByteArray thumbnail = EncodeThumbnail(MakeVideoThumbnail(source));
-        if (!thumbnail.isEmpty())
-            WriteFileReplacing(ThumbnailPathOf(target), thumbnail);
-    }
+    // A video without a picture the decoder can read simply has no thumbnail.
+    if (request.direction == TTransferDirection::ToPSP && request.saveThumbnails)
+        SaveThumbnailBeside(out.FinalPath(), MakeVideoThumbnail(source));
     return std::nullopt;
 }
 

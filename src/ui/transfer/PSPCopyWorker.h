@@ -27,9 +27,10 @@ struct TCopyRequest {
 };
 
 // Copies videos between the computer and the PSP on a thread of its own, in large blocks, so the
-// window stays usable and Cancel answers after the block in hand. A copy is written under a
-// temporary name and gets its name only once it is complete and on the device; a cancelled or
-// failed copy is deleted and the run ends there, leaving the files copied before it.
+// window stays usable and Cancel answers after the block in hand. A copy is written under its
+// reserved temporary name and gets its final name only once it is complete and on the device; a
+// cancelled or failed copy is deleted and the run ends there, leaving the files copied before it.
+// No copy replaces a file: one of the same name makes it take the next free name.
 class TPSPCopyWorker : public QObject {
     Q_OBJECT
   public:

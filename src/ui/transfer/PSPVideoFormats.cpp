@@ -1,10 +1,10 @@
 #include "ui/transfer/PSPVideoFormats.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "core/SourceFile.h"
 #include "ui/transfer/QuillonDecoder.h"
 
 namespace reelcast {
@@ -88,9 +88,7 @@ std::optional<TPSPVideoFormat> PSPVideoFormatAt(int index) {
 }
 
 std::optional<TPSPVideoFormat> ProbePSPVideoFormat(const QString& path) {
-    const QFileInfo file(path);
-    // Only regular files: a pipe or a device would block or never end.
-    if (!file.isFile() || file.isSymLink())
+    if (!IsRegularFile(path))
         return std::nullopt;
     const TCodecDecoderPtr decoder = CreateCodecDecoder(path);
     if (!decoder)

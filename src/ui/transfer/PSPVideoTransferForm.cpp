@@ -26,6 +26,7 @@
 #include "core/IniFile.h"
 #include "core/ProductInfo.h"
 #include "core/Settings.h"
+#include "core/SourceFile.h"
 #include "ui/base/DialogLayout.h"
 #include "ui/base/ModalDialogs.h"
 #include "ui/resources/FixedPictures.h"
@@ -532,8 +533,7 @@ void TPSPVideoTransferForm::lvFileListPSPSelectItem() {
         return;
     const QString thumbnail =
         ThumbnailPathOf(pspModel_->Records()[static_cast<size_t>(rows.first().row())].path);
-    const QFileInfo file(thumbnail);
-    if (!file.isFile() || file.isSymLink())
+    if (!IsRegularFile(thumbnail))
         return;
     QImageReader reader(thumbnail, "jpeg");
     const QImage picture = reader.read();

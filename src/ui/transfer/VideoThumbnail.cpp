@@ -1,6 +1,7 @@
 #include "ui/transfer/VideoThumbnail.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <chrono>
@@ -8,7 +9,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/OutputFile.h"
+#include "core/SourceFile.h"
 #include "ui/transfer/QuillonDecoder.h"
+#include "ui/transfer/TransferFiles.h"
 
 namespace reelcast {
 
@@ -61,8 +65,7 @@ void DecodingEnded(void* context) {
 }  // namespace
 
 QImage MakeVideoThumbnail(const QString& path) {
-    const QFileInfo file(path);
-    if (!file.isFile() || file.isSymLink())
+    if (!IsRegularFile(path))
         return {};
     TCapture capture;
     // Declared after the capture: the decoder's thread has ended before the capture goes.
@@ -114,6 +117,23 @@ QByteArray EncodeThumbnail(const QImage& thumbnail) {
 QString ThumbnailPathOf(const QString& videoPath) {
     const QFileInfo video(videoPath);
     return video.path() + u'/' + video.completeBaseName() + QStringLiteral(".THM");
+}
+
+bool SaveThumbnailBeside(const QString& videoPath, const QImage& thumbnail) {
+    const QByteArray data = EncodeThumbnail(thumbnail);
+    if (data.isEmpty())
+        return false;
+    const QString path = ThumbnailPathOf(videoPath);
+    // The video's name is new, so a thumbnail of that name belonged to a video that is gone.
+    if (QFileInfo(path).isFile())
+        QFile::remove(path);
+    TOutputFile out;
+    if (!out.Reserve(path))
+        return false;
+    if (out.FinalPath() != path)
+        return false;  // a name the PSP would not pair with the video
+    TOutputWriter writer(out);
+    return writer.Write(data.constData(), data.size()) && writer.Close() && out.Commit();
 }
 
 }  // namespace reelcast

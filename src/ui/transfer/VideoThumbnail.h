@@ -20,4 +20,8 @@ QByteArray EncodeThumbnail(const QImage& thumbnail);
 // The thumbnail file that belongs beside the video at path: the same name with ".THM".
 QString ThumbnailPathOf(const QString& videoPath);
 
+// Writes thumbnail as the ".THM" file of a video that has just been given its name; a thumbnail
+// left there by an earlier video of that name is replaced. False when nothing was written.
+bool SaveThumbnailBeside(const QString& videoPath, const QImage& thumbnail);
+
 }  // namespace reelcast
