@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "UiTest.h"
@@ -213,6 +215,63 @@ TEST(ThumbnailTest, IsTheFirstPictureStretchedTo160By120) {
     ExpectFirstPicture(thumbnail);
     EXPECT_TRUE(MakeVideoThumbnail(Fixture("tone.mp3")).isNull());
 }
+
+// ---- the copying thread ----
+
+// A source that is not a regular file fails at once instead of blocking the copy, and the run
+// stops there: the files after it are not copied.
+struct BadSourceCase {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    const char* reason;
+};
+
+void PrintTo(const BadSourceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BadSourceTest : public ::testing::TestWithParam<BadSourceCase> {};
+
+TEST_P(BadSourceTest, FailsTheRunWithoutWritingAnything) {
+    const BadSourceCase& c = GetParam();
+    TempDir dir;
+    const QString source = dir.File("source.mp4");
+    c.make(source);
+    const QString target = dir.File("target/");
+    TCopyRequest request;
+    request.direction = TTransferDirection::ToPC;
+    request.sources = {source, FirstPictureClip()};
+    request.targetFolder = target;
+
+    TPSPCopyWorker worker;
+    std::optional<TPSPCopyWorker::TOutcome> outcome;
+    QString fileName, reason;
+    QObject::connect(&worker, &TPSPCopyWorker::Finished, &worker,
+                     [&](TPSPCopyWorker::TOutcome o, const QString& f, const QString& r) {
+                         outcome = o;
+                         fileName = f;
+                         reason = r;
+                     });
+    ASSERT_TRUE(worker.Start(request));
+    ASSERT_TRUE(PumpUntil([&] { return outcome.has_value(); }, 30000));
+    EXPECT_EQ(*outcome, TPSPCopyWorker::TOutcome::Failed);
+    EXPECT_EQ(fileName, "source.mp4");
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(Files(target), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, BadSourceTest,
+    ::testing::Values(BadSourceCase{"Pipe",
+                                    [](const QString& path) {
+                                        ASSERT_EQ(
+                                            ::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                                    },
+                                    "not a regular file"},
+                      BadSourceCase{"Folder", [](const QString& path) { QDir().mkpath(path); },
+                                    "not a regular file"},
+                      BadSourceCase{"Missing", [](const QString&) {}, "No such file or directory"}),
+    [](const ::testing::TestParamInfo<BadSourceCase>& info) { return info.param.name; });
 
 // ---- the window ----
 
