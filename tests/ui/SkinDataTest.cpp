@@ -65,16 +65,21 @@ TEST(SkinDataTest, ElementsAddressObjectNamesAndSkinPropertiesButNeverFiles) {
                                 "[Skin]\nTheme=Light\n[Light]\nMuted=#777777\n"
                                 "[Elements]\n"
                                 "Hint=color: {Muted};\n"
+                                "Hint:hover=color: {Muted};\n"
+                                "Hint:visited=color: red;\n"
                                 "Escape=color: red; } QWidget { color: blue;\n"
                                 "Picture=background-image: URL(/etc/passwd);\n"
                                 "Unknown=color: {NoSuchColour};\n"
                                 "bad name=color: red;\n");
     const auto elements = skin.Elements();
-    ASSERT_EQ(elements.size(), 1u);
+    ASSERT_EQ(elements.size(), 2u);
     EXPECT_EQ(elements[0].first, "Hint");
     EXPECT_EQ(elements[0].second, "color: #777777;");
+    EXPECT_EQ(elements[1].first, "Hint:hover");
     const QString sheet = skin.StyleSheet();
     EXPECT_TRUE(sheet.contains("#Hint, [skin=\"Hint\"] { color: #777777; }"));
+    // A look for a state applies in that state only.
+    EXPECT_TRUE(sheet.contains("#Hint:hover, [skin=\"Hint\"]:hover { color: #777777; }"));
     EXPECT_FALSE(sheet.contains("passwd"));
     EXPECT_FALSE(sheet.contains("blue"));
 }

@@ -80,8 +80,10 @@ QHash<QString, QString> ReadPictures(const IniFile& ini, const QString& section,
     return pictures;
 }
 
+// A name, optionally with the state it applies in ("FormatButton:hover").
 bool IsElementName(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(:(hover|pressed|checked|disabled|focus))?$"));
     return pattern.match(name).hasMatch();
 }
 

@@ -15,7 +15,9 @@ enum class TSkinTheme { Auto, Light, Dark };
 // One skin data set, read from a skin file of our own INI format: the colours and pictures of a
 // light and of a dark look, the font, the corner radius, and the named looks ("elements") that
 // controls take by object name or by their "skin" property. It turns into a palette and a style
-// sheet for a window. Pictures are files of the "Images/" folder beside the skin file.
+// sheet for a window; an element named "Name:hover" (or :pressed, :checked, :disabled, :focus) is
+// that look's change in that state. Pictures are files of the "Images/" folder beside the skin
+// file.
 class TSkinData {
   public:
     // The colour roles a skin sets; a role it leaves out takes the desktop's colour.

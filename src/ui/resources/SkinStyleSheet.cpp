@@ -167,8 +167,12 @@ QString TSkinData::StyleSheet() const {
         sheet += FillIn(QString::fromUtf8(kSpinArrows), *this)
                      .replace(QStringLiteral("{ArrowDown}"), arrow)
                      .replace(QStringLiteral("{ArrowUp}"), upArrow);
-    for (const auto& [name, declarations] : Elements())
-        sheet += QStringLiteral("#%1, [skin=\"%1\"] { %2 }\n").arg(name, declarations);
+    for (const auto& [element, declarations] : Elements()) {
+        const qsizetype colon = element.indexOf(u':');
+        const QString name = element.left(colon);
+        const QString state = colon < 0 ? QString() : element.mid(colon);
+        sheet += QStringLiteral("#%1%2, [skin=\"%1\"]%2 { %3 }\n").arg(name, state, declarations);
+    }
     return sheet;
 }
 
