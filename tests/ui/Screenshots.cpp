@@ -10,9 +10,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QToolButton>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -34,6 +36,8 @@
 #include "ui/dialogs/DecodingModeSettingsForm.h"
 #include "ui/dialogs/LoadFailedListForm.h"
 #include "ui/dialogs/MetaDataForm.h"
+#include "ui/formatbar/CatalogMenuForm.h"
+#include "ui/formatbar/FormatFrame.h"
 #include "ui/resources/ResourceForm.h"
 #include "ui/transfer/PSPVideoTransferForm.h"
 #include "ui/transfer/VideoThumbnail.h"
@@ -65,14 +69,16 @@ void PrepareLikeTheProgram() {
     if (QFileInfo(icon).isFile())
         QApplication::setWindowIcon(QIcon(icon));
     GetDecoderModeMap().Load(GetProgramFolder() + QStringLiteral("DecoderMode.cfg"));
+    GetProfileDeploy().LoadFromFile(GetProgramFolder() + ProductInfo().ProfilePath +
+                                    QStringLiteral("RCDeploy.xpf"));
 }
 
-QJsonObject Layout(QWidget& window) {
-    QJsonArray controls;
+// The visible controls of window, placed offset further into the picture.
+void AddControls(QWidget& window, QPoint offset, QJsonArray& controls) {
     for (QWidget* control : ControlsOf(&window)) {
         if (!control->isVisible())
             continue;
-        const QRect r(control->mapTo(&window, QPoint(0, 0)), control->size());
+        const QRect r(control->mapTo(&window, QPoint(0, 0)) + offset, control->size());
         controls.append(QJsonObject{{"name", control->objectName()},
                                     {"accessibleName", control->accessibleName()},
                                     {"x", r.x()},
@@ -80,6 +86,11 @@ QJsonObject Layout(QWidget& window) {
                                     {"width", r.width()},
                                     {"height", r.height()}});
     }
+}
+
+QJsonObject Layout(QWidget& window) {
+    QJsonArray controls;
+    AddControls(window, QPoint(), controls);
     return {{"window", test::ClassName(window)},
             {"width", window.width()},
             {"height", window.height()},
@@ -103,6 +114,104 @@ bool Shoot(QDialog& window, const QDir& folder) {
     test::Pump(50);
     const bool saved = Save(window, folder);
     window.hide();
+    return saved;
+}
+
+// A window with the pop-ups open over it, as one picture named name: the parts are placed as on
+// the screen, and what lies between them stays transparent.
+bool SaveComposite(QWidget& window, const std::vector<QWidget*>& popups, const QString& name,
+                   const QDir& folder) {
+    QCoreApplication::processEvents();
+    QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
+    for (QWidget* popup : popups)
+        area |= popup->geometry();
+    QImage picture(area.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QJsonArray controls;
+    {
+        QPainter painter(&picture);
+        const QPoint at = window.mapToGlobal(QPoint(0, 0)) - area.topLeft();
+        painter.drawPixmap(at, window.grab());
+        AddControls(window, at, controls);
+        for (QWidget* popup : popups) {
+            const QPoint offset = popup->pos() - area.topLeft();
+            painter.drawPixmap(offset, popup->grab());
+            AddControls(*popup, offset, controls);
+        }
+    }
+    const QJsonObject layout{{"window", name},
+                             {"width", area.width()},
+                             {"height", area.height()},
+                             {"controls", controls}};
+    QFile file(folder.filePath(name + QStringLiteral(".json")));
+    const bool saved = picture.save(folder.filePath(name + QStringLiteral(".png"))) &&
+                       file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                       file.write(QJsonDocument(layout).toJson()) > 0;
+    std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(name));
+    return saved;
+}
+
+// The format bar in a plain window, as the main window will host it, with the shipped catalogue
+// and no remembered settings.
+class BarHost {
+  public:
+    BarHost(QPoint at, int width) {
+        QFile::remove(GetProgramFolder() + kSettings);
+        ProductInfo().ConfigFile = kSettings;
+        host_.setGeometry(QRect(at, QSize(width, 200)));
+        frame_ = std::make_unique<TFormatFrame>(&host_);
+        frame_->setGeometry(0, 0, width, frame_->height());
+        host_.resize(width, frame_->height());
+        host_.show();
+        frame_->Setup();
+        test::Pump(50);
+    }
+    ~BarHost() {
+        frame_.reset();  // writes its settings
+        QFile::remove(GetProgramFolder() + kSettings);
+        ProductInfo().ConfigFile = kConfig;
+    }
+    TFormatFrame& Frame() { return *frame_; }
+    QWidget& Host() { return host_; }
+
+  private:
+    inline static const QString kSettings = QStringLiteral("screenshots-settings.ini");
+    const QString kConfig = ProductInfo().ConfigFile;
+    QWidget host_;
+    std::unique_ptr<TFormatFrame> frame_;
+};
+
+// The bar with the drop-down of its first format open.
+bool ShootFormatBar(const QDir& folder) {
+    BarHost bar(QPoint(0, 40), 930);  // the main window at its narrowest
+    auto* button = bar.Frame().findChild<QToolButton*>(QStringLiteral("btnFormat0_0"));
+    if (!button)
+        return false;
+    button->click();
+    TCatalogMenuForm* menu = bar.Frame().OpenMenu();
+    if (!menu || !menu->IsOpen())
+        return false;
+    test::Pump(50);
+    const bool saved = SaveComposite(bar.Host(), {menu}, QStringLiteral("TFormatFrame"), folder);
+    menu->CloseMenu();
+    return saved;
+}
+
+// A bar too narrow for its formats, with "More Formats..." open on a chosen profile.
+bool ShootMoreFormats(const QDir& folder) {
+    BarHost bar(QPoint(320, 40), 470);
+    bar.Frame().SelectByProfileFile(QStringLiteral("MKV_H265_AAC.xml"));
+    auto* more = bar.Frame().findChild<QToolButton*>(QStringLiteral("btnMore"));
+    if (!more || !more->isVisible())
+        return false;
+    more->click();
+    TCatalogMenuForm* menu = bar.Frame().OpenMenu();
+    if (!menu || !menu->IsOpen())
+        return false;
+    test::Pump(50);
+    const bool saved =
+        SaveComposite(bar.Host(), {menu}, QStringLiteral("TCatalogMenuForm"), folder);
+    menu->CloseMenu();
     return saved;
 }
 
@@ -188,6 +297,10 @@ int main(int argc, char** argv) {
     PrepareLikeTheProgram();
     TResourceForm resources;
     resources.LoadSkins();
+    resources.SizeCatalogLists();
+    resources.LoadCategoryIcons();
+    resources.LoadFormatIcons();
+    resources.LoadProfileIcons();
     resources.LoadFixedPictures();
 
     bool ok = true;
@@ -220,6 +333,8 @@ int main(int argc, char** argv) {
         TSelectStreamForm streams(nullptr, reader);
         ok &= Shoot(streams, folder);
     }
+    ok &= ShootFormatBar(folder);
+    ok &= ShootMoreFormats(folder);
     ok &= ShootAnalysis(folder);
     {
         TUpdateOffer offer;

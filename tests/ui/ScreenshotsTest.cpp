@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 
 #include "support/TempDir.h"
@@ -23,7 +24,8 @@ int Colours(const QImage& image, const QRect& area) {
 
 }  // namespace
 
-// The screenshot script renders every window, and every control shows in its picture.
+// The screenshot script renders every window, every control shows in its picture, and the user
+// guide shows the pictures.
 TEST(ScreenshotsTest, EveryWindowIsRenderedWithItsControls) {
     QProcess script;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -38,7 +40,7 @@ TEST(ScreenshotsTest, EveryWindowIsRenderedWithItsControls) {
     for (const char* window :
          {"TAboutForm", "TMetaDataForm", "TDecodingModeSettingsForm", "TLoadFailedListForm",
           "TSelectStreamForm", "TAnalysisVideoInfoForm", "TUpdateWizardForm",
-          "TPSPVideoTransferForm"}) {
+          "TPSPVideoTransferForm", "TFormatFrame", "TCatalogMenuForm"}) {
         SCOPED_TRACE(window);
         const QImage picture(folder + window + ".png");
         ASSERT_FALSE(picture.isNull());
@@ -59,4 +61,18 @@ TEST(ScreenshotsTest, EveryWindowIsRenderedWithItsControls) {
             EXPECT_GE(Colours(picture, area), 2);
         }
     }
+
+    // The script remakes the user guide with the pictures just made, and shows no other.
+    const QString help = REELCAST_PROGRAM_DIR "/help/";
+    const QString guide = QString::fromUtf8(reelcast::test::TempDir::Read(help + "index.html"));
+    ASSERT_FALSE(guide.isEmpty());
+    EXPECT_TRUE(guide.contains("images/TFormatFrame.png"));
+    EXPECT_TRUE(guide.contains("images/TCatalogMenuForm.png"));
+    static const QRegularExpression source("(?:src|srcset)=\"([^\"]+)\"");
+    int pictures = 0;
+    for (auto it = source.globalMatch(guide); it.hasNext(); ++pictures) {
+        const QString file = it.next().captured(1);
+        EXPECT_FALSE(QImage(help + file).isNull()) << file.toStdString();
+    }
+    EXPECT_GE(pictures, 8);
 }
