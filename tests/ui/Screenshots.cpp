@@ -199,7 +199,7 @@ bool ShootFormatBar(const QDir& folder) {
 
 // A bar too narrow for its formats, with "More Formats..." open on a chosen profile.
 bool ShootMoreFormats(const QDir& folder) {
-    BarHost bar(QPoint(320, 40), 470);
+    BarHost bar(QPoint(372, 40), 428);  // the menu to its left stays on the screen
     bar.Frame().SelectByProfileFile(QStringLiteral("MKV_H265_AAC.xml"));
     auto* more = bar.Frame().findChild<QToolButton*>(QStringLiteral("btnMore"));
     if (!more || !more->isVisible())

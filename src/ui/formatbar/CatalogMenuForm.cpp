@@ -29,7 +29,7 @@ constexpr int kHeaderHeight = 25;
 constexpr int kBottomSpace = 5;
 constexpr int kBorder = 1;
 constexpr int kArrowWidth = 18;
-constexpr int kMaxRightWidth = 460;
+constexpr int kMaxRightWidth = 600;
 constexpr int kHoverDelayMs = 500;
 
 QLabel* MakeCaption(const QString& name) {
