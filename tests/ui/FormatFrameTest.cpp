@@ -222,6 +222,7 @@ TEST_F(FormatFrameTest, ClicksChooseFormatsAndDropDownsChooseProfiles) {
     Make({{1, 3}}, 900, false);
     EXPECT_FALSE(frame_->IsReady());
     EXPECT_EQ(FormatButton(0, 0), nullptr);  // built when the main window first shows
+    EXPECT_FALSE(frame_->SelectByProfileFile("p0_1_0.xml"));
     frame_->Setup();
     chosen_.clear();
 

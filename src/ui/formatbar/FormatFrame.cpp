@@ -476,7 +476,8 @@ void TFormatFrame::Notify(QObject* sender) {
 
 bool TFormatFrame::SelectByProfileFile(const QString& path) {
     const QString name = QFileInfo(path).fileName();
-    if (name.isEmpty())
+    // Before Setup there are no buttons to move the selection to.
+    if (name.isEmpty() || CategoryButtons.empty())
         return false;
     for (size_t c = 0; c < deploy_.Categories.size(); ++c) {
         const TCategoryInfo& category = deploy_.Categories[c];

@@ -44,7 +44,7 @@ class TFormatFrame : public QWidget {
     // starts the update schedule. Once, when the main window first shows; later calls do nothing.
     void Setup();
     // Selects the first entry whose profile file is the file name of path, without telling the
-    // handler. False, leaving the selection, when the catalogue has none.
+    // handler. False, leaving the selection, when the catalogue has none or before Setup.
     bool SelectByProfileFile(const QString& path);
 
     int CurCatalogIndex() const { return curCatalogIndex_; }
