@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -423,19 +424,23 @@ TEST_F(FormatFrameTest, HelpItemsOpenTheGuideTheWebSiteSupportAndAbout) {
     EXPECT_EQ(desktop_.shellOpened.size(), 3);
 }
 
-TEST_F(FormatFrameTest, ThePSPItemShowsOnlyWhenTheProductAsksAndOpensThroughItsHook) {
+TEST_F(FormatFrameTest, ThePSPItemShowsOnlyWhenTheProductAsksAndOpensTheTransferWindow) {
     for (const bool show : {false, true}) {
         SCOPED_TRACE(show);
         ProductInfo().ShowPSPMenuItem = show;
+        modals_.shown.clear();
         Make({{1}});
         QAction* item = Action("mnuPSPTransfer");
         EXPECT_EQ(item->isVisible(), show);
-        EXPECT_FALSE(item->isEnabled());  // nothing to open yet
-        int opened = 0;
-        frame_->SetPSPTransferHandler([&opened] { ++opened; });
-        EXPECT_EQ(item->isEnabled(), show);
+        QWidget* owner = nullptr;
+        if (show)
+            modals_.Queue([&owner](QDialog& dialog) {
+                owner = dialog.parentWidget();
+                return test::PressEscape(dialog);
+            });
         item->trigger();
-        EXPECT_EQ(opened, show ? 1 : 0);
+        EXPECT_EQ(modals_.shown, show ? QStringList{"TPSPVideoTransferForm"} : QStringList{});
+        EXPECT_EQ(owner, show ? host_.get() : nullptr);
         frame_.reset();
     }
 }

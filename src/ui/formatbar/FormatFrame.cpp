@@ -166,10 +166,6 @@ void TFormatFrame::SetProfileChosenHandler(ProfileChosenHandler handler) {
     onProfileChosen_ = std::move(handler);
 }
 
-void TFormatFrame::SetPSPTransferHandler(std::function<void()> handler) {
-    HelpPopupMenu->SetPSPTransferHandler(std::move(handler));
-}
-
 bool TFormatFrame::ValidCategory(int category) const {
     return category >= 0 && category < static_cast<int>(CategoryButtons.size());
 }

@@ -38,8 +38,6 @@ class TFormatFrame : public QWidget {
     ~TFormatFrame() override;
 
     void SetProfileChosenHandler(ProfileChosenHandler handler);
-    // Opens the PSP transfer window (the Help menu's item for it).
-    void SetPSPTransferHandler(std::function<void()> handler);
     // Builds the buttons and restores the remembered selection (telling the handler), then
     // starts the update schedule. Once, when the main window first shows; later calls do nothing.
     void Setup();

@@ -9,6 +9,7 @@
 #include "core/ProgramFolder.h"
 #include "ui/base/ModalDialogs.h"
 #include "ui/dialogs/AboutForm.h"
+#include "ui/transfer/PSPVideoTransferForm.h"
 
 namespace reelcast {
 
@@ -73,7 +74,6 @@ THelpMenu::THelpMenu(QWidget* parent) : QMenu(parent) {
                              QStringLiteral("Transfer Video File Into PSP..."));
     mnuPSPSeparator->setVisible(info.ShowPSPMenuItem);
     mnuPSPTransfer->setVisible(info.ShowPSPMenuItem);
-    mnuPSPTransfer->setEnabled(false);
     addSeparator();
     mnuAbout =
         AddItem(this, QStringLiteral("mnuAbout"), QStringLiteral("&About ") + info.ApplicationName);
@@ -101,11 +101,6 @@ void THelpMenu::SetAutoUpdate(TAutoUpdate choice) {
         items[index]->setChecked(true);
 }
 
-void THelpMenu::SetPSPTransferHandler(std::function<void()> handler) {
-    pspTransfer_ = std::move(handler);
-    mnuPSPTransfer->setEnabled(static_cast<bool>(pspTransfer_));
-}
-
 void THelpMenu::HelpTopicsClick() {
     const QString path = HelpFilePath();
     if (!path.isEmpty() && QFileInfo(path).isFile())
@@ -113,13 +108,18 @@ void THelpMenu::HelpTopicsClick() {
 }
 
 void THelpMenu::PSPTransferClick() {
-    if (pspTransfer_ && mnuPSPTransfer->isVisible())
-        pspTransfer_();
+    // Only products that show the item open the window, however the action is triggered.
+    if (mnuPSPTransfer->isVisible())
+        ShowPSPVideoTransferForm(OwnerWindow());
 }
 
 void THelpMenu::AboutClick() {
-    TAboutForm about(parentWidget() ? parentWidget()->window() : nullptr);
+    TAboutForm about(OwnerWindow());
     ShowModal(about);
+}
+
+QWidget* THelpMenu::OwnerWindow() const {
+    return parentWidget() ? parentWidget()->window() : nullptr;
 }
 
 }  // namespace reelcast

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMenu>
-#include <functional>
 
 #include "ui/formatbar/AutoUpdateSchedule.h"
 
@@ -18,8 +17,6 @@ class THelpMenu : public QMenu {
 
     TAutoUpdate AutoUpdate() const;
     void SetAutoUpdate(TAutoUpdate choice);
-    // Opens the PSP transfer window; until one is set the item is greyed.
-    void SetPSPTransferHandler(std::function<void()> handler);
 
     // Actions, by the names tests and the main window find them under.
     QAction* mnuHelpTopics;
@@ -39,9 +36,10 @@ class THelpMenu : public QMenu {
     void HelpTopicsClick();
     void PSPTransferClick();
     void AboutClick();
+    // The window the menu's dialogs open over.
+    QWidget* OwnerWindow() const;
 
     QActionGroup* autoUpdateGroup_;
-    std::function<void()> pspTransfer_;
 };
 
 // The help file named by the product information, inside the program folder; empty when there
