@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -110,6 +111,41 @@ TEST(PixelConverterTest, EveryFormatRoundTrips) {
             for (int x = 0; x < w; ++x)
                 error += std::abs(LumaAt(*result, x, y) - LumaAt(*source, x, y));
         EXPECT_LT(error / (w * h), 3.0) << format;
+    }
+}
+
+// Rows of any length: nothing is written outside the target, and every row of a picture whose
+// rows are all alike comes out alike (a bottom-up row is not overwritten by the next one).
+TEST(PixelConverterTest, StaysInsideRowsOfAnyLength) {
+    constexpr size_t kGuard = 256;
+    for (int w : {316, 232, 364, 250, 66, 2, 320}) {
+        const int h = 24;
+        PicturePtr source(quillon_create_picture(w, h, PixelFormatIYUV));
+        FillIyuv(*source, [](int x, int) { return 16 + (x * 7) % 220; });
+        for (int format : {PixelFormatRGB32, PixelFormatRGB24, PixelFormatYUY2, PixelFormatYV12}) {
+            SCOPED_TRACE(testing::Message() << w << " wide, format " << format);
+            ConverterPtr c(quillon_create_pixel_converter());
+            ASSERT_NE(c->ops->Init(c.get(), w, h, PixelFormatIYUV, format), 0);
+            const auto size = static_cast<size_t>(c->ops->OutputSize(c.get()));
+            std::vector<uint8_t> buffer(size + 2 * kGuard, 0xAB);
+            Picture target;
+            quillon_wrap_picture(&target, buffer.data() + kGuard, format, w, h);
+            ASSERT_NE(c->ops->ConvertPicture(c.get(), source.get(), &target), 0);
+            for (size_t i = 0; i < kGuard; ++i) {
+                ASSERT_EQ(buffer[i], 0xAB) << "before, at " << i;
+                ASSERT_EQ(buffer[kGuard + size + i], 0xAB) << "after, at " << i;
+            }
+            if (format == PixelFormatYV12)
+                continue;
+            const int pixelBytes = format == PixelFormatRGB32   ? 4
+                                   : format == PixelFormatRGB24 ? 3
+                                                                : 2;
+            const size_t row = static_cast<size_t>(target.stride);
+            const auto bytes = static_cast<size_t>(w) * pixelBytes;
+            const uint8_t* middle = target.data + row * (h / 2);
+            for (int y = 0; y < h; ++y)
+                EXPECT_EQ(std::memcmp(target.data + row * y, middle, bytes), 0) << "row " << y;
+        }
     }
 }
 

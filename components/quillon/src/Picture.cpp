@@ -16,7 +16,8 @@ Picture* quillon_create_picture(int32_t width, int32_t height, int32_t format) {
     auto* picture = new (std::nothrow) Picture{};
     if (!picture)
         return nullptr;
-    picture->data = static_cast<uint8_t*>(std::aligned_alloc(64, (l.size + 63) & ~63));
+    // Room past the last row: libswscale may write a little beyond the end of a row.
+    picture->data = static_cast<uint8_t*>(std::aligned_alloc(64, ((l.size + 63) & ~63) + 64));
     if (!picture->data) {
         delete picture;
         return nullptr;

@@ -1,5 +1,7 @@
 // PixelConverter: one frame size, one source and one target layout, through libswscale.
+#include <cstring>
 #include <new>
+#include <vector>
 
 #include "Av.h"
 #include "Layout.h"
@@ -7,9 +9,17 @@
 namespace quillon {
 namespace {
 
+// libswscale writes whole blocks of pixels, up to a few dozen bytes past the end of a row whose
+// length is not a multiple of its block. Into a bottom-up picture that lands on the row written
+// just before, and past the last row on whatever follows the picture. Targets with such rows are
+// therefore converted into rows with room to spare and copied out.
+constexpr int kRowAlign = 64;
+
 struct Converter : PixelConverter {
     SwsPtr sws;
     int32_t width = 0, height = 0, source = 0, target = 0;
+    std::vector<uint8_t> scratch;  // empty when the target's rows are whole blocks
+    int scratchStride[3] = {}, scratchOffset[3] = {}, rows[3] = {}, rowBytes[3] = {};
 };
 
 Converter* Self(PixelConverter* p) {
@@ -29,6 +39,22 @@ int32_t Init(PixelConverter* p, int32_t width, int32_t height, int32_t source, i
     c->height = height;
     c->source = source;
     c->target = target;
+    c->scratch.clear();
+    const Layout l = LayoutOf(target, width, height);
+    bool whole = true;
+    for (int i = 0; i < l.planes; ++i)
+        whole = whole && l.stride[i] % kRowAlign == 0;
+    if (whole)
+        return 1;
+    size_t total = 0;
+    for (int i = 0; i < l.planes; ++i) {
+        c->rowBytes[i] = l.stride[i];
+        c->rows[i] = l.rows[i];
+        c->scratchStride[i] = (l.stride[i] + kRowAlign - 1) / kRowAlign * kRowAlign + kRowAlign;
+        c->scratchOffset[i] = static_cast<int>(total);
+        total += static_cast<size_t>(c->scratchStride[i]) * l.rows[i];
+    }
+    c->scratch.resize(total + kRowAlign);
     return 1;
 }
 
@@ -46,7 +72,23 @@ int32_t ConvertBuffer(PixelConverter* p, const uint8_t* source, uint8_t* target)
     int srcStride[4], dstStride[4];
     PlanesOf(const_cast<uint8_t*>(source), c->source, c->width, c->height, src, srcStride);
     PlanesOf(target, c->target, c->width, c->height, dst, dstStride);
-    return sws_scale(c->sws.get(), src, srcStride, 0, c->height, dst, dstStride) > 0 ? 1 : 0;
+    if (c->scratch.empty())
+        return sws_scale(c->sws.get(), src, srcStride, 0, c->height, dst, dstStride) > 0 ? 1 : 0;
+    // Planes in libswscale's order, which are the target's rows in the same order.
+    uint8_t* roomy[4] = {};
+    int roomyStride[4] = {};
+    for (int i = 0; i < 3 && dst[i]; ++i) {
+        roomy[i] = c->scratch.data() + c->scratchOffset[i];
+        roomyStride[i] = c->scratchStride[i];
+    }
+    if (sws_scale(c->sws.get(), src, srcStride, 0, c->height, roomy, roomyStride) <= 0)
+        return 0;
+    for (int i = 0; i < 3 && dst[i]; ++i)
+        for (int r = 0; r < c->rows[i]; ++r)
+            std::memcpy(dst[i] + static_cast<std::ptrdiff_t>(dstStride[i]) * r,
+                        roomy[i] + static_cast<std::ptrdiff_t>(roomyStride[i]) * r,
+                        static_cast<size_t>(c->rowBytes[i]));
+    return 1;
 }
 
 int32_t ConvertPicture(PixelConverter* p, const Picture* source, Picture* target) {
