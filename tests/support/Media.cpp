@@ -244,6 +244,17 @@ const std::map<QString, QStringList>& Recipes() {
              << "aac"
              << "-ac"
              << "2"},
+        // Colour bars and a moving pattern at the sizes the previews are measured with.
+        {"pal.avi", QStringList{"-f", "lavfi", "-i", "smptebars=size=720x576:rate=25:duration=2"}
+                        << "-c:v"
+                        << "mpeg4"
+                        << "-q:v"
+                        << "3"},
+        {"vga.avi", QStringList{"-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25:duration=2"}
+                        << "-c:v"
+                        << "mpeg4"
+                        << "-q:v"
+                        << "3"},
         {"long.avi", Lavfi("testsrc2=size=320x240:rate=25:duration=10",
                            "sine=frequency=440:sample_rate=44100:duration=10")
                          << "-c:v"

@@ -1,0 +1,105 @@
+#include "ui/preview/OriginalPreviewHelper.h"
+
+#include "ui/preview/CropFrame.h"
+#include "ui/preview/ImageView.h"
+#include "ui/preview/PreviewGeometry.h"
+
+namespace reelcast {
+
+TOriginalPreviewHelper::TOriginalPreviewHelper(TImageView* view) : View(view) {
+    resized_ = QObject::connect(View, &TImageView::Resized, View, [this] { ViewResized(); });
+}
+
+TOriginalPreviewHelper::~TOriginalPreviewHelper() {
+    QObject::disconnect(resized_);
+    End();
+}
+
+bool TOriginalPreviewHelper::Begin(int width, int height, int pixelFormat) {
+    Release();
+    Configure(width, height, pixelFormat);
+    return true;
+}
+
+bool TOriginalPreviewHelper::ShowFrame(Picture* picture) {
+    return prepared_ && chain_.Show(picture, *View);
+}
+
+bool TOriginalPreviewHelper::End() {
+    if (prepared_)
+        Release();
+    sourceWidth_ = sourceHeight_ = 0;
+    sourcePixelFormat_ = PixelFormatIYUV;
+    return true;
+}
+
+void TOriginalPreviewHelper::SetCrop(const TEdges& crop) {
+    crop_ = crop;
+    PlaceCropFrame();
+    if (onCropChanged_)
+        onCropChanged_(crop_);
+}
+
+void TOriginalPreviewHelper::SetShowCropArea(bool show) {
+    showCropArea_ = show;
+    if (cropFrame_)
+        cropFrame_->SetVisible(show);
+    if (shadeLayer_)
+        shadeLayer_->SetVisible(show);
+    View->update();
+}
+
+void TOriginalPreviewHelper::Configure(int width, int height, int pixelFormat) {
+    if (prepared_ || width <= 0 || height <= 0)
+        return;
+    sourceWidth_ = width;
+    sourceHeight_ = height;
+    sourcePixelFormat_ = pixelFormat;
+    const QSize shown = FitOriginalPreview(width, height, View->width(), View->height());
+    if (!chain_.Configure(shown.width(), shown.height(), width, height, pixelFormat, true, {}, {}))
+        return;
+    View->Canvas(shown.width(), shown.height());
+
+    cropFrame_ = std::make_unique<TCropFrame>(View);
+    shadeLayer_ = std::make_unique<TShadeLayer>(View, cropFrame_.get());
+    cropFrame_->SetOnChanging([this] { CropDragged(); });
+    shadeLayer_->SetVisible(showCropArea_);
+    cropFrame_->SetVisible(showCropArea_);
+    View->BringToFront(cropFrame_.get());
+    prepared_ = true;
+    PlaceCropFrame();
+}
+
+void TOriginalPreviewHelper::Release() {
+    shadeLayer_.reset();
+    cropFrame_.reset();
+    chain_.Release();
+    prepared_ = false;
+}
+
+void TOriginalPreviewHelper::PlaceCropFrame() {
+    if (!cropFrame_)
+        return;
+    const QRect picture = View->PictureRect();
+    const QSize source(sourceWidth_, sourceHeight_);
+    cropFrame_->SetBounds(picture);
+    cropFrame_->SetRect(PlaceCropRect(picture, source, crop_));
+}
+
+void TOriginalPreviewHelper::CropDragged() {
+    crop_ = CropOfRect(cropFrame_->Rect(), View->PictureRect(), QSize(sourceWidth_, sourceHeight_));
+    if (onCropChanged_)
+        onCropChanged_(crop_);
+    View->update();
+}
+
+void TOriginalPreviewHelper::ViewResized() {
+    if (sourceWidth_ == 0 && sourceHeight_ == 0)
+        return;  // no source yet: Begin configures
+    Release();
+    Configure(sourceWidth_, sourceHeight_, sourcePixelFormat_);
+    if (Owner)
+        Owner->ShowPreviewPicture();
+}
+
+}  // namespace reelcast
