@@ -2,14 +2,14 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStorageInfo>
 #include <QUrl>
+
+#include "ui/application/LogindPowerOff.h"
 
 namespace reelcast {
 
@@ -75,13 +75,7 @@ bool QtDesktop::OpenWithShell(const QString& pathOrUrl) {
 }
 
 bool QtDesktop::ShutDownSystem() {
-    QDBusInterface logind(
-        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-        QStringLiteral("org.freedesktop.login1.Manager"), QDBusConnection::systemBus());
-    if (!logind.isValid())
-        return false;
-    const QDBusReply<void> reply = logind.call(QStringLiteral("PowerOff"), true);
-    return reply.isValid();
+    return PowerOffThroughLogind(QDBusConnection::systemBus()) == TPowerOffResult::Requested;
 }
 
 void QtDesktop::SetBusyCursor(CursorKind kind) {
