@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -223,6 +224,23 @@ void Document(QPainter& p, const QRectF& b, const QColor& hole) {
         FillRect(p, Part(b, 0.26, y, 0.48, 0.08), hole);
 }
 
+void Power(QPainter& p, const QRectF& b, const QColor&) {
+    const double stroke = b.width() * 0.14;
+    QPainterPathStroker stroker;
+    stroker.setWidth(stroke);
+    stroker.setCapStyle(Qt::RoundCap);
+    // A ring open at the top, and the bar through the opening.
+    QPainterPath ring;
+    const QRectF circle = b.adjusted(stroke / 2, stroke / 2 + b.height() * 0.04, -stroke / 2,
+                                     -stroke / 2 + b.height() * 0.04);
+    ring.arcMoveTo(circle, 120);
+    ring.arcTo(circle, 120, 300);
+    QPainterPath bar;
+    bar.moveTo(At(b, 0.5, 0.0));
+    bar.lineTo(At(b, 0.5, 0.46));
+    Fill(p, stroker.createStroke(ring).united(stroker.createStroke(bar)));
+}
+
 // The arrows of drop-down lists and spin boxes: a bare chevron, no tile, in the colour of muted
 // text of the light or the dark look.
 void Chevron(QPainter& p, const QRectF& b, const QColor& color, bool down) {
@@ -289,6 +307,7 @@ const std::vector<Picture>& Pictures() {
         {"Drive_DVD.png", {16, 16}, kSlate, Disc},
         {"Folder_DVD.png", {16, 16}, kOrange, Folder},
         {"IFO_DVD.png", {16, 16}, kBlue, Document},
+        {"shutdown.png", {48, 48}, kRed, Power},
     };
     return pictures;
 }

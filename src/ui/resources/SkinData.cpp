@@ -50,6 +50,12 @@ QColor DesktopColor(const QString& role) {
         {"Highlight", [](const QPalette& p) { return p.color(QPalette::Highlight); }},
         {"Disabled",
          [](const QPalette& p) { return p.color(QPalette::Disabled, QPalette::WindowText); }},
+        // Desktops have no colour for warnings: a red that reads on their window colour.
+        {"Alert",
+         [](const QPalette& p) {
+             return p.color(QPalette::Window).lightness() < 128 ? QColor(0xff, 0x6b, 0x6b)
+                                                                : QColor(0xc6, 0x28, 0x28);
+         }},
     };
     const auto it = colors.find(role);
     return it == colors.end() ? QColor() : (*it)(p);
@@ -93,7 +99,7 @@ const QStringList& TSkinData::Roles() {
     static const QStringList roles = {
         "Window",    "Surface",       "Text",      "Muted",       "Border",
         "Hover",     "Pressed",       "Accent",    "AccentHover", "AccentText",
-        "Selection", "SelectionText", "Highlight", "Disabled",
+        "Selection", "SelectionText", "Highlight", "Disabled",    "Alert",
     };
     return roles;
 }

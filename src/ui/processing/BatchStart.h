@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "core/Settings.h"
+
+class QWidget;
+
+namespace reelcast {
+
+class TProfile;
+
+// How a batch starts until the main window can start one. The main window will add files
+// through the analysis window and start the batch with "Convert Now!"; until then tests,
+// scripts/screenshots and the bench put tasks into the task manager with AddFilesToTaskManager
+// and run them with ConvertCheckedTasks, which is what "Convert Now!" ends in.
+
+// Reads each file with the decoders mode allows and appends a checked task that converts it with
+// a copy of profile into outputFolder (ending in "/") under its base name and the profile's
+// extension; the folder is made when missing. Returns the files that cannot be read; no task is
+// made for them.
+QStringList AddFilesToTaskManager(const QStringList& files, const TProfile& profile,
+                                  const QString& outputFolder,
+                                  TUsingDecodingMode mode = TUsingDecodingMode::Automatic);
+
+// Converts the checked tasks of the task manager in the processing window, shown modally over
+// owner.
+void ConvertCheckedTasks(QWidget* owner);
+
+}  // namespace reelcast

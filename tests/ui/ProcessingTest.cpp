@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <functional>
+#include <utility>
+
+#include "UiTest.h"
+#include "core/IniFile.h"
+#include "core/ProductInfo.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
+#include "engine/ConvertTask.h"
+#include "engine/TaskManager.h"
+#include "support/EventLoop.h"
+#include "support/FakeDesktop.h"
+#include "support/Media.h"
+#include "support/Profiles.h"
+#include "support/TempDir.h"
+#include "ui/preview/ImageView.h"
+#include "ui/processing/BatchStart.h"
+#include "ui/processing/ProcessingForm.h"
+#include "ui/processing/ShutDownForm.h"
+
+using namespace reelcast;
+using namespace reelcast::test;
+
+namespace {
+
+// The recording desktop, with a hook that runs while the stop question is open.
+class QuestionDesktop : public FakeDesktop {
+  public:
+    int MessageBox(const QString& text, const QString& caption, unsigned flags) override {
+        if (whileAsked)
+            whileAsked();
+        return FakeDesktop::MessageBox(text, caption, flags);
+    }
+    std::function<void()> whileAsked;
+};
+
+class ProcessingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ProductInfo() = TProductInfo{};
+        ProductInfo().ApplicationName = "Reelcast";
+        ProductInfo().ConfigFile = "Reelcast.ini";
+        SetProgramFolder(dir_.Path());
+        RCSettings& settings = GetSettings();
+        settings.OutputFolder = dir_.File("out/");
+        settings.PreviewMovie = true;
+        settings.Shutdown = false;
+        ASSERT_TRUE(QDir().mkpath(settings.OutputFolder));
+    }
+    void TearDown() override {
+        GetTaskManager().Clear();
+        SaveAndFreeSettings();
+        SetProgramFolder({});
+        ProductInfo() = TProductInfo{};
+    }
+    QString Output() const { return dir_.File("out/"); }
+    // Copies of a fixture under the given names, as tasks of the task manager.
+    void AddTasks(const QString& fixture, const QStringList& names) {
+        QStringList files;
+        for (const QString& name : names) {
+            files << dir_.File(name);
+            ASSERT_TRUE(QFile::copy(Fixture(fixture), files.back()));
+        }
+        const TProfile profile = MakeProfile("mp4", "mp4", 0,
+                                             {{"vcodec", "libx264"},
+                                              {"acodec", "aac"},
+                                              {"b", "600"},
+                                              {"ab", "96"},
+                                              {"preset", "ultrafast"}});
+        EXPECT_TRUE(AddFilesToTaskManager(files, profile, Output(), TUsingDecodingMode::BuiltInOnly)
+                        .isEmpty());
+    }
+    // Shows the window without blocking and waits until it has closed itself; step runs at
+    // each turn of the event loop meanwhile.
+    static bool Run(TProcessingForm& form, const std::function<void()>& step = {}) {
+        form.show();
+        return PumpUntil(
+            [&] {
+                if (step)
+                    step();
+                return !form.isVisible();
+            },
+            180000);
+    }
+    static TImageView* Preview(TProcessingForm& form) {
+        return form.findChild<TImageView*>("PreviewImage");
+    }
+    static QStringList Outputs(const QString& folder) {
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
+    }
+
+    TempDir dir_;
+    QuestionDesktop desktop_;
+    ModalRecorder modals_;
+};
+
+}  // namespace
+
+// Three checked tasks run one after another, each output a real file; the output folder opens at
+// the end.
+TEST_F(ProcessingTest, ConvertsThreeCheckedTasks) {
+    AddTasks("clip.avi", {"first.avi", "second.avi", "third.avi"});
+    TProcessingForm form;
+    EXPECT_EQ(form.TotalTasks(), 3);
+    auto* total = form.findChild<QProgressBar*>("TotalGauge");
+    QStringList steps;
+    ASSERT_TRUE(Run(form, [&] {
+        if (!total->format().isEmpty() && (steps.isEmpty() || steps.back() != total->text()))
+            steps << total->text();
+    }));
+    EXPECT_EQ(steps, (QStringList{"Task 1 of 3", "Task 2 of 3", "Task 3 of 3"}));
+    EXPECT_EQ(form.TasksStarted(), 3);
+    EXPECT_EQ(Outputs(Output()), (QStringList{"first.mp4", "second.mp4", "third.mp4"}));
+    for (const QString& name : Outputs(Output())) {
+        SCOPED_TRACE(name.toStdString());
+        const ProbeResult probe = Probe(Output() + name);
+        ASSERT_TRUE(probe.ok);
+        EXPECT_NEAR(probe.duration, 3.0, 0.2);
+        ASSERT_NE(probe.First("video"), nullptr);
+        EXPECT_EQ(probe.First("video")->codec, "h264");
+        EXPECT_EQ(probe.First("video")->width, 320);
+        ASSERT_NE(probe.First("audio"), nullptr);
+        EXPECT_EQ(probe.First("audio")->codec, "aac");
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(GetTaskManager().Task(i)->Checked);
+    // Every task showed what it encoded, at most a picture a second plus one per output.
+    EXPECT_GE(Preview(form)->PicturesShown(), 3);
+    EXPECT_EQ(Preview(form)->Picture().size(), QSize(232, 176));  // 320 x 240 fitted
+    EXPECT_EQ(form.findChild<QProgressBar*>("CurrentGauge")->value(), 100);
+    EXPECT_EQ(desktop_.shellOpened, QStringList{Output()});
+    EXPECT_EQ(desktop_.shutdownRequests, 0);
+    EXPECT_TRUE(modals_.shown.isEmpty());
+    EXPECT_EQ(UnnamedControls(&form), QStringList{});
+}
+
+// With no checked task the window closes at once and the output folder opens.
+TEST_F(ProcessingTest, NothingCheckedClosesAtOnce) {
+    AddTasks("clip.avi", {"first.avi", "second.avi"});
+    for (int i = 0; i < 2; ++i)
+        GetTaskManager().Task(i)->Checked = false;
+    TProcessingForm form;
+    ASSERT_TRUE(Run(form));
+    EXPECT_EQ(form.TasksStarted(), 0);
+    EXPECT_TRUE(Outputs(Output()).isEmpty());
+    EXPECT_EQ(desktop_.shellOpened, QStringList{Output()});
+}
+
+// Stop, then Yes, during the first of three: the first output is closed short but whole, the
+// window closes, the other two tasks keep their check marks and nothing opens.
+TEST_F(ProcessingTest, StopAndYesDuringTheFirstOfThree) {
+    AddTasks("long.avi", {"first.avi", "second.avi", "third.avi"});
+    desktop_.answers.push_back(mb::IdYes);
+    bool pausedWhileAsked = false;
+    desktop_.whileAsked = [&] {
+        pausedWhileAsked = GetTaskManager().Task(0)->GetController()->IsPaused();
+    };
+    TProcessingForm form;
+    bool stopped = false;
+    QObject::connect(Preview(form), &TImageView::PictureShown, &form, [&] {
+        if (!std::exchange(stopped, true))
+            form.findChild<QPushButton*>("btnStop")->click();
+    });
+    ASSERT_TRUE(Run(form));
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(pausedWhileAsked);
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].text, "Are you sure you want to stop converting?");
+    EXPECT_EQ(desktop_.messages[0].caption, "Reelcast");
+    EXPECT_EQ(desktop_.messages[0].flags, mb::YesNo | mb::IconQuestion);
+    EXPECT_EQ(form.TasksStarted(), 1);
+    EXPECT_FALSE(GetTaskManager().Task(0)->Checked);
+    EXPECT_TRUE(GetTaskManager().Task(1)->Checked);
+    EXPECT_TRUE(GetTaskManager().Task(2)->Checked);
+    EXPECT_EQ(Outputs(Output()), QStringList{"first.mp4"});
+    const ProbeResult probe = Probe(Output() + "first.mp4");
+    ASSERT_TRUE(probe.ok);
+    EXPECT_LT(probe.duration, 9.0);
+    EXPECT_TRUE(desktop_.shellOpened.isEmpty());
+}
+
+// Stop, then No: the task goes on from where it was paused, and the time the question was open
+// is not counted.
+TEST_F(ProcessingTest, StopAndNoContinuesWithoutCountingTheQuestion) {
+    AddTasks("long.avi", {"first.avi"});
+    bool pausedWhileAsked = false;
+    desktop_.whileAsked = [&] {
+        pausedWhileAsked = GetTaskManager().Task(0)->GetController()->IsPaused();
+        desktop_.clock += 5000;  // the user thinks for five seconds
+    };
+    TProcessingForm form;
+    double before = -1, after = -1;
+    bool asked = false;
+    QObject::connect(Preview(form), &TImageView::PictureShown, &form, [&] {
+        if (std::exchange(asked, true))
+            return;
+        desktop_.clock += 1000;  // a second of converting
+        before = form.ProcessInfo()->ElapsedSeconds();
+        form.findChild<QPushButton*>("btnStop")->click();
+        after = form.ProcessInfo()->ElapsedSeconds();
+    });
+    ASSERT_TRUE(Run(form));
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(pausedWhileAsked);
+    EXPECT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_DOUBLE_EQ(before, 1.0);
+    EXPECT_DOUBLE_EQ(after, 1.0);
+    EXPECT_EQ(GetTaskManager().Task(0)->GetController()->ResultCode(), TConvertResult::Finished);
+    const ProbeResult probe = Probe(Output() + "first.mp4");
+    ASSERT_TRUE(probe.ok);
+    EXPECT_NEAR(probe.duration, 10.0, 0.2);
+    EXPECT_EQ(desktop_.shellOpened, QStringList{Output()});
+}
+
+// A task whose decoding cannot start is passed over; the batch goes on with the next.
+TEST_F(ProcessingTest, ATaskThatCannotStartIsPassedOver) {
+    AddTasks("clip.avi", {"gone.avi", "second.avi"});
+    ASSERT_TRUE(QFile::remove(dir_.File("gone.avi")));
+    TProcessingForm form;
+    ASSERT_TRUE(Run(form));
+    EXPECT_EQ(form.TasksStarted(), 2);
+    EXPECT_EQ(form.findChild<QProgressBar*>("TotalGauge")->text(), "Task 2 of 2");
+    EXPECT_EQ(Outputs(Output()), QStringList{"second.mp4"});
+    EXPECT_FALSE(GetTaskManager().Task(0)->Checked);
+    EXPECT_EQ(desktop_.shellOpened, QStringList{Output()});
+}
+
+// Unchecking "Enable Preview" stops the pictures at once, and the choice is kept for the next
+// batch; so is the choice to shut down.
+TEST_F(ProcessingTest, UncheckingThePreviewStopsThePicturesAndIsStored) {
+    AddTasks("clip.avi", {"first.avi", "second.avi", "third.avi"});
+    TProcessingForm form;
+    auto* preview = form.findChild<QCheckBox*>("chkEnablePreview");
+    EXPECT_TRUE(preview->isChecked());
+    EXPECT_TRUE(form.findChild<QRadioButton*>("chkOpenOutputFolder")->isChecked());
+    int shownWhenUnchecked = -1;
+    QObject::connect(Preview(form), &TImageView::PictureShown, &form, [&] {
+        if (shownWhenUnchecked < 0) {
+            preview->click();
+            shownWhenUnchecked = Preview(form)->PicturesShown();
+        }
+    });
+    ASSERT_TRUE(Run(form));
+    EXPECT_EQ(form.TasksStarted(), 3);
+    EXPECT_EQ(shownWhenUnchecked, 1);
+    EXPECT_EQ(Preview(form)->PicturesShown(), shownWhenUnchecked);
+    EXPECT_FALSE(GetSettings().PreviewMovie);
+    SaveAndFreeSettings();
+    EXPECT_FALSE(IniFile(GetSettingsFilePath()).ReadBool("Settings", "PreviewMovie", true));
+
+    GetSettings().Shutdown = true;
+    TProcessingForm next;
+    EXPECT_FALSE(next.findChild<QCheckBox*>("chkEnablePreview")->isChecked());
+    EXPECT_TRUE(next.findChild<QRadioButton*>("chkShutdown")->isChecked());
+    EXPECT_FALSE(next.findChild<QRadioButton*>("chkOpenOutputFolder")->isChecked());
+}
+
+// Asked to shut down when done: the countdown runs from 60 and, at 0, asks the desktop to shut
+// the computer down; the output folder does not open.
+TEST_F(ProcessingTest, CountdownReachingZeroShutsDown) {
+    GetSettings().Shutdown = true;
+    AddTasks("clip.avi", {"first.avi"});
+    QStringList texts;
+    int requestsBeforeZero = -1;
+    bool ticking = false;
+    modals_.Queue([&](QDialog& dialog) {
+        auto& countdown = static_cast<TShutDownForm&>(dialog);
+        auto* info = countdown.findChild<QLabel*>("lblInfo");
+        auto* timer = countdown.findChild<QTimer*>("Timer");
+        ticking = timer->isActive() && timer->interval() == 1000;
+        texts << info->text();
+        for (int i = 0; i < 59; ++i) {
+            countdown.TimerTimer();
+            texts << info->text();
+        }
+        requestsBeforeZero = desktop_.shutdownRequests;
+        countdown.TimerTimer();
+        EXPECT_FALSE(timer->isActive());
+        EXPECT_EQ(UnnamedControls(&dialog), QStringList{});
+        return dialog.result();
+    });
+    TProcessingForm form;
+    EXPECT_TRUE(form.findChild<QRadioButton*>("chkShutdown")->isChecked());
+    ASSERT_TRUE(Run(form));
+    EXPECT_EQ(modals_.shown, QStringList{"TShutDownForm"});
+    EXPECT_TRUE(ticking);
+    ASSERT_EQ(texts.size(), 60);
+    EXPECT_EQ(texts.front(), "System will shutdown in 60 seconds");
+    EXPECT_EQ(texts[1], "System will shutdown in 59 seconds");
+    EXPECT_EQ(texts.back(), "System will shutdown in 1 seconds");
+    EXPECT_EQ(requestsBeforeZero, 0);
+    EXPECT_EQ(desktop_.shutdownRequests, 1);
+    EXPECT_TRUE(desktop_.shellOpened.isEmpty());
+    EXPECT_TRUE(GetSettings().Shutdown);
+}
+
+// The countdown runs by itself each second; Escape and Cancel end it without shutting down, the
+// Shutdown button shuts down at once.
+TEST(ShutDownFormTest, EscapeCancelsAndShutdownDoesItAtOnce) {
+    FakeDesktop desktop;
+    {
+        TShutDownForm form;
+        form.show();
+        auto* info = form.findChild<QLabel*>("lblInfo");
+        ASSERT_TRUE(PumpUntil([&] { return info->text() == ShutDownText(59); }, 5000));
+        EXPECT_EQ(PressEscape(form), QDialog::Rejected);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_FALSE(form.findChild<QTimer*>("Timer")->isActive());
+    }
+    {
+        TShutDownForm form;
+        form.show();
+        form.findChild<QPushButton*>("btnCancel")->click();
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(desktop.shutdownRequests, 0);
+    {
+        TShutDownForm form;
+        form.show();
+        form.findChild<QPushButton*>("btnOk")->click();
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_FALSE(form.isVisible());
+    }
+    EXPECT_EQ(desktop.shutdownRequests, 1);
+}
