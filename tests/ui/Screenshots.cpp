@@ -26,9 +26,12 @@
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "engine/ConvertTask.h"
+#include "engine/TaskManager.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/Media.h"
+#include "support/Profiles.h"
+#include "support/TempDir.h"
 #include "ui/analysis/AnalysisVideoInfoForm.h"
 #include "ui/analysis/SelectStreamForm.h"
 #include "ui/base/ControlNames.h"
@@ -38,6 +41,10 @@
 #include "ui/dialogs/MetaDataForm.h"
 #include "ui/formatbar/CatalogMenuForm.h"
 #include "ui/formatbar/FormatFrame.h"
+#include "ui/preview/ImageView.h"
+#include "ui/processing/BatchStart.h"
+#include "ui/processing/ProcessingForm.h"
+#include "ui/processing/ShutDownForm.h"
 #include "ui/resources/ResourceForm.h"
 #include "ui/transfer/PSPVideoTransferForm.h"
 #include "ui/transfer/VideoThumbnail.h"
@@ -274,6 +281,57 @@ bool ShootTransfer(const QDir& folder) {
     return Shoot(form, folder) && ok;
 }
 
+// A desktop that answers questions from a queue but keeps the real clock, so the figures of a
+// running batch are real.
+class RunningDesktop : public test::FakeDesktop {
+  public:
+    qint64 TickCount() override { return Desktop::TickCount(); }
+};
+
+// Three holiday clips in a batch, caught while the first converts with a picture in the preview;
+// then stopped.
+bool ShootProcessing(const QDir& folder) {
+    test::TempDir dir;
+    const QString first = dir.File("Holiday 2023 - Beach.mp4");
+    if (!test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=20", "-f",
+                          "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=20", "-c:v",
+                          "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                          "-shortest", first}))
+        return false;
+    QStringList files{first};
+    for (const char* name : {"Holiday 2023 - Harbour.mp4", "Holiday 2023 - Old Town.mp4"}) {
+        files << dir.File(name);
+        QFile::copy(first, files.back());
+    }
+    const TProfile profile = test::MakeProfile("mp4", "mp4", 0,
+                                               {{"vcodec", "libx264"},
+                                                {"acodec", "aac"},
+                                                {"b", "1200"},
+                                                {"ab", "128"},
+                                                {"preset", "medium"}});
+    RunningDesktop desktop;
+    desktop.answers.push_back(mb::IdYes);  // the stop question at the end
+    GetSettings().Shutdown = false;
+    GetSettings().PreviewMovie = true;
+    if (!AddFilesToTaskManager(files, profile, dir.File("out/")).isEmpty())
+        return false;
+    bool saved = false;
+    {
+        TProcessingForm form;
+        form.show();
+        auto* preview = form.findChild<TImageView*>(QStringLiteral("PreviewImage"));
+        auto* fps = form.findChild<QLabel*>(QStringLiteral("lblFPS"));
+        const QString idle = fps->text();
+        const bool running = test::PumpUntil(
+            [&] { return preview->PicturesShown() > 0 && fps->text() != idle; }, 60000);
+        saved = running && Save(form, folder);
+        form.findChild<QPushButton*>(QStringLiteral("btnStop"))->click();
+        test::PumpUntil([&] { return !form.isVisible(); }, 60000);
+    }
+    GetTaskManager().Clear();
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -354,5 +412,10 @@ int main(int argc, char** argv) {
         ok &= Shoot(wizard, folder);
     }
     ok &= ShootTransfer(folder);
+    ok &= ShootProcessing(folder);
+    {
+        TShutDownForm shutdown;
+        ok &= Shoot(shutdown, folder);
+    }
     return ok ? 0 : 1;
 }

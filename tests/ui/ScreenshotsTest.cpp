@@ -40,7 +40,8 @@ TEST(ScreenshotsTest, EveryWindowIsRenderedWithItsControls) {
     for (const char* window :
          {"TAboutForm", "TMetaDataForm", "TDecodingModeSettingsForm", "TLoadFailedListForm",
           "TSelectStreamForm", "TAnalysisVideoInfoForm", "TUpdateWizardForm",
-          "TPSPVideoTransferForm", "TFormatFrame", "TCatalogMenuForm"}) {
+          "TPSPVideoTransferForm", "TFormatFrame", "TCatalogMenuForm", "TProcessingForm",
+          "TShutDownForm"}) {
         SCOPED_TRACE(window);
         const QImage picture(folder + window + ".png");
         ASSERT_FALSE(picture.isNull());
