@@ -156,8 +156,8 @@ TEST_F(ProcessingTest, NothingCheckedClosesAtOnce) {
     EXPECT_EQ(desktop_.shellOpened, QStringList{Output()});
 }
 
-// Stop, then Yes, during the first of three: the first output is closed short but whole, the
-// window closes, the other two tasks keep their check marks and nothing opens.
+// Stop, then Yes, during the first of three: the first task ends stopped, the window closes, the
+// other two tasks keep their check marks and nothing opens.
 TEST_F(ProcessingTest, StopAndYesDuringTheFirstOfThree) {
     AddTasks("long.avi", {"first.avi", "second.avi", "third.avi"});
     desktop_.answers.push_back(mb::IdYes);
@@ -182,10 +182,9 @@ TEST_F(ProcessingTest, StopAndYesDuringTheFirstOfThree) {
     EXPECT_FALSE(GetTaskManager().Task(0)->Checked);
     EXPECT_TRUE(GetTaskManager().Task(1)->Checked);
     EXPECT_TRUE(GetTaskManager().Task(2)->Checked);
-    EXPECT_EQ(Outputs(Output()), QStringList{"first.mp4"});
-    const ProbeResult probe = Probe(Output() + "first.mp4");
-    ASSERT_TRUE(probe.ok);
-    EXPECT_LT(probe.duration, 9.0);
+    // A stopped output is not kept, nor anything it was written under.
+    EXPECT_EQ(GetTaskManager().Task(0)->GetController()->LastFailure().Kind, TFailureKind::Stopped);
+    EXPECT_EQ(QDir(Output()).entryList(QDir::Files | QDir::Hidden), QStringList{});
     EXPECT_TRUE(desktop_.shellOpened.isEmpty());
 }
 
