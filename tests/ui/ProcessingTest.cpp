@@ -221,6 +221,38 @@ TEST_F(ProcessingTest, StopAndNoContinuesWithoutCountingTheQuestion) {
     EXPECT_EQ(desktop_.shellOpened, QStringList{Output()});
 }
 
+// Pause holds the task and its clock and turns into Resume; Resume goes on to a whole output.
+TEST_F(ProcessingTest, PauseHoldsTheTaskAndItsClockUntilResumed) {
+    AddTasks("long.avi", {"first.avi"});
+    TProcessingForm form;
+    auto* pause = form.findChild<QPushButton*>("btnPause");
+    bool paused = false, clockHeld = false;
+    QString pausedText, resumedText;
+    QObject::connect(Preview(form), &TImageView::PictureShown, &form, [&] {
+        if (std::exchange(paused, true))
+            return;
+        TConvertController* controller = GetTaskManager().Task(0)->GetController();
+        desktop_.clock += 1000;
+        pause->click();
+        pausedText = pause->text();
+        const double before = form.ProcessInfo()->ElapsedSeconds();
+        desktop_.clock += 5000;  // five seconds held
+        clockHeld = controller->IsPaused() && form.ProcessInfo()->ElapsedSeconds() == before;
+        pause->click();
+        resumedText = pause->text();
+        EXPECT_FALSE(controller->IsPaused());
+    });
+    ASSERT_TRUE(Run(form));
+    ASSERT_TRUE(paused);
+    EXPECT_TRUE(clockHeld);
+    EXPECT_EQ(pausedText, "&Resume");
+    EXPECT_EQ(resumedText, "&Pause");
+    EXPECT_EQ(GetTaskManager().Task(0)->GetController()->ResultCode(), TConvertResult::Finished);
+    const ProbeResult probe = Probe(Output() + "first.mp4");
+    ASSERT_TRUE(probe.ok);
+    EXPECT_NEAR(probe.duration, 10.0, 0.2);
+}
+
 // A task whose decoding cannot start is passed over; the batch goes on with the next.
 TEST_F(ProcessingTest, ATaskThatCannotStartIsPassedOver) {
     AddTasks("clip.avi", {"gone.avi", "second.avi"});
