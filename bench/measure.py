@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Runs commands side by side, alternating, and reports median wall time and peak memory ratios.
+"""Runs commands side by side, alternating, and reports median wall time, CPU time (user + system,
+steadier than wall time on a busy machine) and peak memory ratios.
 
 Usage: measure.py RUNS NAME=COMMAND [NAME=COMMAND ...]   (the first is the reference)
 """
@@ -25,25 +26,22 @@ def run_once(command):
     wall = time.monotonic() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"failed: {shlex.join(command)}")
-    return wall, usage.ru_maxrss  # KiB
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss  # KiB
 
 
 def main():
     runs = int(sys.argv[1])
     entries = [arg.split("=", 1) for arg in sys.argv[2:]]
-    results = {name: ([], []) for name, _ in entries}
+    results = {name: ([], [], []) for name, _ in entries}
     for _ in range(runs):
         for name, command in entries:
-            wall, rss = run_once(shlex.split(command))
-            results[name][0].append(wall)
-            results[name][1].append(rss)
-    ref = entries[0][0]
-    ref_wall = statistics.median(results[ref][0])
-    ref_rss = statistics.median(results[ref][1])
+            for figures, value in zip(results[name], run_once(shlex.split(command))):
+                figures.append(value)
+    ref_wall, ref_cpu, ref_rss = (statistics.median(f) for f in results[entries[0][0]])
     for name, _ in entries:
-        wall = statistics.median(results[name][0])
-        rss = statistics.median(results[name][1])
+        wall, cpu, rss = (statistics.median(f) for f in results[name])
         print(f"{name:>24}: median {wall:7.3f} s ({wall / ref_wall:5.2f}x)  "
+              f"cpu {cpu:7.3f} s ({cpu / ref_cpu:5.2f}x)  "
               f"peak {rss / 1024:7.1f} MiB ({rss / ref_rss:5.2f}x)")
 
 
