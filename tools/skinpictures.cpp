@@ -280,6 +280,23 @@ QImage DrawArrow(const Arrow& arrow, int scale) {
     return image;
 }
 
+// The tick of a checked box, white over the accent fill of either look.
+QImage DrawCheckMark(int scale) {
+    QImage image(QSize(10, 10) * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(scale, scale);
+    const QRectF b(0.5, 0.5, 9, 9);
+    p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath path;
+    path.moveTo(At(b, 0.08, 0.52));
+    path.lineTo(At(b, 0.38, 0.82));
+    path.lineTo(At(b, 0.92, 0.2));
+    p.drawPath(path);
+    return image;
+}
+
 const std::vector<Picture>& Pictures() {
     static const std::vector<Picture> pictures = {
         {"preview_play.png", {14, 15}, kSlate, Play},
@@ -366,5 +383,7 @@ int main(int argc, char** argv) {
     for (const Arrow& arrow : Arrows())
         if (!save(arrow.file, DrawArrow(arrow, 1), DrawArrow(arrow, 2)))
             return 1;
+    if (!save("check_mark.png", DrawCheckMark(1), DrawCheckMark(2)))
+        return 1;
     return 0;
 }

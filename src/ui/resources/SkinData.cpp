@@ -105,7 +105,7 @@ const QStringList& TSkinData::Roles() {
 }
 
 const QStringList& TSkinData::PictureNames() {
-    static const QStringList names = {"ArrowDown", "ArrowUp"};
+    static const QStringList names = {"ArrowDown", "ArrowUp", "CheckMark"};
     return names;
 }
 

@@ -122,6 +122,11 @@ QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::up-arrow:off,
 QAbstractSpinBox::down-arrow:disabled, QAbstractSpinBox::down-arrow:off { image: none; }
 )";
 
+// A checked box shows a tick over its accent fill; without the picture the fill alone says "on".
+constexpr const char* kCheckMark = R"(
+QCheckBox::indicator:checked { image: url("{CheckMark}"); }
+)";
+
 QString ColorText(const QColor& color) {
     if (color.alpha() == 255)
         return color.name();
@@ -167,6 +172,9 @@ QString TSkinData::StyleSheet() const {
         sheet += FillIn(QString::fromUtf8(kSpinArrows), *this)
                      .replace(QStringLiteral("{ArrowDown}"), arrow)
                      .replace(QStringLiteral("{ArrowUp}"), upArrow);
+    const QString checkMark = Picture(QStringLiteral("CheckMark"));
+    if (!checkMark.isEmpty())
+        sheet += QString::fromUtf8(kCheckMark).replace(QStringLiteral("{CheckMark}"), checkMark);
     for (const auto& [element, declarations] : Elements()) {
         const qsizetype colon = element.indexOf(u':');
         const QString name = element.left(colon);
