@@ -360,3 +360,117 @@ TEST(EncoderTest, AFullDiskFailsAndStillCloses) {
         failed = e->ops->End(e.get()) != 0;
     EXPECT_TRUE(failed);
 }
+
+TEST(EncoderTest, OutputsAreLimitedRangeUnlessTheCodecKnowsNoOther) {
+    struct RangeCase {
+        const char* format;
+        const char* extension;
+        const char* codec;
+        const char* asked;  // pix_fmt option, or null
+        const char* pixelFormat;
+        const char* range;  // as ffprobe reads it
+    };
+    const RangeCase cases[] = {
+        {"mp4", "mp4", "libx264", nullptr, "yuv420p", "tv"},
+        {"mp4", "mp4", "libx264", "yuvj420p", "yuv420p", "tv"},  // a full-range ask is not kept
+        {"avi", "avi", "mpeg4", nullptr, "yuv420p", ""},         // not stated: limited is assumed
+        {"mov", "mov", "mjpeg", nullptr, "yuvj420p", "pc"},      // JPEG is full range
+    };
+    TempDir dir;
+    for (const RangeCase& c : cases) {
+        const QString path =
+            dir.File(QString("%1_%2.%3").arg(c.codec).arg(c.asked ? 1 : 0).arg(c.extension));
+        EncoderPtr e(quillon_create_encoder(path.toUtf8().constData()));
+        ASSERT_EQ(e->ops->SetFormat(e.get(), c.format), 0);
+        ASSERT_EQ(e->ops->SetVideo(e.get(), 320, 240, 800000, 25, 320, 240, PixelFormatIYUV, 0, 0,
+                                   0, 0, 0, 0, 0, 0),
+                  0);
+        ASSERT_EQ(e->ops->SetVideoCodec(e.get(), c.codec), 0);
+        const PictureLook bt601{1, 1, 1, 6, 6, 6};
+        ASSERT_EQ(e->ops->SetOutputLook(e.get(), &bt601), 0);
+        if (c.asked) {
+            ASSERT_EQ(e->ops->SetOption(e.get(), "pix_fmt", c.asked), 0);
+        }
+        ASSERT_EQ(e->ops->Begin(e.get()), 0) << c.codec;
+        Feed(e.get(), 0, 0.4, 320, 240, 25, 0, 0, true, false);
+        ASSERT_EQ(e->ops->End(e.get()), 0);
+        const ProbeStream* v = Probe(path).First("video");
+        ASSERT_NE(v, nullptr) << c.codec;
+        EXPECT_EQ(v->pixelFormat, c.pixelFormat) << c.codec;
+        EXPECT_EQ(v->colorRange, c.range) << c.codec;
+        // Mid grey stays mid grey: limited levels go into a full-range output converted.
+        int w = 0, h = 0;
+        const QByteArray luma = LumaFrame(path, 0, &w, &h);
+        ASSERT_FALSE(luma.isEmpty());
+        const int x = 100, y = 100, expected = 16 + (x + y) % 200;
+        EXPECT_NEAR(static_cast<uint8_t>(luma[y * w + x]), expected, 6) << c.codec;
+    }
+}
+
+TEST(EncoderTest, TheLooksOfSourceAndOutputShapeAndTagThePicture) {
+    TempDir dir;
+    // A 16:9 DVD picture (720 x 576 at 64:45) kept in shape in a 1024 x 576 frame of square
+    // pixels, and the same samples taken as square: a 5:4 picture with bars at the sides.
+    struct LookCase {
+        const char* name;
+        PictureLook source;
+        int firstWhiteColumn;
+    };
+    const LookCase cases[] = {
+        {"anamorphic", PictureLook{64, 45, 1, 1, 1, 1}, 0},
+        {"square", PictureLook{0, 0, 0, 2, 2, 2}, 152},  // (1024 - 720) / 2
+    };
+    for (const LookCase& c : cases) {
+        const QString path = dir.File(QString("%1.mp4").arg(c.name));
+        EncoderPtr e(quillon_create_encoder(path.toUtf8().constData()));
+        ASSERT_EQ(e->ops->SetFormat(e.get(), "mp4"), 0);
+        ASSERT_EQ(e->ops->SetOption(e.get(), "fix_aspect_ratio", "1"), 0);
+        ASSERT_EQ(e->ops->SetVideo(e.get(), 1024, 576, 2000000, 25, 720, 576, PixelFormatIYUV, 0, 0,
+                                   0, 0, 0, 0, 0, 0),
+                  0);
+        ASSERT_EQ(e->ops->SetVideoCodec(e.get(), "libx264"), 0);
+        ASSERT_EQ(e->ops->SetSourceLook(e.get(), &c.source), 0);
+        const PictureLook output{1, 1, 1, 1, 1, 1};  // square, BT.709
+        ASSERT_EQ(e->ops->SetOutputLook(e.get(), &output), 0);
+        ASSERT_EQ(e->ops->Begin(e.get()), 0);
+        EXPECT_NE(e->ops->SetOutputLook(e.get(), &output), 0);  // fixed once begun
+        PicturePtr white(quillon_create_picture(720, 576, PixelFormatIYUV));
+        FillIyuv(*white, [](int, int) { return 235; });
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(e->ops->EncodeVideo(e.get(), white.get(), i / 25.0), 0);
+        ASSERT_EQ(e->ops->End(e.get()), 0);
+        const ProbeStream* v = Probe(path).First("video");
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->sampleAspect, "1:1") << c.name;
+        EXPECT_EQ(v->colorSpace, "bt709") << c.name;
+        EXPECT_EQ(v->colorPrimaries, "bt709") << c.name;
+        EXPECT_EQ(v->colorTransfer, "bt709") << c.name;
+        int w = 0, h = 0;
+        const QByteArray luma = LumaFrame(path, 0, &w, &h);
+        ASSERT_EQ(w, 1024);
+        auto at = [&](int x) { return static_cast<uint8_t>(luma[288 * w + x]); };
+        EXPECT_GT(at(c.firstWhiteColumn + 4), 200) << c.name;
+        if (c.firstWhiteColumn > 0) {
+            EXPECT_LT(at(c.firstWhiteColumn - 4), 30) << c.name;
+            EXPECT_LT(at(1024 - c.firstWhiteColumn + 4), 30) << c.name;
+        }
+    }
+    // The output's own pixel aspect reaches the stream.
+    const QString path = dir.File("dvd.mp4");
+    EncoderPtr e(quillon_create_encoder(path.toUtf8().constData()));
+    ASSERT_EQ(e->ops->SetFormat(e.get(), "mp4"), 0);
+    ASSERT_EQ(e->ops->SetVideo(e.get(), 720, 480, 2000000, 25, 720, 576, PixelFormatIYUV, 0, 0, 0,
+                               0, 0, 0, 0, 0),
+              0);
+    ASSERT_EQ(e->ops->SetVideoCodec(e.get(), "libx264"), 0);
+    const PictureLook ntscWide{32, 27, 1, 6, 6, 6};
+    ASSERT_EQ(e->ops->SetOutputLook(e.get(), &ntscWide), 0);
+    ASSERT_EQ(e->ops->Begin(e.get()), 0);
+    Feed(e.get(), 0, 0.2, 720, 576, 25, 0, 0, true, false);
+    ASSERT_EQ(e->ops->End(e.get()), 0);
+    const ProbeStream* v = Probe(path).First("video");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->sampleAspect, "32:27");
+    EXPECT_EQ(v->colorSpace, "smpte170m");
+    EXPECT_EQ(v->colorRange, "tv");
+}

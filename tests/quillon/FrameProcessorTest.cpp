@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "QuillonTestUtil.h"
@@ -133,4 +134,37 @@ TEST(FrameProcessorTest, RefusesImpossibleGeometry) {
     PicturePtr other(quillon_create_picture(32, 48, PixelFormatIYUV));
     EXPECT_EQ(f->ops->Process(f.get(), other.get()), 0);  // not the configured input size
     EXPECT_NE(f->ops->Process(f.get(), in.get()), 0);
+}
+
+TEST(FrameProcessorTest, PicturesMoveToTheOutputsColourMatrix) {
+    // Pure red: Y 63, U 102, V 240 in BT.709; Y 81, U 90, V 240 in BT.601.
+    struct MatrixCase {
+        uint8_t input, output;
+        int y, u, v;
+    };
+    const MatrixCase cases[] = {
+        {1, 6, 81, 90, 240},   // BT.709 into BT.601
+        {2, 6, 63, 102, 240},  // unspecified: left as it is
+        {1, 1, 63, 102, 240},
+    };
+    for (const MatrixCase& c : cases) {
+        ProcessorPtr f(quillon_create_frame_processor());
+        const PictureLook in{0, 0, 1, c.input, 2, 2}, out{0, 0, 1, c.output, 2, 2};
+        ASSERT_EQ(f->ops->SetLook(f.get(), &in, &out), 0);
+        ASSERT_EQ(
+            f->ops->Configure(f.get(), 64, 48, 64, 48, PixelFormatIYUV, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+            0);
+        PicturePtr red(quillon_create_picture(64, 48, PixelFormatIYUV));
+        const int ys = Stride4(64), cs = Stride4(32);
+        std::fill_n(red->data, ys * 48, 63);
+        std::fill_n(red->data + ys * 48, cs * 24, 102);
+        std::fill_n(red->data + ys * 48 + cs * 24, cs * 24, 240);
+        ASSERT_NE(f->ops->Process(f.get(), red.get()), 0);
+        const Picture& o = *f->ops->Output(f.get());
+        EXPECT_NEAR(o.data[ys * 24 + 32], c.y, 3) << int(c.input) << "->" << int(c.output);
+        EXPECT_NEAR(o.data[ys * 48 + cs * 12 + 16], c.u, 3)
+            << int(c.input) << "->" << int(c.output);
+        EXPECT_NEAR(o.data[ys * 48 + cs * 24 + cs * 12 + 16], c.v, 4)
+            << int(c.input) << "->" << int(c.output);
+    }
 }

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QUuid>
+#include <cmath>
 #include <map>
 
 namespace reelcast::test {
@@ -30,7 +31,8 @@ QStringList Lavfi(const QString& video, const QString& audio) {
 const QString kVideo = "testsrc2=size=320x240:rate=25:duration=3";
 const QString kAudio = "sine=frequency=440:sample_rate=44100:duration=3";
 
-// Every fixture: 3 seconds unless its name says otherwise.
+// Every fixture: 3 seconds unless its recipe says otherwise. "@name" stands for "-i" and the path
+// of another fixture.
 const std::map<QString, QStringList>& Recipes() {
     static const std::map<QString, QStringList> recipes = {
         {"clip.avi", Lavfi(kVideo, kAudio) << "-c:v"
@@ -255,6 +257,73 @@ const std::map<QString, QStringList>& Recipes() {
                         << "mpeg4"
                         << "-q:v"
                         << "3"},
+        // A DVD-like 16:9 PAL program stream (720 x 576, pixel aspect 64:45) whose sound starts
+        // 0.2 s after its pictures, the whole file 0.5 s after time 0 as DVD multiplexers do.
+        {"anamorphic.vob",
+         QStringList{"-f",         "lavfi",
+                     "-i",         "testsrc2=size=720x576:rate=25:duration=3",
+                     "-f",         "lavfi",
+                     "-itsoffset", "0.2",
+                     "-i",         "sine=frequency=440:sample_rate=48000:duration=2.8",
+                     "-vf",        "setsar=64/45",
+                     "-c:v",       "mpeg2video",
+                     "-g",         "12",
+                     "-b:v",       "4M",
+                     "-c:a",       "mp2",
+                     "-ac",        "2",
+                     "-f",         "vob"}},
+        // A transport stream with B pictures and key pictures 0.6 s apart.
+        {"gop.ts", Lavfi("testsrc2=size=320x240:rate=25:duration=3", kAudio) << "-c:v"
+                                                                             << "mpeg2video"
+                                                                             << "-g"
+                                                                             << "15"
+                                                                             << "-bf"
+                                                                             << "2"
+                                                                             << "-c:a"
+                                                                             << "mp2"
+                                                                             << "-ac"
+                                                                             << "2"},
+        // A phone clip held sideways: its display matrix turns it a quarter.
+        {"rotated.mp4", QStringList{"@clip.mp4", "-c", "copy", "-metadata:s:v:0", "rotate=90"}},
+        // Full-range (PC levels) H.264 with BT.709 colour, as phones and screen recorders write.
+        {"fullrange.mkv", Lavfi("testsrc2=size=320x240:rate=25:duration=2",
+                                "sine=frequency=440:sample_rate=44100:duration=2")
+                              << "-c:v"
+                              << "libx264"
+                              << "-preset"
+                              << "ultrafast"
+                              << "-pix_fmt"
+                              << "yuvj420p"
+                              << "-colorspace"
+                              << "bt709"
+                              << "-color_primaries"
+                              << "bt709"
+                              << "-color_trc"
+                              << "bt709"
+                              << "-c:a"
+                              << "aac"},
+        // Another size, rate and channel count than the others.
+        {"wide.mkv", Lavfi("testsrc2=size=256x144:rate=30:duration=2",
+                           "sine=frequency=660:sample_rate=48000:duration=2")
+                         << "-c:v"
+                         << "libx264"
+                         << "-preset"
+                         << "ultrafast"
+                         << "-pix_fmt"
+                         << "yuv420p"
+                         << "-c:a"
+                         << "aac"
+                         << "-ac"
+                         << "6"},
+        // Windows Media at the NTSC rate; ASF states no frame rate of its own.
+        {"ntsc.wmv", Lavfi("testsrc2=size=320x240:rate=30000/1001:duration=2",
+                           "sine=frequency=440:sample_rate=44100:duration=2")
+                         << "-c:v"
+                         << "wmv2"
+                         << "-b:v"
+                         << "800k"
+                         << "-c:a"
+                         << "wmav2"},
         {"long.avi", Lavfi("testsrc2=size=320x240:rate=25:duration=10",
                            "sine=frequency=440:sample_rate=44100:duration=10")
                          << "-c:v"
@@ -331,7 +400,14 @@ QString Fixture(const QString& name) {
     // Made under a private name and renamed, so parallel test programs never see half a file.
     const QString temp = FixtureFolder() + QUuid::createUuid().toString(QUuid::Id128) + "." +
                          QFileInfo(name).suffix();
-    if (!RunFfmpeg(it->second + QStringList{"-y", temp})) {
+    QStringList arguments;
+    for (const QString& a : it->second) {
+        if (a.startsWith(u'@'))
+            arguments << "-i" << Fixture(a.mid(1));
+        else
+            arguments << a;
+    }
+    if (!RunFfmpeg(arguments + QStringList{"-y", temp})) {
         QFile::remove(temp);
         ADD_FAILURE() << "ffmpeg could not make " << name.toStdString();
         return path;
@@ -352,6 +428,7 @@ ProbeResult Probe(const QString& path) {
     const QJsonObject format = root["format"].toObject();
     r.format = format["format_name"].toString();
     r.duration = format["duration"].toString().toDouble();
+    r.startTime = format["start_time"].toString().toDouble();
     const QJsonObject tags = format["tags"].toObject();
     for (auto it = tags.begin(); it != tags.end(); ++it) {
         r.tagKeys << it.key();
@@ -369,6 +446,17 @@ ProbeResult Probe(const QString& path) {
             ps.frameRate = rate[0].toDouble() / rate[1].toDouble();
         ps.sampleRate = s["sample_rate"].toString().toInt();
         ps.channels = s["channels"].toInt();
+        ps.startTime = s["start_time"].toString().toDouble();
+        ps.duration = s["duration"].toString().toDouble();
+        ps.sampleAspect = s["sample_aspect_ratio"].toString();
+        ps.pixelFormat = s["pix_fmt"].toString();
+        ps.colorRange = s["color_range"].toString();
+        ps.colorSpace = s["color_space"].toString();
+        ps.colorPrimaries = s["color_primaries"].toString();
+        ps.colorTransfer = s["color_transfer"].toString();
+        for (const QJsonValue d : s["side_data_list"].toArray())
+            if (d.toObject().contains("rotation"))
+                ps.rotation = d.toObject()["rotation"].toInt();
         r.streams.push_back(ps);
     }
     r.ok = !r.format.isEmpty();
@@ -427,6 +515,57 @@ long long CountAudioSamples(const QString& path, int audioIndex) {
             &pcm))
         return -1;
     return pcm.size() / 2;
+}
+
+double ProbeStream::DisplayAspect() const {
+    const QStringList sar = sampleAspect.split(u':');
+    double pixel = 1;
+    if (sar.size() == 2 && sar[0].toDouble() > 0 && sar[1].toDouble() > 0)
+        pixel = sar[0].toDouble() / sar[1].toDouble();
+    return height > 0 ? width * pixel / height : 0;
+}
+
+double Ssim(const QString& a, double ta, const QString& b, double tb) {
+    // Pictures picked by time while decoding from the start: seeking is not exact in every
+    // container (in a transport stream ffmpeg lands on the next key picture).
+    auto picked = [](int input, double t, const char* label) {
+        return QString(
+                   "[%1:v]trim=start=%2,setpts=PTS-STARTPTS,settb=AVTB,scale=iw*sar:ih,"
+                   "setsar=1[%3]")
+            .arg(input)
+            .arg(t, 0, 'f', 4)
+            .arg(label);
+    };
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    // b is scaled to a's size, both as they are seen.
+    p.start("ffmpeg", {"-hide_banner", "-nostdin", "-i", a, "-i", b, "-filter_complex",
+                       picked(0, ta, "a1") + ";" + picked(1, tb, "b1") +
+                           ";[b1][a1]scale2ref[b2][a2];[a2][b2]ssim",
+                       "-frames:v", "1", "-an", "-f", "null", "-"});
+    if (!p.waitForFinished(60000))
+        return -1;
+    const QString log = QString::fromUtf8(p.readAll());
+    const qsizetype at = log.lastIndexOf(QStringLiteral("All:"));
+    return at < 0 ? -1 : log.mid(at + 4).section(u' ', 0, 0).toDouble();
+}
+
+std::vector<double> SoundLevels(const QString& path, double window) {
+    QByteArray pcm;
+    if (!RunFfmpeg({"-i", path, "-map", "0:a:0", "-ac", "1", "-ar", "8000", "-f", "s16le", "-"},
+                   &pcm))
+        return {};
+    const auto* samples = reinterpret_cast<const int16_t*>(pcm.constData());
+    const qsizetype count = pcm.size() / 2;
+    const auto per = static_cast<qsizetype>(window * 8000);
+    std::vector<double> levels;
+    for (qsizetype from = 0; per > 0 && from + per <= count; from += per) {
+        double sum = 0;
+        for (qsizetype i = from; i < from + per; ++i)
+            sum += static_cast<double>(samples[i]) * samples[i];
+        levels.push_back(std::sqrt(sum / per) / 32768.0);
+    }
+    return levels;
 }
 
 QByteArray LumaFrame(const QString& path, double t, int* width, int* height) {

@@ -28,12 +28,21 @@ struct ProbeStream {
     double frameRate = 0;
     int sampleRate = 0;
     int channels = 0;
+    double startTime = 0;
+    double duration = 0;
+    QString sampleAspect;  // "64:45"; empty or "0:1" when not stated
+    QString pixelFormat;
+    QString colorRange, colorSpace, colorPrimaries, colorTransfer;
+    int rotation = 0;  // of the display matrix, degrees
+    // Width over height as the picture is seen.
+    double DisplayAspect() const;
 };
 
 struct ProbeResult {
     bool ok = false;
     QString format;  // the demuxer's names, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
     double duration = 0;
+    double startTime = 0;
     std::vector<ProbeStream> streams;
     QString Tag(const QString& key) const;
     const ProbeStream* First(const QString& type) const;
@@ -47,6 +56,12 @@ int CountVideoFrames(const QString& path, double from = -1, double to = -1);
 int CountKeyFrames(const QString& path);
 // Samples per channel of an audio stream, decoded by ffmpeg.
 long long CountAudioSamples(const QString& path, int audioIndex = 0);
+// The structural similarity (0 to 1) that ffmpeg finds between the picture of a at time ta and
+// that of b at tb (times from the start of each file, as ffmpeg seeks), both as they are seen;
+// -1 when ffmpeg cannot compare them.
+double Ssim(const QString& a, double ta, const QString& b, double tb);
+// Loudness (RMS, 0 to 1) of the first sound stream in windows of the given seconds.
+std::vector<double> SoundLevels(const QString& path, double window);
 // The luma plane of the first video frame at time t, as ffmpeg decodes it.
 QByteArray LumaFrame(const QString& path, double t, int* width, int* height);
 

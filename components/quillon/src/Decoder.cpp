@@ -23,9 +23,9 @@ extern "C" {
 #include "Av.h"
 #include "Continuity.h"
 #include "Layout.h"
+#include "Look.h"
 
 // The media record's layout, as the program reads it.
-static_assert(sizeof(CodecMediaInfo) == 1608);
 static_assert(offsetof(CodecMediaInfo, duration) == 40);
 static_assert(offsetof(CodecMediaInfo, duration_known) == 52);
 static_assert(offsetof(CodecMediaInfo, has_video) == 53);
@@ -38,6 +38,10 @@ static_assert(offsetof(CodecMediaInfo, has_audio) == 960);
 static_assert(offsetof(CodecMediaInfo, audio_count) == 964);
 static_assert(offsetof(CodecMediaInfo, audio) == 968);
 static_assert(sizeof(CodecAudioEntry) == 40);
+// The looks of the video entries follow the fields above, which keep their places.
+static_assert(offsetof(CodecMediaInfo, video_look) == 1608);
+static_assert(sizeof(CodecVideoLook) == 8);
+static_assert(sizeof(CodecMediaInfo) == 1736);
 
 namespace quillon {
 namespace {
@@ -72,8 +76,11 @@ struct Decoder : CodecDecoder {
     CodecPtr videoCodec, audioCodec;
     double frameDuration = 0.04;
     Picture* picture = nullptr;
-    SwsPtr sws;
-    int swsWidth = 0, swsHeight = 0, swsFormat = -1;
+    int turns = 0;               // quarter turns clockwise that make pictures upright
+    Picture* flat = nullptr;     // a picture before its turn, IYUV
+    Picture* upright = nullptr;  // a turned picture on its way to a packed layout
+    SwsPtr sws, uprightSws;
+    int swsWidth = 0, swsHeight = 0, swsFormat = -1, swsFull = -1;
     SwrPtr swr;
     AVChannelLayout swrLayout{};
     int swrFormat = -1, swrRate = 0;
@@ -104,6 +111,8 @@ struct Decoder : CodecDecoder {
         StopWorker();
         CloseFile();
         quillon_free_picture(picture);
+        quillon_free_picture(flat);
+        quillon_free_picture(upright);
         av_channel_layout_uninit(&swrLayout);
     }
 
@@ -149,8 +158,9 @@ void Decoder::CloseCodecs() {
     videoCodec.reset();
     audioCodec.reset();
     sws.reset();
+    uprightSws.reset();
     swr.reset();
-    swsFormat = swrFormat = -1;
+    swsFormat = swrFormat = swsFull = -1;
     videoStream = audioStream = nullptr;
 }
 
@@ -199,12 +209,26 @@ uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
     for (int i = 0; i < info->video_count; ++i) {
         AVStream* st = fmt->streams[d->videoStreams[i]];
         CodecVideoEntry& e = info->video[i];
-        std::strncpy(e.codec, CodecName(st->codecpar->codec_id), sizeof e.codec - 1);
-        e.width = st->codecpar->width;
-        e.height = st->codecpar->height;
-        const AVRational sar = av_guess_sample_aspect_ratio(fmt, st, nullptr);
+        const AVCodecParameters* par = st->codecpar;
+        std::strncpy(e.codec, CodecName(par->codec_id), sizeof e.codec - 1);
+        const int turns = TurnsOf(st);
+        // What the viewer sees: a quarter turn swaps the sides and the shape of a sample.
+        e.width = turns & 1 ? par->height : par->width;
+        e.height = turns & 1 ? par->width : par->height;
+        AVRational sar = av_guess_sample_aspect_ratio(fmt, st, nullptr);
+        if (sar.num > 0 && sar.den > 0 && (turns & 1))
+            std::swap(sar.num, sar.den);
         e.aspect_num = sar.num;
         e.aspect_den = sar.num ? sar.den : 1;
+        CodecVideoLook& look = info->video_look[i];
+        look.range = static_cast<uint8_t>(
+            IsFullRange(static_cast<AVPixelFormat>(par->format), par->color_range)
+                ? AVCOL_RANGE_JPEG
+                : par->color_range);
+        look.matrix = static_cast<uint8_t>(par->color_space);
+        look.primaries = static_cast<uint8_t>(par->color_primaries);
+        look.transfer = static_cast<uint8_t>(par->color_trc);
+        look.turns = static_cast<uint8_t>(turns);
         const AVRational rate = av_guess_frame_rate(fmt, st, nullptr);
         e.frame_rate = rate.num && rate.den ? av_q2d(rate) : 0;
     }
@@ -308,7 +332,22 @@ uint8_t Prepare(CodecDecoder* p) {
         d->videoStream->discard = AVDISCARD_DEFAULT;
         const AVRational rate = av_guess_frame_rate(fmt, d->videoStream, nullptr);
         d->frameDuration = rate.num && rate.den ? 1.0 / av_q2d(rate) : 0.04;
-        const int w = d->videoStream->codecpar->width, h = d->videoStream->codecpar->height;
+        d->turns = TurnsOf(d->videoStream);
+        int w = d->videoStream->codecpar->width, h = d->videoStream->codecpar->height;
+        quillon_free_picture(d->flat);
+        quillon_free_picture(d->upright);
+        d->flat = d->upright = nullptr;
+        if (d->turns) {
+            d->flat = quillon_create_picture(w, h, PixelFormatIYUV);
+            if (d->turns & 1)
+                std::swap(w, h);
+            if (d->params.pixel_format != PixelFormatIYUV &&
+                d->params.pixel_format != PixelFormatYV12)
+                d->upright = quillon_create_picture(w, h, PixelFormatIYUV);
+            if (!d->flat || (!d->upright && d->params.pixel_format != PixelFormatIYUV &&
+                             d->params.pixel_format != PixelFormatYV12))
+                return 3;
+        }
         if (!d->picture || d->picture->width != w || d->picture->height != h ||
             d->picture->format != d->params.pixel_format) {
             quillon_free_picture(d->picture);
@@ -358,6 +397,83 @@ bool Interrupted(Decoder* d) {
     return !WaitWhilePaused(d, lock);
 }
 
+// Scales frame into target (of its own layout) at limited range; the scaler is kept while the
+// frames stay alike.
+bool Convert(Decoder* d, const AVFrame* frame, Picture* target) {
+    uint8_t* dst[4];
+    int dstStride[4];
+    PlanesOf(target->data, target->format, target->width, target->height, dst, dstStride);
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    const bool full = IsFullRange(format, frame->color_range);
+    if (!full && format == AV_PIX_FMT_YUV420P && target->format == PixelFormatIYUV &&
+        frame->width == target->width && frame->height == target->height) {
+        const int cw = (target->width + 1) / 2, ch = (target->height + 1) / 2;
+        av_image_copy_plane(dst[0], dstStride[0], frame->data[0], frame->linesize[0], target->width,
+                            target->height);
+        av_image_copy_plane(dst[1], dstStride[1], frame->data[1], frame->linesize[1], cw, ch);
+        av_image_copy_plane(dst[2], dstStride[2], frame->data[2], frame->linesize[2], cw, ch);
+        return true;
+    }
+    if (!d->sws || frame->width != d->swsWidth || frame->height != d->swsHeight ||
+        frame->format != d->swsFormat || static_cast<int>(full) != d->swsFull) {
+        d->sws.reset(sws_getContext(frame->width, frame->height, format, target->width,
+                                    target->height, AvFormatOf(target->format), SWS_BICUBIC,
+                                    nullptr, nullptr, nullptr));
+        // Full-range pictures come down to the limited range every picture here has.
+        if (full)
+            SetColourConversion(d->sws.get(), frame->colorspace, true, frame->colorspace, false);
+        d->swsWidth = frame->width;
+        d->swsHeight = frame->height;
+        d->swsFormat = frame->format;
+        d->swsFull = full;
+    }
+    if (!d->sws)
+        return false;
+    return sws_scale(d->sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride) >
+           0;
+}
+
+// Turns an IYUV picture into target (IYUV or YV12) of the turned size.
+void Turn(const Picture* flat, Picture* target, int turns) {
+    uint8_t* src[4];
+    int srcStride[4];
+    uint8_t* dst[4];
+    int dstStride[4];
+    PlanesOf(flat->data, flat->format, flat->width, flat->height, src, srcStride);
+    PlanesOf(target->data, target->format, target->width, target->height, dst, dstStride);
+    TurnPlane(src[0], srcStride[0], flat->width, flat->height, dst[0], dstStride[0], turns);
+    const int cw = (flat->width + 1) / 2, ch = (flat->height + 1) / 2;
+    for (int i = 1; i < 3; ++i)
+        TurnPlane(src[i], srcStride[i], cw, ch, dst[i], dstStride[i], turns);
+}
+
+// The decoded frame as the picture handed over: limited range, upright, in the asked layout.
+bool ToPicture(Decoder* d, const AVFrame* frame) {
+    if (!d->turns)
+        return Convert(d, frame, d->picture);
+    if (!Convert(d, frame, d->flat))
+        return false;
+    if (!d->upright) {
+        Turn(d->flat, d->picture, d->turns);
+        return true;
+    }
+    Turn(d->flat, d->upright, d->turns);
+    Picture* pic = d->picture;
+    if (!d->uprightSws)
+        d->uprightSws.reset(sws_getContext(pic->width, pic->height, AV_PIX_FMT_YUV420P, pic->width,
+                                           pic->height, AvFormatOf(pic->format), SWS_BICUBIC,
+                                           nullptr, nullptr, nullptr));
+    if (!d->uprightSws)
+        return false;
+    uint8_t* src[4];
+    int srcStride[4];
+    uint8_t* dst[4];
+    int dstStride[4];
+    PlanesOf(d->upright->data, PixelFormatIYUV, pic->width, pic->height, src, srcStride);
+    PlanesOf(pic->data, pic->format, pic->width, pic->height, dst, dstStride);
+    return sws_scale(d->uprightSws.get(), src, srcStride, 0, pic->height, dst, dstStride) > 0;
+}
+
 Flow DeliverVideo(Decoder* d, AVFrame* frame, double from) {
     const int64_t pts = frame->best_effort_timestamp;
     double t = pts == AV_NOPTS_VALUE ? d->position.load() + d->frameDuration
@@ -371,38 +487,13 @@ Flow DeliverVideo(Decoder* d, AVFrame* frame, double from) {
     if (Interrupted(d))
         return Flow::Stop;
 
-    Picture* pic = d->picture;
-    uint8_t* dst[4];
-    int dstStride[4];
-    PlanesOf(pic->data, pic->format, pic->width, pic->height, dst, dstStride);
-    const bool same = frame->format == AV_PIX_FMT_YUV420P && pic->format == PixelFormatIYUV &&
-                      frame->width == pic->width && frame->height == pic->height;
-    if (same) {
-        const int cw = (pic->width + 1) / 2, ch = (pic->height + 1) / 2;
-        av_image_copy_plane(dst[0], dstStride[0], frame->data[0], frame->linesize[0], pic->width,
-                            pic->height);
-        av_image_copy_plane(dst[1], dstStride[1], frame->data[1], frame->linesize[1], cw, ch);
-        av_image_copy_plane(dst[2], dstStride[2], frame->data[2], frame->linesize[2], cw, ch);
-    } else {
-        if (!d->sws || frame->width != d->swsWidth || frame->height != d->swsHeight ||
-            frame->format != d->swsFormat) {
-            d->sws.reset(sws_getContext(
-                frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), pic->width,
-                pic->height, AvFormatOf(pic->format), SWS_BICUBIC, nullptr, nullptr, nullptr));
-            d->swsWidth = frame->width;
-            d->swsHeight = frame->height;
-            d->swsFormat = frame->format;
-        }
-        // A frame FFmpeg cannot convert is skipped.
-        if (!d->sws || sws_scale(d->sws.get(), frame->data, frame->linesize, 0, frame->height, dst,
-                                 dstStride) <= 0)
-            return Flow::Continue;
-    }
+    if (!ToPicture(d, frame))
+        return Flow::Continue;  // a frame FFmpeg cannot convert is skipped
     const double duration = frame->pkt_duration > 0
                                 ? SecondsOf(frame->pkt_duration, d->videoStream->time_base)
                                 : d->frameDuration;
     d->position = t;
-    if (d->params.on_video && !d->params.on_video(d->params.context, t, t + duration, pic))
+    if (d->params.on_video && !d->params.on_video(d->params.context, t, t + duration, d->picture))
         return Flow::Stop;
     return Flow::Continue;
 }
@@ -489,21 +580,88 @@ Flow Decode(Decoder* d, AVCodecContext* ctx, const AVPacket* packet, AVFrame* fr
     }
 }
 
-// Moves reading to the key frame at or before target; what comes before target is passed by.
-// A file that cannot seek there is read from its beginning when nothing was read yet. False
-// when reading would go on from the wrong place.
-bool SeekTo(Decoder* d, double target) {
+// Puts the reading position at the key picture at or before `at` seconds, as far as the container
+// knows where its key pictures are. False when it cannot seek there.
+bool SeekNear(Decoder* d, double at) {
     AVFormatContext* fmt = d->format.get();
     d->continuity.Reset(fmt);
     ArmIoDeadline(d);
-    const int64_t ts = static_cast<int64_t>((target + d->fileStart) * AV_TIME_BASE);
-    if (av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
-        av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 && !d->untouched)
-        return false;
+    const int64_t ts = static_cast<int64_t>((at + d->fileStart) * AV_TIME_BASE);
+    const bool sought = av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0 ||
+                        av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0;
     if (d->videoCodec)
         avcodec_flush_buffers(d->videoCodec.get());
     if (d->audioCodec)
         avcodec_flush_buffers(d->audioCodec.get());
+    return sought;
+}
+
+// Whether decoding from the reading position gives everything from target on: a first picture
+// no later than the first one due at the target, and sound from the target. Reads and decodes
+// without delivering.
+bool Reaches(Decoder* d, double target) {
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    if (!packet || !frame)
+        return true;
+    d->untouched = false;
+    bool videoSeen = !d->videoCodec, audioSeen = !d->audioCodec;
+    for (int read = 0; !(videoSeen && audioSeen) && read < 20000; ++read) {
+        ArmIoDeadline(d);
+        if (av_read_frame(d->format.get(), packet.get()) < 0)
+            return true;  // the end of the file: nothing earlier would come either
+        const bool video = d->videoStream && packet->stream_index == d->videoStream->index;
+        const bool audio = d->audioStream && packet->stream_index == d->audioStream->index;
+        AVCodecContext* ctx = video && !videoSeen   ? d->videoCodec.get()
+                              : audio && !audioSeen ? d->audioCodec.get()
+                                                    : nullptr;
+        const AVStream* st = video ? d->videoStream : d->audioStream;
+        const double limit = video ? target + d->frameDuration - kEpsilon : target + kEpsilon;
+        bool late = false;
+        if (ctx)
+            d->continuity.Adjust(packet.get(), st->time_base, video ? 0 : 1,
+                                 video ? d->frameDuration : 0);
+        if (ctx && avcodec_send_packet(ctx, packet.get()) >= 0) {
+            while (avcodec_receive_frame(ctx, frame.get()) == 0) {
+                const int64_t pts = frame->best_effort_timestamp;
+                if (pts != AV_NOPTS_VALUE) {
+                    late = late || SecondsOf(pts, st->time_base) - d->fileStart > limit;
+                    (video ? videoSeen : audioSeen) = true;
+                }
+                av_frame_unref(frame.get());
+            }
+        }
+        av_packet_unref(packet.get());
+        if (late)
+            return false;
+    }
+    return true;
+}
+
+// Moves reading to where decoding reaches target; what comes before target is passed by.
+// Program and transport streams know no key pictures: a seek there lands anywhere and decoding
+// starts at the next key picture after it, so the seek goes further back until decoding reaches
+// the target. A file that cannot seek is read from its beginning when nothing was read yet.
+// False when reading would go on from the wrong place.
+bool SeekTo(Decoder* d, double target) {
+    constexpr double kFurthest = 64;  // seconds back; beyond, decoding starts where it lands
+    double back = 0;
+    for (;;) {
+        const double at = std::max(0.0, target - back);
+        if (!SeekNear(d, at)) {
+            if (!d->untouched)
+                return false;
+            break;
+        }
+        if (at <= 0 || back > kFurthest)
+            break;
+        const bool reaches = Reaches(d, target);
+        if (!SeekNear(d, at))
+            return false;
+        if (reaches)
+            break;
+        back = back == 0 ? 0.5 : back * 2;
+    }
     if (d->swr && swr_init(d->swr.get()) < 0)
         d->swr.reset();  // made again for the next block
     d->audioOut.Clear();

@@ -17,6 +17,7 @@ extern "C" {
 
 #include "Av.h"
 #include "Layout.h"
+#include "Look.h"
 
 namespace quillon {
 namespace {
@@ -69,6 +70,7 @@ struct Encoder : CodecEncoder {
     AVRational rate{0, 1};
     Geometry source;
     bool keepAspect = false;
+    PictureLook sourceLook{}, outputLook{};  // square and unspecified until set
     ProcessorPtr processor;
     SwsPtr toCodecFormat;
     FramePtr videoFrame;
@@ -338,18 +340,65 @@ AVRational FrameRateFor(const AVCodec* codec, double fps) {
     return rate;
 }
 
+bool Offers(const AVCodec* codec, AVPixelFormat format) {
+    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+        if (*f == format)
+            return true;
+    return false;
+}
+
+// The limited-range form of a full-range "J" layout.
+AVPixelFormat LimitedFormOf(AVPixelFormat format) {
+    switch (format) {
+        case AV_PIX_FMT_YUVJ420P:
+            return AV_PIX_FMT_YUV420P;
+        case AV_PIX_FMT_YUVJ422P:
+            return AV_PIX_FMT_YUV422P;
+        case AV_PIX_FMT_YUVJ444P:
+            return AV_PIX_FMT_YUV444P;
+        default:
+            return format;
+    }
+}
+
+// Players and televisions expect limited range: a full-range layout only for codecs that know
+// nothing else (JPEG-style codecs list one first).
 AVPixelFormat PixelFormatFor(const AVCodec* codec, AVPixelFormat asked) {
     if (!codec->pix_fmts)
-        return asked != AV_PIX_FMT_NONE ? asked : AV_PIX_FMT_YUV420P;
-    for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
-        if (*f == asked)
+        return asked != AV_PIX_FMT_NONE ? LimitedFormOf(asked) : AV_PIX_FMT_YUV420P;
+    const bool jpegStyle = IsFullRange(codec->pix_fmts[0], AVCOL_RANGE_UNSPECIFIED);
+    if (asked != AV_PIX_FMT_NONE) {
+        if (!jpegStyle && Offers(codec, LimitedFormOf(asked)))
+            return LimitedFormOf(asked);
+        if (Offers(codec, asked))
             return asked;
-    // JPEG-style codecs take full-range pictures.
-    for (AVPixelFormat preferred : {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P})
-        for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
-            if (*f == preferred)
-                return *f;
+    }
+    if (jpegStyle)
+        return codec->pix_fmts[0];
+    if (Offers(codec, AV_PIX_FMT_YUV420P))
+        return AV_PIX_FMT_YUV420P;
     return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AV_PIX_FMT_YUV420P, 0, nullptr);
+}
+
+// Tags the output with its sample aspect and colour; the pictures written are limited range
+// unless the layout is a full-range one.
+void DescribeOutput(Encoder* e, AVCodecContext* c) {
+    const PictureLook& look = e->outputLook;
+    AVRational sar{1, 1};
+    if (look.aspect_num > 0 && look.aspect_den > 0)
+        av_reduce(&sar.num, &sar.den, look.aspect_num, look.aspect_den, 255);
+    c->sample_aspect_ratio = sar;
+    c->color_range =
+        IsFullRange(c->pix_fmt, AVCOL_RANGE_UNSPECIFIED) ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    auto known = [](int code, int count) {
+        return code > 0 && code < count && code != 2 && code != 3;
+    };
+    if (known(look.matrix, AVCOL_SPC_NB))
+        c->colorspace = static_cast<AVColorSpace>(look.matrix);
+    if (known(look.primaries, AVCOL_PRI_NB))
+        c->color_primaries = static_cast<AVColorPrimaries>(look.primaries);
+    if (known(look.transfer, AVCOL_TRC_NB))
+        c->color_trc = static_cast<AVColorTransferCharacteristic>(look.transfer);
 }
 
 int SampleRateFor(const AVCodec* codec, int wanted) {
@@ -388,6 +437,7 @@ bool ConfigureProcessor(Encoder* e, const Geometry& g) {
     ProcessorPtr processor(quillon_create_frame_processor());
     if (!processor)
         return false;
+    processor->ops->SetLook(processor.get(), &e->sourceLook, &e->outputLook);
     const uint8_t rc =
         processor->ops->Configure(processor.get(), e->width, e->height, g.width, g.height, g.format,
                                   g.keepAspect, g.margins[0], g.margins[1], g.margins[2],
@@ -425,8 +475,8 @@ int OpenVideo(Encoder* e) {
     e->rate = FrameRateFor(e->videoCodec, e->frameRate);
     c->time_base = av_inv_q(e->rate);
     c->framerate = e->rate;
-    c->sample_aspect_ratio = AVRational{1, 1};
     c->pix_fmt = PixelFormatFor(e->videoCodec, c->pix_fmt);
+    DescribeOutput(e, c);
     if (e->videoBitrate > 0)
         c->bit_rate = e->videoBitrate;
     if (e->oformat->flags & AVFMT_GLOBALHEADER)
@@ -752,6 +802,25 @@ uint8_t ReconfigureVideo(CodecEncoder* p, int32_t sw, int32_t sh, int32_t sf, ui
     return ConfigureProcessor(e, g) ? 0 : 2;
 }
 
+bool ValidLook(const PictureLook* look) {
+    return look && look->aspect_num >= 0 && look->aspect_den >= 0;
+}
+
+uint8_t SetSourceLook(CodecEncoder* p, const PictureLook* look) {
+    if (!ValidLook(look))
+        return 1;
+    Self(p)->sourceLook = *look;
+    return 0;
+}
+
+uint8_t SetOutputLook(CodecEncoder* p, const PictureLook* look) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup || !ValidLook(look))
+        return 1;
+    e->outputLook = *look;
+    return 0;
+}
+
 uint8_t HasVideo(CodecEncoder* p) {
     return Self(p)->video != nullptr;
 }
@@ -779,11 +848,11 @@ int32_t LastError(CodecEncoder* p) {
 }
 
 constexpr CodecEncoderOps kOps = {
-    SetVideoCodec,    SetAudioCodec, SetFormat,   SetAudio,         SetVideo,
-    HasVideo,         HasAudio,      OutputWidth, OutputHeight,     OutputFrameRate,
-    OutputSampleRate, Begin,         End,         OutputChannels,   EncodeAudio,
-    SetOption,        OutputSize,    EncodeVideo, ReconfigureAudio, ReconfigureVideo,
-    LastError};
+    SetVideoCodec,    SetAudioCodec, SetFormat,    SetAudio,         SetVideo,
+    HasVideo,         HasAudio,      OutputWidth,  OutputHeight,     OutputFrameRate,
+    OutputSampleRate, Begin,         End,          OutputChannels,   EncodeAudio,
+    SetOption,        OutputSize,    EncodeVideo,  ReconfigureAudio, ReconfigureVideo,
+    LastError,        SetSourceLook, SetOutputLook};
 
 }  // namespace
 }  // namespace quillon

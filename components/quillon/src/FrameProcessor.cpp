@@ -9,6 +9,7 @@ extern "C" {
 
 #include "Av.h"
 #include "Layout.h"
+#include "Look.h"
 
 namespace quillon {
 namespace {
@@ -20,6 +21,7 @@ struct Processor : FrameProcessor {
     int32_t inWidth = 0, inHeight = 0, inFormat = 0;
     int32_t cropX = 0, cropY = 0, cropW = 0, cropH = 0;  // used part of the input
     int32_t destX = 0, destY = 0, destW = 0, destH = 0;  // where it lands in the output
+    PictureLook inLook{}, outLook{};                     // square and as is until set
 
     ~Processor() {
         quillon_free_picture(output);
@@ -58,16 +60,20 @@ uint8_t Configure(FrameProcessor* p, int32_t outW, int32_t outH, int32_t inW, in
 
     int32_t w = areaW, h = areaH;
     if (keepAspect) {
-        // The largest picture of the crop's aspect that fits the area.
-        if (static_cast<int64_t>(cropW) * areaH > static_cast<int64_t>(cropH) * areaW)
-            h = static_cast<int32_t>(static_cast<int64_t>(areaW) * cropH / cropW);
+        // The largest picture of the crop's shape, as it is seen, that fits the area: one input
+        // sample shows `relative` output samples wide.
+        const double relative = AspectOf(&f->inLook) / AspectOf(&f->outLook);
+        const double shownWidth = cropW * relative;
+        if (shownWidth * areaH > static_cast<double>(cropH) * areaW)
+            h = static_cast<int32_t>(areaW * cropH / shownWidth);
         else
-            w = static_cast<int32_t>(static_cast<int64_t>(areaH) * cropW / cropH);
-        w = std::max(2, w & ~1);
-        h = std::max(2, h & ~1);
+            w = static_cast<int32_t>(areaH * shownWidth / cropH);
+        w = std::clamp(w & ~1, 2, std::max(2, areaW & ~1));
+        h = std::clamp(h & ~1, 2, std::max(2, areaH & ~1));
     }
     f->sws.reset(sws_getContext(cropW, cropH, AvFormatOf(inFormat), w, h, AV_PIX_FMT_YUV420P,
                                 SWS_BICUBIC, nullptr, nullptr, nullptr));
+    SetColourConversion(f->sws.get(), f->inLook.matrix, false, f->outLook.matrix, false);
     f->output = quillon_create_picture(outW, outH, PixelFormatIYUV);  // black
     // The scaler may write past the end of its rows, so a picture that leaves borders is scaled
     // aside and copied in.
@@ -89,6 +95,13 @@ uint8_t Configure(FrameProcessor* p, int32_t outW, int32_t outH, int32_t inW, in
     f->destY = (areaY + (areaH - h) / 2) & ~1;
     f->destW = w;
     f->destH = h;
+    return 0;
+}
+
+uint8_t SetLook(FrameProcessor* p, const PictureLook* input, const PictureLook* output) {
+    Processor* f = Self(p);
+    f->inLook = input ? *input : PictureLook{};
+    f->outLook = output ? *output : PictureLook{};
     return 0;
 }
 
@@ -147,7 +160,8 @@ int32_t Process(FrameProcessor* p, const Picture* input) {
     return 1;
 }
 
-constexpr FrameProcessorOps kOps = {Configure, Reset, Output, OutputWidth, OutputHeight, Process};
+constexpr FrameProcessorOps kOps = {Configure,    Reset,   Output, OutputWidth,
+                                    OutputHeight, Process, SetLook};
 
 }  // namespace
 }  // namespace quillon

@@ -40,6 +40,20 @@ typedef struct Picture {
     int32_t owned;  /* 1 when the library allocated data */
 } Picture;
 
+/* How pictures are meant to be seen: the shape of one sample (pixel) and the colour description,
+ * in the code points of ITU-T H.273 as FFmpeg numbers them (AVColorRange and friends). An aspect
+ * of 0/0 means square samples; colour code 2 (range 0) means unspecified. Pictures handed between
+ * the library and its callers are always limited (TV) range; range describes a source or an
+ * output. */
+typedef struct PictureLook {
+    int32_t aspect_num;
+    int32_t aspect_den;
+    uint8_t range; /* 1 limited (TV), 2 full (PC) */
+    uint8_t matrix;
+    uint8_t primaries;
+    uint8_t transfer;
+} PictureLook;
+
 /* ---- PixelConverter ---- */
 typedef struct PixelConverter PixelConverter;
 typedef struct PixelConverterOps {
@@ -68,6 +82,10 @@ typedef struct FrameProcessorOps {
     /* 3 */ int32_t (*OutputWidth)(FrameProcessor*);
     /* 4 */ int32_t (*OutputHeight)(FrameProcessor*);
     /* 5 */ int32_t (*Process)(FrameProcessor*, const Picture* input); /* non-zero: success */
+    /* 6 */ uint8_t (*SetLook)(FrameProcessor*, const PictureLook* input,
+                               const PictureLook* output); /* used by the next Configure: the
+                               keep-aspect fit is made in display units, and pictures move from
+                               the input's colour matrix to the output's; null: square, as is */
 } FrameProcessorOps;
 struct FrameProcessor {
     const FrameProcessorOps* ops;
@@ -102,6 +120,18 @@ typedef struct CodecAudioEntry {
     int32_t channels;
 } CodecAudioEntry;
 
+/* The colour of a video stream (as its PictureLook) and the quarter turns clockwise that its
+ * display matrix asks for. Pictures are delivered turned: the entry's width, height and aspect
+ * are those of the upright picture. */
+typedef struct CodecVideoLook {
+    uint8_t range;
+    uint8_t matrix;
+    uint8_t primaries;
+    uint8_t transfer;
+    uint8_t turns; /* 0 to 3 */
+    uint8_t reserved[3];
+} CodecVideoLook;
+
 typedef struct CodecMediaInfo {
     uint8_t valid;
     uint8_t reserved0[39];
@@ -118,6 +148,7 @@ typedef struct CodecMediaInfo {
     uint8_t reserved4[3];
     int32_t audio_count;
     CodecAudioEntry audio[16];
+    CodecVideoLook video_look[16]; /* one for each video entry */
 } CodecMediaInfo;
 
 /* The callbacks run on the decoder's worker thread. Times are seconds from the start of the file.
@@ -210,6 +241,11 @@ typedef struct CodecEncoderOps {
                                          int32_t pad_bottom);
     /* 20 */ int32_t (*LastError)(CodecEncoder*); /* why writing the file last failed: a negative
                                                      errno (AVERROR), 0 when it never did */
+    /* 21 */ uint8_t (*SetSourceLook)(CodecEncoder*, const PictureLook* look); /* the source's
+                                      aspect and colour: before Begin, and before each
+                                      ReconfigureVideo */
+    /* 22 */ uint8_t (*SetOutputLook)(CodecEncoder*, const PictureLook* look); /* the output's
+                                      sample aspect and colour description; before Begin */
 } CodecEncoderOps;
 struct CodecEncoder {
     const CodecEncoderOps* ops;
