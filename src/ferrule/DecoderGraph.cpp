@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SampleGrabber.h"
+#include "StreamFacts.h"
 #include "Volume.h"
 
 namespace ferrule {
@@ -48,6 +49,10 @@ GstElement* Make(const char* factory, const char* name = nullptr) {
 double SecondsOf(gint64 t) {
     return static_cast<double>(t) / GST_SECOND;
 }
+
+constexpr double kSeekLead = 3.0;         // seconds decoded before the start of a range
+constexpr double kClipTolerance = 0.001;  // times are rounded to the stream's time base
+constexpr const char* kRangeDone = "ferrule-range-done";
 
 }  // namespace
 
@@ -151,7 +156,19 @@ void DecoderGraph::OnPadAdded(GstPad* pad) {
             SetAcceptedMediaType(grabber, accepted);
         gst_caps_unref(accepted);
         videoSink = MakeSink(true);
-        chain = {Make("queue"), Make("videoconvert"), grabber, videoSink};
+        chain = {Make("queue"), Make("videoconvert")};
+        // Pictures are turned the way the source's orientation asks, so they arrive upright.
+        if (GstElement* flip = Make("videoflip")) {
+            g_object_set(flip, "video-direction", GST_VIDEO_ORIENTATION_AUTO, nullptr);
+            GstPad* flipSink = gst_element_get_static_pad(flip, "sink");
+            gst_pad_add_probe(flipSink, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnFlipEvent, this,
+                              nullptr);
+            gst_object_unref(flipSink);
+            chain.push_back(flip);
+        }
+        chain.push_back(grabber);
+        chain.push_back(videoSink);
+        rateStated_ = RateStated(pad);
     } else if (isAudio && !audioGrabber_) {
         grabber = MakeSampleGrabber("AudioGrabber");
         GstCaps* accepted = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE",
@@ -291,6 +308,13 @@ bool DecoderGraph::ReadInfo() {
         info_.duration_known = 1;
     }
     std::lock_guard lock(padLock_);
+    origin_ = -1;
+    for (GstElement* g : {videoGrabber_, audioGrabber_}) {
+        const double first = g ? FirstTime(g) : -1;
+        if (first >= 0 && (origin_ < 0 || first < origin_))
+            origin_ = first;
+    }
+    origin_ = std::max(0.0, origin_);
     if (videoGrabber_) {
         if (GstCaps* caps = GetConnectedMediaType(videoGrabber_)) {
             GstVideoInfo video;
@@ -307,6 +331,7 @@ bool DecoderGraph::ReadInfo() {
                         info_.pixel_format = f->code;
                     bytesPerPixel_ = f->bytesPerPixel;
                 }
+                ReadPictureFacts(caps);
             }
             gst_caps_unref(caps);
         }
@@ -326,6 +351,30 @@ bool DecoderGraph::ReadInfo() {
     }
     info_.ok = info_.has_video || info_.has_audio;
     return info_.ok;
+}
+
+void DecoderGraph::ReadPictureFacts(GstCaps* caps) {
+    ReadLook(caps, info_);
+    info_.turns = static_cast<uint8_t>(std::max(0, turns_.load()));
+    if (!rateStated_) {
+        const double measured = MeasureFrameRate(path_);
+        if (measured > 0)
+            info_.frame_rate = measured;
+    }
+    // Every picture handed out is limited range: a full-range source is brought down to it.
+    SetFullRangeInput(videoGrabber_, info_.colour_range == 2);
+}
+
+GstPadProbeReturn DecoderGraph::OnFlipEvent(GstPad*, GstPadProbeInfo* info, gpointer p) {
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (event && GST_EVENT_TYPE(event) == GST_EVENT_TAG) {
+        GstTagList* tags = nullptr;
+        gst_event_parse_tag(event, &tags);
+        const int turns = TurnsOf(tags);
+        if (turns >= 0)
+            static_cast<DecoderGraph*>(p)->turns_ = turns;
+    }
+    return GST_PAD_PROBE_OK;
 }
 
 void DecoderGraph::Discover() {
@@ -369,12 +418,21 @@ uint8_t DecoderGraph::VideoAdapter(void* p, double start, double stop, uint8_t* 
                                    int32_t length) {
     auto* self = static_cast<DecoderGraph*>(p);
     std::lock_guard lock(self->lock_);
+    start -= self->origin_;
+    stop -= self->origin_;
     self->lastVideoStop_ = stop;
     // A short sample is not a whole picture.
     const auto expected = static_cast<int64_t>(static_cast<double>(self->info_.width) *
                                                self->info_.height * self->bytesPerPixel_);
     if (length < expected)
         return 1;
+    if (self->clipFrom_ >= 0 && start < self->clipFrom_ - kClipTolerance)
+        return 1;  // decoded only to reach the start of the range
+    if (self->clipTo_ >= 0 && start >= self->clipTo_ - kClipTolerance) {
+        self->videoPast_ = true;
+        self->EndRangeWhenPast();
+        return 1;
+    }
     const DSSampleCallback callback = self->parameters_.on_video_sample;
     return callback ? callback(self->parameters_.context, start, stop, data, length) : 1;
 }
@@ -383,11 +441,57 @@ uint8_t DecoderGraph::AudioAdapter(void* p, double start, double stop, uint8_t* 
                                    int32_t length) {
     auto* self = static_cast<DecoderGraph*>(p);
     std::lock_guard lock(self->lock_);
+    start -= self->origin_;
+    stop -= self->origin_;
+    // Sound before the range, or sound given once already (some demuxers repeat a block around
+    // a seek), is left out.
+    double from = self->clipFrom_;
+    if (self->audioDelivered_)
+        from = std::max(from, self->lastAudioStop_);
+    const int32_t frameBytes = 2 * std::max(1, self->info_.channels);
+    if (from >= 0 && start < from - kClipTolerance && stop > start && length > 0) {
+        if (stop <= from + kClipTolerance)
+            return 1;
+        const double perSecond = length / (stop - start);
+        const auto skip =
+            static_cast<int32_t>(std::lround((from - start) * perSecond / frameBytes)) * frameBytes;
+        if (skip >= length)
+            return 1;
+        data += skip;
+        length -= skip;
+        start = from;
+    }
+    if (self->clipTo_ >= 0 && stop >= self->clipTo_ - kClipTolerance) {
+        self->audioPast_ = true;
+        self->EndRangeWhenPast();
+    }
+    if (self->clipTo_ >= 0 && stop > self->clipTo_ + kClipTolerance && stop > start) {
+        if (start >= self->clipTo_ - kClipTolerance)
+            return 1;
+        const double perSecond = length / (stop - start);
+        length = std::min(length, static_cast<int32_t>(std::lround((self->clipTo_ - start) *
+                                                                   perSecond / frameBytes)) *
+                                      frameBytes);
+        stop = self->clipTo_;
+        if (length <= 0)
+            return 1;
+    }
     const DSSampleCallback callback = self->parameters_.on_audio_sample;
     const uint8_t ok =
         callback ? callback(self->parameters_.context, start, stop, data, length) : 1;
     self->lastAudioStop_ = stop;
+    self->audioDelivered_ = true;
     return ok;
+}
+
+void DecoderGraph::EndRangeWhenPast() {
+    if (rangeDone_ || !videoPast_ || !audioPast_)
+        return;
+    // Both streams reached the end of the range: the run stops on the main context.
+    rangeDone_ = true;
+    gst_element_post_message(
+        pipeline_,
+        gst_message_new_application(GST_OBJECT(pipeline_), gst_structure_new_empty(kRangeDone)));
 }
 
 bool DecoderGraph::Start() {
@@ -401,16 +505,22 @@ bool DecoderGraph::Start() {
         state_ = State::Running;
         return true;
     }
+    const double from = startAt_ ? *startAt_ : std::max(0.0, rangeStart_);
+    startAt_.reset();
     {
         std::lock_guard lock(lock_);
         lastVideoStop_ = lastAudioStop_ = 0;
+        audioDelivered_ = false;
+        clipFrom_ = from > 0 ? from : -1;
+        clipTo_ = rangeEnd_;
+        videoPast_ = !(info_.has_video && parameters_.deliver_video);
+        audioPast_ = !(info_.has_audio && parameters_.deliver_audio);
+        rangeDone_ = false;
     }
     if (parameters_.on_started)
         parameters_.on_started(parameters_.context, &info_);
     ArmGrabbers(true);
-    const double from = startAt_ ? *startAt_ : std::max(0.0, rangeStart_);
-    startAt_.reset();
-    if (from > 0 || rangeEnd_ >= 0) {
+    if (from > 0) {
         // Prerolled pictures before the seek are not part of the range: the grabbers pass them
         // by until the seek's flush.
         {
@@ -419,18 +529,22 @@ bool DecoderGraph::Start() {
                 if (g)
                     DisarmUntilFlush(g);
         }
-        const double end = rangeEnd_ >= 0 ? rangeEnd_ : -1;
+        // Decoding starts at a key picture before the range and what comes before the range is
+        // dropped, so it starts at its own picture and sample. Program streams seek by byte
+        // position and decode from the next key picture after where they land: the seek goes
+        // further back than the range. The end is not given to the demuxer (theirs cut the
+        // sound, which lies behind the pictures of its time); the adapters end the run there.
         // A range that cannot be sought to would be decoded from the wrong place: the start
         // fails instead.
         preroll_.ClearError();
+        const double at = std::max(0.0, from - kSeekLead);
         if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
             !WaitForPreroll() ||
             !gst_element_seek(
                 pipeline_, 1.0, GST_FORMAT_TIME,
-                static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
-                GST_SEEK_TYPE_SET, static_cast<gint64>(from * GST_SECOND),
-                end >= 0 ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
-                end >= 0 ? static_cast<gint64>(end * GST_SECOND) : GST_CLOCK_TIME_NONE)) {
+                static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                GST_SEEK_TYPE_SET, static_cast<gint64>((at + origin_) * GST_SECOND),
+                GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
             Abandon();
             return false;
         }
@@ -491,6 +605,10 @@ gboolean DecoderGraph::OnBusMessage(GstBus*, GstMessage* message, gpointer p) {
         case GST_MESSAGE_ERROR:
             self->Stop();
             break;
+        case GST_MESSAGE_APPLICATION:
+            if (gst_message_has_name(message, kRangeDone))
+                self->Stop();
+            break;
         default:
             break;
     }
@@ -544,7 +662,7 @@ bool DecoderGraph::GetPosition(double* seconds) {
         *seconds = std::max(0.0, rangeStart_);
         return state_ == State::Stopped;
     }
-    *seconds = SecondsOf(position);
+    *seconds = std::max(0.0, SecondsOf(position) - origin_);
     return true;
 }
 
@@ -556,10 +674,16 @@ bool DecoderGraph::SetPosition(double seconds) {
         startAt_ = seconds;
         return true;
     }
+    {
+        std::lock_guard lock(lock_);
+        audioDelivered_ = false;  // the sound starts over from the new position
+        clipFrom_ = -1;
+    }
     // The key frame at or before the position; the end of the range stays.
     return gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
                             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
-                            GST_SEEK_TYPE_SET, static_cast<gint64>(seconds * GST_SECOND),
+                            GST_SEEK_TYPE_SET,
+                            static_cast<gint64>((seconds + origin_) * GST_SECOND),
                             GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
 }
 

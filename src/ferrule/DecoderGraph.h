@@ -62,6 +62,11 @@ class DecoderGraph {
                                 int32_t length);
     static uint8_t AudioAdapter(void* self, double start, double stop, uint8_t* data,
                                 int32_t length);
+    static GstPadProbeReturn OnFlipEvent(GstPad*, GstPadProbeInfo* info, gpointer self);
+    // Posts the end of the run once every delivered stream has passed the range. lock_ held.
+    void EndRangeWhenPast();
+    // What the source says of its pictures beyond their size: aspect, colour, turn and rate.
+    void ReadPictureFacts(GstCaps* caps);
 
     DecoderParameters parameters_{};
     bool parametersSet_ = false;
@@ -91,6 +96,15 @@ class DecoderGraph {
     std::mutex lock_;     // the two adapters, and the last stop times
     std::mutex padLock_;  // branches made on streaming threads
     double lastVideoStop_ = 0, lastAudioStop_ = 0;
+    // Stream time of the start of the file: where its earliest stream begins. Times handed out
+    // count from here, so pictures and sound share one origin.
+    double origin_ = 0;
+    double clipFrom_ = -1;  // what comes before the range start is decoded, not delivered
+    double clipTo_ = -1;    // nor what comes after its end
+    bool videoPast_ = false, audioPast_ = false, rangeDone_ = false;  // streams past the end
+    bool audioDelivered_ = false;  // sound went out since the run or the last seek began
+    bool rateStated_ = true;      // the demuxer gave the frame rate (decoders invent one otherwise)
+    std::atomic<int> turns_{-1};  // from the source's image-orientation tag
 };
 
 }  // namespace ferrule

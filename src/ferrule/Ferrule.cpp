@@ -20,6 +20,11 @@ static_assert(offsetof(GraphMediaInfo, has_audio) == 41);
 static_assert(offsetof(GraphMediaInfo, bits_per_sample) == 44);
 static_assert(offsetof(GraphMediaInfo, sample_rate) == 48);
 static_assert(offsetof(GraphMediaInfo, channels) == 52);
+// The picture's look lives in what were reserved bytes.
+static_assert(offsetof(GraphMediaInfo, colour_range) == 1);
+static_assert(offsetof(GraphMediaInfo, turns) == 5);
+static_assert(offsetof(GraphMediaInfo, aspect_num) == 28);
+static_assert(offsetof(GraphMediaInfo, aspect_den) == 30);
 // Natural x86-64 alignment of the 32-bit record's fields.
 static_assert(offsetof(DecoderParameters, file_name) == 8);
 static_assert(offsetof(DecoderParameters, deliver_video) == 16);

@@ -3,6 +3,7 @@
 #include <gst/base/gstbasetransform.h>
 #include <gst/video/video.h>
 
+#include <array>
 #include <vector>
 
 namespace {
@@ -20,6 +21,10 @@ struct FerruleGrabber {
     std::vector<uint8_t>* flipped;
     // Audio: bytes per second, for buffers without a duration.
     gint bytesPerSecond;
+    // Stream time of the first buffer that ever passed, or none.
+    GstClockTime first;
+    // Video: YUV pictures of full-range levels are handed over at limited range.
+    gboolean fullRange;
 };
 
 struct FerruleGrabberClass {
@@ -78,6 +83,43 @@ gboolean SinkEvent(GstBaseTransform* trans, GstEvent* event) {
     return GST_BASE_TRANSFORM_CLASS(ferrule_grabber_parent_class)->sink_event(trans, event);
 }
 
+// Full-range luma and chroma levels brought to limited range, in place.
+void ToLimitedRange(const GstVideoInfo& video, uint8_t* frame) {
+    static const auto tables = [] {
+        std::array<std::array<uint8_t, 256>, 2> t{};
+        for (int v = 0; v < 256; ++v) {
+            t[0][v] = static_cast<uint8_t>(16 + (v * 219 + 127) / 255);
+            t[1][v] = static_cast<uint8_t>(128 + ((v - 128) * 224 + (v >= 128 ? 127 : -127)) / 255);
+        }
+        return t;
+    }();
+    const GstVideoFormatInfo* format = video.finfo;
+    const guint width = GST_VIDEO_INFO_WIDTH(&video), height = GST_VIDEO_INFO_HEIGHT(&video);
+    if (GST_VIDEO_FORMAT_INFO_N_PLANES(format) == 1) {
+        // Packed 4:2:2: luma and chroma bytes alternate, luma first for YUY2.
+        const gsize stride = GST_VIDEO_INFO_PLANE_STRIDE(&video, 0);
+        const int lumaFirst = GST_VIDEO_FORMAT_INFO_POFFSET(format, 0) == 0 ? 0 : 1;
+        for (guint y = 0; y < height; ++y) {
+            uint8_t* row = frame + GST_VIDEO_INFO_PLANE_OFFSET(&video, 0) + y * stride;
+            for (guint x = 0; x < 2 * width; ++x)
+                row[x] = tables[(x + lumaFirst) % 2 == 0 ? 0 : 1][row[x]];
+        }
+        return;
+    }
+    for (guint plane = 0; plane < GST_VIDEO_FORMAT_INFO_N_PLANES(format); ++plane) {
+        const auto& table = tables[plane == 0 ? 0 : 1];
+        const guint component = plane;
+        const guint w = GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(format, component, width);
+        const guint h = GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(format, component, height);
+        const gsize stride = GST_VIDEO_INFO_PLANE_STRIDE(&video, plane);
+        for (guint y = 0; y < h; ++y) {
+            uint8_t* row = frame + GST_VIDEO_INFO_PLANE_OFFSET(&video, plane) + y * stride;
+            for (guint x = 0; x < w; ++x)
+                row[x] = table[row[x]];
+        }
+    }
+}
+
 double Seconds(GstClockTime t) {
     return static_cast<double>(t) / GST_SECOND;
 }
@@ -85,10 +127,6 @@ double Seconds(GstClockTime t) {
 GstFlowReturn TransformIp(GstBaseTransform* trans, GstBuffer* buffer) {
     FerruleGrabber* self = FERRULE_GRABBER(trans);
     g_mutex_lock(&self->lock);
-    if (!self->callback || !self->armed) {
-        g_mutex_unlock(&self->lock);
-        return GST_FLOW_OK;
-    }
     GstClockTime start = GST_BUFFER_PTS(buffer);
     if (!GST_CLOCK_TIME_IS_VALID(start))
         start = 0;
@@ -96,6 +134,12 @@ GstFlowReturn TransformIp(GstBaseTransform* trans, GstBuffer* buffer) {
     const guint64 stream = gst_segment_to_stream_time(&trans->segment, GST_FORMAT_TIME, start);
     if (GST_CLOCK_TIME_IS_VALID(stream))
         start = stream;
+    if (!GST_CLOCK_TIME_IS_VALID(self->first) && GST_BUFFER_PTS_IS_VALID(buffer))
+        self->first = start;
+    if (!self->callback || !self->armed) {
+        g_mutex_unlock(&self->lock);
+        return GST_FLOW_OK;
+    }
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         g_mutex_unlock(&self->lock);
@@ -112,7 +156,12 @@ GstFlowReturn TransformIp(GstBaseTransform* trans, GstBuffer* buffer) {
             duration = 0;
     }
     uint8_t* data = map.data;
-    if (self->flip) {
+    if (self->fullRange && GST_VIDEO_INFO_IS_YUV(&self->video) &&
+        map.size >= GST_VIDEO_INFO_SIZE(&self->video)) {
+        self->flipped->assign(map.data, map.data + map.size);
+        ToLimitedRange(self->video, self->flipped->data());
+        data = self->flipped->data();
+    } else if (self->flip) {
         // Rows in reverse order, into a copy: the buffer may be shared.
         const gsize stride = GST_VIDEO_INFO_PLANE_STRIDE(&self->video, 0);
         const gint rows = GST_VIDEO_INFO_HEIGHT(&self->video);
@@ -169,6 +218,8 @@ void ferrule_grabber_init(FerruleGrabber* self) {
     self->flip = FALSE;
     self->flipped = new std::vector<uint8_t>();
     self->bytesPerSecond = 0;
+    self->first = GST_CLOCK_TIME_NONE;
+    self->fullRange = FALSE;
     gst_video_info_init(&self->video);
     // The data is only read: buffers pass through untouched, nothing is copied.
     gst_base_transform_set_in_place(GST_BASE_TRANSFORM(self), TRUE);
@@ -211,6 +262,21 @@ void SetCallback(GstElement* grabber, GrabberCallback callback, void* user) {
     self->callback = callback;
     self->user = user;
     g_mutex_unlock(&self->lock);
+}
+
+void SetFullRangeInput(GstElement* grabber, bool full) {
+    FerruleGrabber* self = FERRULE_GRABBER(grabber);
+    g_mutex_lock(&self->lock);
+    self->fullRange = full;
+    g_mutex_unlock(&self->lock);
+}
+
+double FirstTime(GstElement* grabber) {
+    FerruleGrabber* self = FERRULE_GRABBER(grabber);
+    g_mutex_lock(&self->lock);
+    const GstClockTime first = self->first;
+    g_mutex_unlock(&self->lock);
+    return GST_CLOCK_TIME_IS_VALID(first) ? Seconds(first) : -1;
 }
 
 void DisarmUntilFlush(GstElement* grabber) {

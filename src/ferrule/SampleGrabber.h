@@ -23,6 +23,10 @@ void SetAcceptedMediaType(GstElement* grabber, GstCaps* caps);
 GstCaps* GetConnectedMediaType(GstElement* grabber);
 // Waits for a running callback to finish before it returns. A null callback turns delivery off.
 void SetCallback(GstElement* grabber, GrabberCallback callback, void* user);
+// Whether the video coming in has full-range (PC) levels; they are handed over at limited range.
+void SetFullRangeInput(GstElement* grabber, bool full);
+// Stream time in seconds of the first buffer that passed the grabber, or -1.
+double FirstTime(GstElement* grabber);
 // While disarmed, buffers pass without the callback until the next flush (the one of a seek).
 void DisarmUntilFlush(GstElement* grabber);
 

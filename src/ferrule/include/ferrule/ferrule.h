@@ -23,16 +23,26 @@ extern "C" {
 #define FERRULE_API
 #endif
 
+/* Times of pictures and sound count from the start of the file's earliest stream. Pictures come
+ * turned upright and at limited (TV) range; width, height and aspect are those of the upright
+ * picture. The colour codes are those of ITU-T H.273 (2: unspecified), the range 1 limited, 2 full,
+ * 0 unknown, as the source describes itself. */
 typedef struct GraphMediaInfo {
     uint8_t ok; /* 1 when the file has video or audio */
-    uint8_t reserved0[7];
+    uint8_t colour_range;
+    uint8_t colour_matrix;
+    uint8_t colour_primaries;
+    uint8_t colour_transfer;
+    uint8_t turns; /* quarter turns clockwise applied to the pictures */
+    uint8_t reserved0[2];
     double duration; /* seconds */
     uint8_t duration_known;
     uint8_t has_video;
     uint8_t reserved1[2];
     int32_t width;
     int32_t height;
-    uint8_t reserved2[4];
+    uint16_t aspect_num; /* sample aspect ratio; 0/0 when unknown */
+    uint16_t aspect_den;
     double frame_rate;    /* 0 when unknown */
     uint8_t pixel_format; /* the PixelFormat the video grabber negotiated */
     uint8_t has_audio;
