@@ -228,9 +228,10 @@ bool BuiltInDecoder::MediaInfoAdapter(void* p, const CodecMediaInfo* info) {
     s.HasVideo = info->has_video;
     s.HasAudio = info->has_audio;
     s.BitsPerSample = 16;
-    s.Stream = ChosenStreams(
-        info->video, info->has_video ? info->video_count : 0, self->videoStream_, info->audio,
-        info->has_audio ? info->audio_count : 0, self->audioStream_, info->pixel_format);
+    s.Stream =
+        ChosenStreams(info->video, info->has_video ? info->video_count : 0, self->videoStream_,
+                      info->audio, info->has_audio ? info->audio_count : 0, self->audioStream_,
+                      info->pixel_format, info->video_look);
     return self->OnMediaInfo(&s);
 }
 

@@ -29,7 +29,7 @@ enum DecoderState : int32_t {
 };
 
 // A source file decoding through one back-end. Times are seconds from the start of the file,
-// pictures are IYUV and sound is 16-bit interleaved PCM.
+// pictures are IYUV, upright and at limited range, and sound is 16-bit interleaved PCM.
 //
 // Threads: create, call and destroy a decoder on the main thread, and set its callbacks before
 // a start. The callbacks arrive on the back-end's threads (docs/development.md has the table):

@@ -1,5 +1,6 @@
 #include "backends/DirectShowDecoder.h"
 
+#include "backends/VideoInfoReader.h"
 #include "core/ProductInfo.h"
 #include "core/ShellHelpers.h"
 
@@ -142,8 +143,9 @@ void DirectShowDecoder::MediaInfoAdapter(void* p, const GraphMediaInfo* info) {
     s.HasVideo = info->has_video;
     s.HasAudio = info->has_audio;
     s.BitsPerSample = info->bits_per_sample;
-    s.Stream = SourceStreamInfo{info->width,      info->height,      info->pixel_format,
-                                info->frame_rate, info->sample_rate, info->channels};
+    s.Stream =
+        SourceStreamInfo{info->width,       info->height,   info->pixel_format, info->frame_rate,
+                         info->sample_rate, info->channels, LookOf(*info)};
     self->width_ = info->width;
     self->height_ = info->height;
     self->pixelFormat_ = info->pixel_format;

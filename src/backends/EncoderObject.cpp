@@ -1,18 +1,36 @@
 #include "backends/EncoderObject.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace reelcast {
 
 TFrameGeometry GeometryFor(const SourceStreamInfo& source, int32_t outputWidth,
-                           int32_t outputHeight, const TEdges& crop, TZoomMode zoom) {
+                           int32_t outputHeight, const TEdges& crop, TZoomMode zoom,
+                           TRatio outputAspect) {
     TFrameGeometry g;
     g.SetSourceSize(source.Width, source.Height);
     g.SetOutputSize(outputWidth, outputHeight);
     g.SetCrop(crop);
     g.SetMode(zoom);
+    g.SetSourceAspect(source.Look.Aspect);
+    g.SetOutputAspect(outputAspect);
     g.ComputeGeometry();
     return g;
+}
+
+PictureLook CodecLookOf(const TPictureLook& look) {
+    PictureLook c{};
+    if (look.Aspect.Known()) {
+        c.aspect_num = look.Aspect.Num;
+        c.aspect_den = look.Aspect.Den;
+    }
+    c.range = static_cast<uint8_t>(look.Range);
+    c.matrix = look.Matrix;
+    c.primaries = look.Primaries;
+    c.transfer = look.Transfer;
+    return c;
 }
 
 bool TEncoderObject::BeginEncode() {
@@ -28,11 +46,13 @@ bool TEncoderObject::EndEncode() {
 // A stream the output does not hold (an audio-only profile, say) is passed by, not refused.
 bool TEncoderObject::EncodeVideo(Picture* picture, double start, double stop) {
     std::lock_guard lock(lock_);
+    videoEnd_ = std::max(videoEnd_, stop);
     return !videoOn_ || DoVideo(picture, start, stop);
 }
 
 bool TEncoderObject::EncodeAudio(uint8_t* data, int length, double start, double stop) {
     std::lock_guard lock(lock_);
+    audioEnd_ = std::max(audioEnd_, stop);
     return !audioOn_ || DoAudio(data, length, start, stop);
 }
 
@@ -45,6 +65,55 @@ void TEncoderObject::NoteWriteError(int error) {
     const TFailure f = OutputFailure(error, outputPath_);
     if (f.IsSet())
         failure_ = f;
+}
+
+void TEncoderObject::NoteSource(const SourceStreamInfo& source) {
+    if (source.HasVideo())
+        pictureSource_ = source;
+    if (source.HasAudio())
+        soundSource_ = source;
+}
+
+bool TEncoderObject::PadPictures(double to) {
+    std::lock_guard lock(lock_);
+    const SourceStreamInfo& s = pictureSource_;
+    if (!videoOn_ || !s.HasVideo() || !(frameRate_ > 0) || !(to > videoEnd_))
+        return true;
+    // Black in the layout and size the output takes its pictures in now.
+    std::unique_ptr<Picture, void (*)(Picture*)> black(
+        quillon_create_picture(s.Width, s.Height, s.PixelFormat), quillon_free_picture);
+    if (!black)
+        return false;
+    const double from = videoEnd_, step = 1.0 / frameRate_;
+    for (int64_t k = 0; from + k * step < to - step / 2; ++k) {
+        const double start = from + k * step;
+        if (!DoVideo(black.get(), start, start + step))
+            return false;
+    }
+    videoEnd_ = to;
+    return true;
+}
+
+bool TEncoderObject::PadSound(double to) {
+    std::lock_guard lock(lock_);
+    const SourceStreamInfo& s = soundSource_;
+    if (!audioOn_ || !s.HasAudio() || !(to > audioEnd_))
+        return true;
+    constexpr int64_t kBlock = 4096;  // samples
+    const int frameBytes = 2 * s.Channels;
+    int64_t samples = std::llround((to - audioEnd_) * s.SampleRate);
+    std::vector<uint8_t> silence(static_cast<size_t>(std::min(samples, kBlock) * frameBytes));
+    double start = audioEnd_;
+    while (samples > 0) {
+        const int64_t n = std::min(samples, kBlock);
+        const double stop = start + static_cast<double>(n) / s.SampleRate;
+        if (!DoAudio(silence.data(), static_cast<int>(n * frameBytes), start, stop))
+            return false;
+        start = stop;
+        samples -= n;
+    }
+    audioEnd_ = to;
+    return true;
 }
 
 int64_t TEncoderObject::GetOutputSize() {
@@ -117,8 +186,14 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
     p.GetFrameSize(width, height);
     const TFrameGeometry g = GeometryFor(source, width, height, settings.Crop, settings.Zoom);
     // Streams the source does not have cannot be written.
-    videoOn_ = !ProfileFlag(p, "vn") && source.Width > 0 && source.Height > 0;
-    audioOn_ = !ProfileFlag(p, "an") && source.SampleRate > 0 && source.Channels > 0;
+    videoOn_ = !ProfileFlag(p, "vn") && source.HasVideo();
+    audioOn_ = !ProfileFlag(p, "an") && source.HasAudio();
+    NoteSource(source);
+    // The output shows the source's shape and colour: its pixel aspect from the geometry, its
+    // colour the source's own.
+    outputLook_ = OutputColourFor(source.Look, source.Width, source.Height);
+    outputLook_.Aspect = g.OutputAspect;
+    const PictureLook sourceLook = CodecLookOf(source.Look), outputLook = CodecLookOf(outputLook_);
     CodecEncoder* e = encoder_;
     bool ok = e->ops->SetFormat(e, p.Format.toUtf8().constData()) == 0;
     if (ok && g.KeepAspect)
@@ -129,6 +204,9 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
         double rate = ProfileNumber(p, "r");
         if (rate == 0)
             rate = source.FrameRate;
+        frameRate_ = rate;
+        ok = ok && e->ops->SetSourceLook(e, &sourceLook) == 0 &&
+             e->ops->SetOutputLook(e, &outputLook) == 0;
         const auto bitrate = static_cast<int32_t>(ProfileNumber(p, "b") * 1000);
         ok = ok &&
              e->ops->SetVideo(e, g.OutputWidth, g.OutputHeight, bitrate, rate, source.Width,
@@ -210,15 +288,21 @@ bool TFFMPEGEncoderObject::DoConfigureSource(const SourceStreamInfo& source, con
                                              TZoomMode zoom) {
     if (!encoder_)
         return false;
-    const TFrameGeometry g = GeometryFor(source, encoder_->ops->OutputWidth(encoder_),
-                                         encoder_->ops->OutputHeight(encoder_), crop, zoom);
-    if (videoOn_ && (g.Empty() || encoder_->ops->ReconfigureVideo(
-                                      encoder_, source.Width, source.Height, source.PixelFormat,
-                                      g.KeepAspect, g.SourceMargins.Left, g.SourceMargins.Right,
-                                      g.SourceMargins.Top, g.SourceMargins.Bottom, g.Pads.Left,
-                                      g.Pads.Right, g.Pads.Top, g.Pads.Bottom) != 0))
-        return false;
-    if (audioOn_ && source.SampleRate > 0 &&
+    NoteSource(source);
+    if (videoOn_ && source.HasVideo()) {
+        // Fitted into the frame and the pixel aspect the output has.
+        const TFrameGeometry g =
+            GeometryFor(source, encoder_->ops->OutputWidth(encoder_),
+                        encoder_->ops->OutputHeight(encoder_), crop, zoom, outputLook_.Aspect);
+        const PictureLook look = CodecLookOf(source.Look);
+        if (g.Empty() || encoder_->ops->SetSourceLook(encoder_, &look) != 0 ||
+            encoder_->ops->ReconfigureVideo(
+                encoder_, source.Width, source.Height, source.PixelFormat, g.KeepAspect,
+                g.SourceMargins.Left, g.SourceMargins.Right, g.SourceMargins.Top,
+                g.SourceMargins.Bottom, g.Pads.Left, g.Pads.Right, g.Pads.Top, g.Pads.Bottom) != 0)
+            return false;
+    }
+    if (audioOn_ && source.HasAudio() &&
         encoder_->ops->ReconfigureAudio(encoder_, source.SampleRate, source.Channels) != 0)
         return false;
     return true;

@@ -36,10 +36,15 @@ class TEncoderObject {
     bool EncodeVideo(Picture* picture, double start, double stop);
     bool EncodeAudio(uint8_t* data, int length, double start, double stop);
     int64_t GetOutputSize();
-    // A new source for the same output (the next item of a merge).
+    // A new source for the same output (the next item of a merge). A source without pictures or
+    // without sound leaves what the output had for them.
     bool ConfigureSource(const SourceStreamInfo& source, const TEdges& crop, TZoomMode zoom);
     // Why the last step that failed did; None when the back-end cannot tell.
     TFailure LastFailure();
+    // Carry the output on to `to` seconds with black pictures, or with silence, from where its
+    // pictures or its sound end so far: for the parts of a merge that have none of their own.
+    bool PadPictures(double to);
+    bool PadSound(double to);
 
   protected:
     TEncoderObject() = default;
@@ -53,22 +58,34 @@ class TEncoderObject {
     virtual bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
                                    TZoomMode zoom) = 0;
 
+    // What the pictures and the sound handed over look like now, and the output's frame rate;
+    // set by Open and ConfigureSource.
+    void NoteSource(const SourceStreamInfo& source);
+
     TOutputSettings settings_;
     QString outputPath_;
     bool videoOn_ = false, audioOn_ = false;
     TFailure failure_;
+    double frameRate_ = 0;
 
   private:
     std::mutex lock_;
+    SourceStreamInfo pictureSource_, soundSource_;
+    double videoEnd_ = 0, audioEnd_ = 0;  // on the output's time line
 };
 
 // The encoder of a profile type: libquillon, the Windows Media plug-in or the RealMedia plug-in;
 // null for a type outside the enumeration.
 std::unique_ptr<TEncoderObject> CreateEncoderObject(TProfileType profileType);
 
-// Output size, margins, pads and aspect of a source against an output frame size.
+// Output size, margins, pads and aspect of a source against an output frame size; outputAspect
+// is the pixel aspect the output has already, or must have (unknown: the geometry chooses).
 TFrameGeometry GeometryFor(const SourceStreamInfo& source, int32_t outputWidth,
-                           int32_t outputHeight, const TEdges& crop, TZoomMode zoom);
+                           int32_t outputHeight, const TEdges& crop, TZoomMode zoom,
+                           TRatio outputAspect = {});
+
+// A look as libquillon takes it.
+PictureLook CodecLookOf(const TPictureLook& look);
 
 class TFFMPEGEncoderObject : public TEncoderObject {
   public:
@@ -90,6 +107,7 @@ class TFFMPEGEncoderObject : public TEncoderObject {
     // Keeps the encoder's reason for a failed step; the encoder may be freed right after.
     void NoteFailure();
     CodecEncoder* encoder_ = nullptr;
+    TPictureLook outputLook_;
 };
 
 // What the two plug-in encoders share: a frame processor to the output size and a resampler to

@@ -1,24 +1,68 @@
 #include "backends/FrameGeometry.h"
 
+#include <cmath>
+#include <limits>
+#include <numeric>
+
 namespace reelcast {
 
+namespace {
+
+// num/den in lowest terms, brought within 32 bits where it does not fit.
+TRatio Reduced(int64_t num, int64_t den) {
+    if (num <= 0 || den <= 0)
+        return {};
+    const int64_t g = std::gcd(num, den);
+    num /= g;
+    den /= g;
+    while (num > std::numeric_limits<int32_t>::max() || den > std::numeric_limits<int32_t>::max()) {
+        num = std::max<int64_t>(1, num / 2);
+        den = std::max<int64_t>(1, den / 2);
+    }
+    return TRatio{static_cast<int32_t>(num), static_cast<int32_t>(den)};
+}
+
+bool KeepsShape(TZoomMode mode) {
+    return mode != TZoomMode::Full && mode != TZoomMode::Aspect4x3 && mode != TZoomMode::Aspect16x9;
+}
+
+}  // namespace
+
 void TFrameGeometry::ComputeGeometry() {
-    if (OutputWidth == 0)
-        OutputWidth = SourceWidth - Crop.Left - Crop.Right;
+    const int32_t cw = SourceWidth - Crop.Left - Crop.Right;
+    const int32_t ch = SourceHeight - Crop.Top - Crop.Bottom;
+    // How many output pixels wide one source pixel shows: 1 for square pixels on both sides.
+    const double outAspect = OutputAspect.Known() ? OutputAspect.Value() : 1.0;
+    const double relative = SourceAspect.Value() / outAspect;
+    if (OutputWidth == 0) {
+        // Where the zoom keeps aspect, "as large as the cropped source" is as it is seen.
+        OutputWidth = KeepsShape(ZoomMode) && relative != 1.0
+                          ? static_cast<int32_t>(std::lround(cw * relative))
+                          : cw;
+    }
     if (OutputHeight == 0)
-        OutputHeight = SourceHeight - Crop.Top - Crop.Bottom;
+        OutputHeight = ch;
     OutputWidth = OutputWidth / 4 * 4;
     OutputHeight = OutputHeight / 4 * 4;
 
-    const int32_t cw = SourceWidth - Crop.Left - Crop.Right;
-    const int32_t ch = SourceHeight - Crop.Top - Crop.Bottom;
     SourceMargins = Crop;
     Pads = TEdges{};
     KeepAspect = false;
     if (OutputWidth <= 0 || OutputHeight <= 0 || cw <= 0 || ch <= 0) {
         // Nothing to show, or nowhere to show it: no division by zero below.
         OutputWidth = OutputHeight = 0;
+        OutputAspect = TRatio{};
         return;
+    }
+    if (!OutputAspect.Known()) {
+        if (ZoomMode == TZoomMode::Full) {
+            // Stretched to the frame, but shown in its own shape.
+            const TRatio source = SourceAspect.Known() ? SourceAspect : TRatio{1, 1};
+            OutputAspect = Reduced(static_cast<int64_t>(source.Num) * cw * OutputHeight,
+                                   static_cast<int64_t>(source.Den) * ch * OutputWidth);
+        } else {
+            OutputAspect = TRatio{1, 1};
+        }
     }
     const double ow = OutputWidth, oh = OutputHeight;
     switch (ZoomMode) {
@@ -26,15 +70,15 @@ void TFrameGeometry::ComputeGeometry() {
             break;
         case TZoomMode::PanAndScan: {
             const int32_t cx = Crop.Left + cw / 2, cy = Crop.Top + ch / 2;
-            if (cw > (ow / oh) * ch) {
-                const auto v = static_cast<int32_t>(ow / (oh / ch));
+            if (cw * relative > (ow / oh) * ch) {
+                const auto v = static_cast<int32_t>(ow / (oh / ch) / relative);
                 int32_t left = cx - v / 2;
                 if (left < 0)
                     left = 0;
                 SourceMargins.Left = left;
                 SourceMargins.Right = SourceWidth - v - left;
             } else {
-                const auto v = static_cast<int32_t>(oh / (ow / cw));
+                const auto v = static_cast<int32_t>(oh / (ow / cw) * relative);
                 int32_t top = cy - v / 2;
                 if (top < 0)
                     top = 0;
@@ -46,13 +90,14 @@ void TFrameGeometry::ComputeGeometry() {
         case TZoomMode::Aspect4x3:
         case TZoomMode::Aspect16x9: {
             const double k = ZoomMode == TZoomMode::Aspect4x3 ? 3.0 / 4.0 : 9.0 / 16.0;
-            if (oh > ow * k) {
-                const auto h = static_cast<int32_t>(ow * k);
+            if (oh > ow * outAspect * k) {
+                const auto h = static_cast<int32_t>(ow * outAspect * k);
                 Pads.Top = ((OutputHeight - h) / 2) / 2 * 2;
                 Pads.Bottom = OutputHeight - h - Pads.Top;
             } else {
                 // An exact multiple gives the exact value: 480 / (3/4) is 640.
-                const auto w = ZoomMode == TZoomMode::Aspect4x3
+                const auto w = outAspect != 1.0 ? static_cast<int32_t>(oh / (k * outAspect))
+                               : ZoomMode == TZoomMode::Aspect4x3
                                    ? static_cast<int32_t>(OutputHeight * 4 / 3)
                                    : static_cast<int32_t>(OutputHeight * 16 / 9);
                 Pads.Left = ((OutputWidth - w) / 2) / 2 * 2;
@@ -62,6 +107,7 @@ void TFrameGeometry::ComputeGeometry() {
         }
         case TZoomMode::LetterBox:
         default:
+            // The scaler fits the picture into the frame as it is seen, from the pixel aspects.
             KeepAspect = true;
             break;
     }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "backends/PictureLook.h"
+
 namespace reelcast {
 
 // Pixels at each side of a picture: what a crop takes off, what border detection finds, the
@@ -23,11 +25,16 @@ enum class TZoomMode : std::uint8_t {
 inline constexpr int kZoomModeCount = 5;
 
 // The one calculation of what part of the source is used and what borders the output gets.
+// Shapes are those the viewer sees: a source of non-square pixels (an anamorphic DVD picture)
+// keeps its shape where the zoom mode keeps aspect, and "Full" gives the output the pixel aspect
+// that shows the cropped source in its own shape.
 struct TFrameGeometry {
     int32_t SourceWidth = 0, SourceHeight = 0;
     int32_t OutputWidth = 0, OutputHeight = 0;  // 0 in: as large as the cropped source
     TEdges Crop;
     TZoomMode ZoomMode = TZoomMode::LetterBox;
+    TRatio SourceAspect;  // in: pixel aspect of the source, unknown is square
+    TRatio OutputAspect;  // in: a pixel aspect the output must have, or unknown; out: the one used
     bool KeepAspect = false;
     TEdges SourceMargins;  // what is left out of the source
     TEdges Pads;           // bars added to the output
@@ -43,6 +50,10 @@ struct TFrameGeometry {
     }
     void SetCrop(const TEdges& crop) { Crop = crop; }
     void SetMode(TZoomMode mode) { ZoomMode = mode; }
+    void SetSourceAspect(TRatio aspect) { SourceAspect = aspect; }
+    // For outputs that cannot carry a pixel aspect of their own, and for the later sources of a
+    // merge, whose output has one already.
+    void SetOutputAspect(TRatio aspect) { OutputAspect = aspect; }
     // An output of 0 x 0 means the geometry cannot be made (a source or output with no area);
     // callers refuse it.
     void ComputeGeometry();

@@ -14,34 +14,44 @@ TPluginEncoderObject::~TPluginEncoderObject() {
 
 bool TPluginEncoderObject::DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
                                              TZoomMode zoom) {
+    NoteSource(source);
+    // A source without sound keeps the sound format the output has; one with sound is resampled
+    // to it.
+    if (source.HasAudio()) {
+        quillon_free_audio_resampler(resampler_);
+        resampler_ = nullptr;
+        if (outputChannels_ && outputRate_ &&
+            (outputChannels_ != source.Channels || outputRate_ != source.SampleRate)) {
+            resampler_ = quillon_create_audio_resampler();
+            if (!resampler_ ||
+                resampler_->ops->Configure(resampler_, source.Channels, source.SampleRate,
+                                           outputChannels_, outputRate_) != 0)
+                return false;
+        }
+    }
+    if (!source.HasVideo())
+        return true;  // no pictures to process: the output keeps its processor
     int32_t width = 0, height = 0;
-    const bool remembered = processor_ != nullptr;
     if (processor_) {
         width = processor_->ops->OutputWidth(processor_);
         height = processor_->ops->OutputHeight(processor_);
         quillon_free_frame_processor(processor_);
         processor_ = nullptr;
-    }
-    if (!remembered && settings_.Profile)
+    } else if (settings_.Profile) {
         settings_.Profile->GetFrameSize(width, height);
-    quillon_free_audio_resampler(resampler_);
-    resampler_ = nullptr;
-    if (outputChannels_ && outputRate_ && source.SampleRate > 0 &&
-        (outputChannels_ != source.Channels || outputRate_ != source.SampleRate)) {
-        resampler_ = quillon_create_audio_resampler();
-        if (!resampler_ ||
-            resampler_->ops->Configure(resampler_, source.Channels, source.SampleRate,
-                                       outputChannels_, outputRate_) != 0)
-            return false;
     }
-    if (source.Width <= 0 || source.Height <= 0)
-        return true;  // no pictures to process
     processor_ = quillon_create_frame_processor();
     if (!processor_)
         return false;
-    const TFrameGeometry g = GeometryFor(source, width, height, crop, zoom);
+    // These outputs carry no pixel aspect of their own: square pixels, and the colour players
+    // assume for the output's size.
+    const TFrameGeometry g = GeometryFor(source, width, height, crop, zoom, TRatio{1, 1});
     if (g.Empty())
         return false;
+    TPictureLook output = OutputColourFor(TPictureLook{}, g.OutputWidth, g.OutputHeight);
+    output.Aspect = TRatio{1, 1};
+    const PictureLook in = CodecLookOf(source.Look), out = CodecLookOf(output);
+    processor_->ops->SetLook(processor_, &in, &out);
     return processor_->ops->Configure(processor_, g.OutputWidth, g.OutputHeight, source.Width,
                                       source.Height, source.PixelFormat, g.KeepAspect,
                                       g.SourceMargins.Left, g.SourceMargins.Right,
@@ -56,8 +66,9 @@ bool TPluginEncoderObject::PrepareSource(const TOutputSettings& settings,
     rate = ProfileNumber(p, "r");
     if (rate == 0)
         rate = source.FrameRate;
-    videoOn_ = !ProfileFlag(p, "vn") && source.Width > 0 && source.Height > 0;
-    audioOn_ = !ProfileFlag(p, "an") && source.SampleRate > 0 && source.Channels > 0;
+    frameRate_ = rate;
+    videoOn_ = !ProfileFlag(p, "vn") && source.HasVideo();
+    audioOn_ = !ProfileFlag(p, "an") && source.HasAudio();
     if (!DoConfigureSource(source, settings.Crop, settings.Zoom))
         return false;
     if (processor_) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "backends/PictureLook.h"
 #include "quillon/quillon.h"
 
 namespace reelcast {
@@ -15,12 +16,20 @@ struct SourceStreamInfo {
     double FrameRate = 0;
     int32_t SampleRate = 0;
     int32_t Channels = 0;
+    TPictureLook Look;
+
+    bool HasVideo() const { return Width > 0 && Height > 0; }
+    bool HasAudio() const { return SampleRate > 0 && Channels > 0; }
 };
 
 // The streams chosen by index among those a file holds (an index out of range takes the nearest
-// stream); the pixel format is the one pictures are delivered in.
+// stream); the pixel format is the one pictures are delivered in. looks, one for each video
+// entry, may be null.
 SourceStreamInfo ChosenStreams(const CodecVideoEntry* videos, int videoCount, int videoIndex,
                                const CodecAudioEntry* audios, int audioCount, int audioIndex,
-                               int32_t pixelFormat);
+                               int32_t pixelFormat, const CodecVideoLook* looks = nullptr);
+
+// The look of a video stream as the built-in decoder describes it.
+TPictureLook LookOf(const CodecVideoEntry& entry, const CodecVideoLook& look);
 
 }  // namespace reelcast

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "backends/DecoderModeMap.h"
+#include "backends/SourceStreamInfo.h"
 #include "core/SourceFile.h"
 #include "ferrule/ferrule.h"
 
@@ -16,6 +17,7 @@ void TVideoInfoReader::Clear() {
     durationKnown = 0;
     videoCount = audioCount = 0;
     std::memset(videoStreams, 0, sizeof videoStreams);
+    std::memset(videoLooks, 0, sizeof videoLooks);
     std::memset(audioStreams, 0, sizeof audioStreams);
 }
 
@@ -38,6 +40,7 @@ bool TVideoInfoReader::ReadBuiltIn() {
     if (info.has_video) {
         videoCount = std::clamp(info.video_count, 0, 16);
         std::copy_n(info.video, videoCount, videoStreams);
+        std::copy_n(info.video_look, videoCount, videoLooks);
     }
     if (info.has_audio) {
         audioCount = std::clamp(info.audio_count, 0, 16);
@@ -74,8 +77,11 @@ bool TVideoInfoReader::ReadDirectShow() {
         videoCount = 1;
         videoStreams[0].width = info.width;
         videoStreams[0].height = info.height;
-        videoStreams[0].aspect_num = 0;
-        videoStreams[0].aspect_den = 1;
+        videoStreams[0].aspect_num = info.aspect_num;
+        videoStreams[0].aspect_den = info.aspect_num ? info.aspect_den : 1;
+        videoLooks[0] =
+            CodecVideoLook{info.colour_range,    info.colour_matrix, info.colour_primaries,
+                           info.colour_transfer, info.turns,         {}};
         videoStreams[0].frame_rate = info.frame_rate;
         if (info.width == 0 && info.height == 0)
             ok = 0;
@@ -87,6 +93,18 @@ bool TVideoInfoReader::ReadDirectShow() {
     }
     DS_FreeFerruleHandle(handle);
     return ok;
+}
+
+TPictureLook LookOf(const GraphMediaInfo& info) {
+    CodecVideoEntry entry{};
+    entry.aspect_num = info.aspect_num;
+    entry.aspect_den = info.aspect_den;
+    return LookOf(entry, CodecVideoLook{info.colour_range,
+                                        info.colour_matrix,
+                                        info.colour_primaries,
+                                        info.colour_transfer,
+                                        info.turns,
+                                        {}});
 }
 
 bool TVideoInfoReader::Read(bool useGivenMode, TDecoderMode mode) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "backends/DecoderModeMap.h"
+#include "backends/PictureLook.h"
+#include "ferrule/ferrule.h"
 #include "quillon/quillon.h"
 
 namespace reelcast {
@@ -34,6 +36,7 @@ class TVideoInfoReader {
     uint8_t pixelFormat = PixelFormatRGB32;
     int32_t videoCount = 0;
     CodecVideoEntry videoStreams[16] = {};
+    CodecVideoLook videoLooks[16] = {};  // one for each video stream
     int32_t audioCount = 0;
     CodecAudioEntry audioStreams[16] = {};
     TDecoderKind decoderKind = TDecoderKind::BuiltIn;
@@ -42,5 +45,8 @@ class TVideoInfoReader {
     void Clear();
     QString path_;
 };
+
+// The look of the pictures as the graph decoder describes them.
+TPictureLook LookOf(const GraphMediaInfo& info);
 
 }  // namespace reelcast

@@ -34,6 +34,7 @@ struct Collector {
     double first = -1, last = -1;
     int format = 0, width = 0;
     long long audioBytes = 0;
+    double firstAudio = -1;
 
     void Attach(DecoderBase& d) {
         d.SetCallbacks(
@@ -53,8 +54,10 @@ struct Collector {
                 ++frames;
                 return true;
             },
-            [this](double, double, uint8_t*, int length) {
+            [this](double start, double, uint8_t*, int length) {
                 std::lock_guard lock(mutex);
+                if (firstAudio < 0)
+                    firstAudio = start;
                 audioBytes += length;
                 return true;
             },
@@ -131,9 +134,9 @@ TEST_P(DecoderKindTest, HonoursTheRange) {
     d->SetDecodeRange(2.0, 4.0);
     ASSERT_TRUE(d->StartDecode());
     ASSERT_TRUE(PumpUntil([&] { return c.finished > 0; }));
-    // The built-in decoder starts exactly; the DirectShow one at the key frame before.
+    // Both start at the picture of the start time, decoding from the key picture before.
     EXPECT_LE(c.first, 2.0 + 1e-6);
-    EXPECT_GE(c.first, GetParam() == Kind::BuiltIn ? 1.95 : 1.0);
+    EXPECT_GE(c.first, 1.95);
     EXPECT_LT(c.last, 4.0);
     EXPECT_GT(c.last, 3.9);
     EXPECT_GE(c.frames, CountVideoFrames(path, 2.0, 4.0));
@@ -208,6 +211,69 @@ TEST_P(DecoderKindTest, PreviewsInRealTime) {
 
 INSTANTIATE_TEST_SUITE_P(Both, DecoderKindTest, ::testing::Values(Kind::BuiltIn, Kind::DirectShow),
                          [](const auto& info) { return KindName(info.param); });
+
+namespace {
+
+// What a source says of its pictures, and where its pictures and sound start, as both decoders
+// must report it.
+struct FactsCase {
+    const char* fixture;
+    int width, height;  // upright
+    TRatio aspect;
+    double rate;
+    int turns;
+    TColourRange range;         // Unknown: not checked
+    double soundAfterPictures;  // -1: not checked (decoders differ in the delay of some codecs)
+};
+
+const FactsCase kFacts[] = {
+    {"anamorphic.vob", 720, 576, {64, 45}, 25, 0, TColourRange::Unknown, 0.2},
+    {"rotated.mp4", 240, 320, {1, 1}, 25, 3, TColourRange::Unknown, -1},
+    {"fullrange.mkv", 320, 240, {1, 1}, 25, 0, TColourRange::Full, -1},
+    {"ntsc.wmv", 320, 240, {1, 1}, 30000.0 / 1001, 0, TColourRange::Unknown, -1},
+};
+
+}  // namespace
+
+class SourceFactsTest : public ::testing::TestWithParam<std::tuple<Kind, FactsCase>> {};
+
+TEST_P(SourceFactsTest, PicturesComeUprightFromOneTimeOrigin) {
+    const auto [kind, f] = GetParam();
+    auto d = MakeDecoder(kind, Fixture(f.fixture));
+    Collector c;
+    c.Attach(*d);
+    ASSERT_TRUE(d->StartDecode());
+    ASSERT_TRUE(PumpUntil([&] { return c.finished > 0; }));
+    EXPECT_EQ(c.info.Stream.Width, f.width);
+    EXPECT_EQ(c.info.Stream.Height, f.height);
+    EXPECT_EQ(c.width, f.width);  // the pictures themselves
+    EXPECT_EQ(c.info.Stream.Look.Aspect, f.aspect);
+    EXPECT_NEAR(c.info.Stream.FrameRate, f.rate, 0.005);
+    EXPECT_EQ(c.info.Stream.Look.Turns, f.turns);
+    if (f.range != TColourRange::Unknown) {
+        EXPECT_EQ(c.info.Stream.Look.Range, f.range);
+    }
+    if (f.soundAfterPictures >= 0) {
+        // No leading gap for the file's start offset, and the sound as far behind the pictures
+        // as it is in the file.
+        EXPECT_NEAR(c.first, 0, 0.015);
+        EXPECT_NEAR(c.firstAudio - c.first, f.soundAfterPictures, 0.03);
+    }
+    // Every picture, also where the container states no frame rate.
+    EXPECT_EQ(c.frames, CountVideoFrames(Fixture(f.fixture)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, SourceFactsTest,
+                         ::testing::Combine(::testing::Values(Kind::BuiltIn, Kind::DirectShow),
+                                            ::testing::ValuesIn(kFacts)),
+                         [](const auto& info) {
+                             std::string name = KindName(std::get<0>(info.param)) + "_" +
+                                                std::get<1>(info.param).fixture;
+                             for (char& ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
 
 TEST(DirectShowDecoderTest, APreviewItCannotOpenSaysSo) {
     FakeDesktop desktop;

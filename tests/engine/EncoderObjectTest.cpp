@@ -35,7 +35,7 @@ void Feed(TEncoderObject& e, double seconds, const SourceStreamInfo& s, double t
     }
 }
 
-const SourceStreamInfo kSource{320, 240, PixelFormatIYUV, 25, 44100, 2};
+const SourceStreamInfo kSource{320, 240, PixelFormatIYUV, 25, 44100, 2, {}};
 
 struct EncoderCase {
     const char* name;
@@ -146,7 +146,7 @@ TEST(EncoderObjectFfmpegTest, CropZoomAndPadsShapeThePicture) {
         "mp4", "mp4", 0,
         {{"vcodec", "mpeg4"}, {"b", "3000"}, {"s", "320x240"}, {"an", "1"}, {"qscale", "2"}}));
     task.ZoomMode = TZoomMode::Aspect16x9;  // 16:9 inside the 4:3 frame: bars above and below
-    SourceStreamInfo white{320, 240, PixelFormatIYUV, 25, 0, 0};
+    SourceStreamInfo white{320, 240, PixelFormatIYUV, 25, 0, 0, {}};
     auto e = CreateEncoderObject(TProfileType::AVCodec);
     ASSERT_TRUE(e->Open(task.OutputSettings(), path, white));
     ASSERT_TRUE(e->BeginEncode());
@@ -180,7 +180,7 @@ TEST(EncoderObjectFfmpegTest, AutoRateTakesTheSourceRateAndEmptyValuesAreNotPass
     task.ApplyProfile(MakeProfile(
         "avi", "avi", 0,
         {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}, {"r", "AUTO"}, {"g", ""}, {"b", "500"}}));
-    SourceStreamInfo source{160, 120, PixelFormatIYUV, 12.5, 22050, 1};
+    SourceStreamInfo source{160, 120, PixelFormatIYUV, 12.5, 22050, 1, {}};
     auto e = CreateEncoderObject(TProfileType::AVCodec);
     ASSERT_TRUE(e->Open(task.OutputSettings(), path, source));
     ASSERT_TRUE(e->BeginEncode());
@@ -204,7 +204,7 @@ TEST(EncoderObjectFfmpegTest, ASecondSourceIsReconfiguredIntoTheSameFile) {
     ASSERT_TRUE(e->Open(task.OutputSettings(), path, kSource));
     ASSERT_TRUE(e->BeginEncode());
     Feed(*e, 1.0, kSource);
-    const SourceStreamInfo second{160, 90, PixelFormatIYUV, 25, 22050, 1};
+    const SourceStreamInfo second{160, 90, PixelFormatIYUV, 25, 22050, 1, {}};
     ASSERT_TRUE(e->ConfigureSource(second, TEdges{}, TZoomMode::LetterBox));
     Feed(*e, 1.0, second, 1.0);
     ASSERT_TRUE(e->EndEncode());
@@ -225,7 +225,7 @@ TEST(EncoderObjectPluginTest, ASecondSourceIsResampledToTheFirstSourcesSound) {
     ASSERT_TRUE(e->Open(task.OutputSettings(), path, kSource));
     ASSERT_TRUE(e->BeginEncode());
     Feed(*e, 1.0, kSource);
-    const SourceStreamInfo second{640, 480, PixelFormatIYUV, 25, 22050, 1};
+    const SourceStreamInfo second{640, 480, PixelFormatIYUV, 25, 22050, 1, {}};
     ASSERT_TRUE(e->ConfigureSource(second, TEdges{}, TZoomMode::LetterBox));
     Feed(*e, 1.0, second, 1.0);
     ASSERT_TRUE(e->EndEncode());
@@ -248,7 +248,7 @@ TEST(EncoderObjectTest, MissingPluginsAndBadProfilesFailTheOpen) {
     EXPECT_FALSE(TWMVEncoderObject().Open(task.OutputSettings(), dir.File("y.wmv"), kSource));
     task.ApplyProfile(WmvProfile());
     EXPECT_TRUE(TWMVEncoderObject().Open(task.OutputSettings(), dir.File("z.wmv"),
-                                         SourceStreamInfo{0, 0, PixelFormatIYUV, 0, 44100, 2}));
+                                         SourceStreamInfo{0, 0, PixelFormatIYUV, 0, 44100, 2, {}}));
     task.ApplyProfile(RealProfile());
     TRealEncoderObject real("libno-such-plugin.so");
     EXPECT_FALSE(real.Open(task.OutputSettings(), dir.File("x.rm"), kSource));
@@ -261,8 +261,8 @@ TEST(EncoderObjectTest, MissingPluginsAndBadProfilesFailTheOpen) {
     task.ApplyProfile(
         MakeProfile("avi", "avi", 0, {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}}));
     EXPECT_TRUE(e->Open(task.OutputSettings(), dir.File("x.avi"), kSource));
-    EXPECT_FALSE(
-        e->Open(task.OutputSettings(), dir.File("x.avi"), SourceStreamInfo{2, 2, 5, 25, 44100, 2}));
+    EXPECT_FALSE(e->Open(task.OutputSettings(), dir.File("x.avi"),
+                         SourceStreamInfo{2, 2, 5, 25, 44100, 2, {}}));
 }
 
 TEST(EncoderObjectTest, RealManualRecord) {
