@@ -166,8 +166,10 @@ void TConvertController::PostBegin(int width, int height, int index, int pixelFo
 }
 
 void TConvertController::ContinueOutputAt(double pieceStart) {
-    VideoTimeOffset = VideoOutputEnd - pieceStart;
-    AudioTimeOffset = AudioOutputEnd - pieceStart;
+    // Pictures and sound of the piece keep their places to each other: both start after the
+    // longer of the two the output holds.
+    const double end = std::max(VideoOutputEnd, AudioOutputEnd);
+    VideoTimeOffset = AudioTimeOffset = end - pieceStart;
 }
 
 void TConvertController::CloseEncoder() {
@@ -274,9 +276,9 @@ bool TConvertController::OpenOutput(TConvertTaskBase* task, const QString& wante
     }
     Output = std::move(file);
     TEncoderObject* e = GetEncoder();
-    const bool ok =
-        e && e->Open(task->OutputSettings(), Output->TemporaryPath(), GetSourceStreamInfo()) &&
-        e->BeginEncode();
+    const bool ok = e &&
+                    e->Open(task->OutputSettings(), Output->TemporaryPath(), OutputSourceInfo()) &&
+                    e->BeginEncode();
     if (!ok) {
         Fail(TConvertResult::OutputFailed, EncoderFailure());
         Encoder.reset();

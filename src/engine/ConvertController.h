@@ -208,6 +208,8 @@ class TConvertController : public QObject {
     bool EncodeSound(double start, double end, uint8_t* data, int length);
     // Starts the next piece going into the open output right after what it holds already.
     void ContinueOutputAt(double pieceStart);
+    // The source an output is opened for; a merge opens for every stream any item has.
+    virtual SourceStreamInfo OutputSourceInfo() { return GetSourceStreamInfo(); }
     void CloseEncoder();
     virtual void OnSegmentTimer();
     // Switches a timer on from any thread.

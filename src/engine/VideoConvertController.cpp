@@ -131,7 +131,8 @@ SourceStreamInfo TVideoConvertController::GetSourceStreamInfo() {
     StreamInfo = ChosenStreams(
         VideoInfo->videoStreams, VideoInfo->videoCount, d->GetVideoStream(),
         VideoInfo->audioStreams, VideoInfo->audioCount, d->GetAudioStream(),
-        VideoInfo->videoCount > 0 ? int32_t{VideoInfo->pixelFormat} : int32_t{PixelFormatIYUV});
+        VideoInfo->videoCount > 0 ? int32_t{VideoInfo->pixelFormat} : int32_t{PixelFormatIYUV},
+        VideoInfo->videoLooks);
     StreamInfoCached = true;
     return StreamInfo;
 }

@@ -45,7 +45,7 @@ class TVideoConvertController : public TConvertController {
   private:
     friend class TVideoMergeController;  // asks an item for its source
     bool StreamInfoCached = false;
-    SourceStreamInfo StreamInfo{0, 0, PixelFormatIYUV, 0, 0, 0};
+    SourceStreamInfo StreamInfo{0, 0, PixelFormatIYUV, 0, 0, 0, {}};
     int PreviewMode = 0;
     std::unique_ptr<DecoderBase> Decoder;
     TVideoInfoReader* VideoInfo;

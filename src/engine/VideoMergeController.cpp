@@ -48,8 +48,10 @@ void TVideoMergeController::OnSegmentTimer() {
     SelectItem(found);
     {
         std::lock_guard lock(EncoderLock);
-        if (!Encoder)
+        if (!Encoder) {
             VideoOutputEnd = AudioOutputEnd = 0;
+            outputInfo_ = AllStreamsFrom(found);
+        }
         ContinueOutputAt(0);  // each item starts at its own beginning
     }
     MediaInfoSeen = false;
@@ -87,12 +89,8 @@ void TVideoMergeController::InstallMergeHandlers(DecoderBase& decoder) {
                 NoteStopped();
             else if (MediaInfoSeen)
                 CheckDecodedLength(-1);
-            {
-                std::lock_guard lock(EncoderLock);
-                VideoOutputEnd = VideoTimeOffset + LastVideoEnd;
-                AudioOutputEnd = AudioTimeOffset + LastAudioEnd;
-                LastVideoEnd = LastAudioEnd = 0;
-            }
+            if (MediaInfoSeen && !Failed())
+                CloseItem();  // a failure to carry the output on fails the task
             if (!MediaInfoSeen && !StopRequested)
                 Fail(TConvertResult::DecodingFailed, SourceFailure());
             if (Failed()) {
@@ -106,6 +104,52 @@ void TVideoMergeController::InstallMergeHandlers(DecoderBase& decoder) {
             ++itemIndex_;
             StartSoon(SegmentTimer);
         });
+}
+
+SourceStreamInfo TVideoMergeController::AllStreamsFrom(int first) {
+    SourceStreamInfo all =
+        ItemController ? ItemController->GetSourceStreamInfo() : SourceStreamInfo{};
+    for (int i = first + 1; i < MergeTask->ItemCount() && !(all.HasVideo() && all.HasAudio());
+         ++i) {
+        TVideoConvertTask* item = MergeTask->ItemAt(i);
+        if (!item->Checked)
+            continue;
+        const SourceStreamInfo s = item->GetController()->GetSourceStreamInfo();
+        if (!all.HasVideo() && s.HasVideo()) {
+            all.Width = s.Width;
+            all.Height = s.Height;
+            all.PixelFormat = s.PixelFormat;
+            all.FrameRate = s.FrameRate;
+            all.Look = s.Look;
+        }
+        if (!all.HasAudio() && s.HasAudio()) {
+            all.SampleRate = s.SampleRate;
+            all.Channels = s.Channels;
+        }
+    }
+    return all;
+}
+
+bool TVideoMergeController::CloseItem() {
+    std::lock_guard lock(EncoderLock);
+    const bool pictures = LastVideoEnd > 0;
+    VideoOutputEnd = VideoTimeOffset + LastVideoEnd;
+    AudioOutputEnd = AudioTimeOffset + LastAudioEnd;
+    LastVideoEnd = LastAudioEnd = 0;
+    if (!Encoder)
+        return true;
+    // The item lasts as long as the longer of its streams; the other is carried on to there so
+    // the next item's pictures and sound start together.
+    const double end = std::max(VideoOutputEnd, AudioOutputEnd);
+    if (!pictures && !Encoder->PadPictures(end)) {
+        Fail(TConvertResult::VideoFailed, EncoderFailure());
+        return false;
+    }
+    if (!Encoder->PadSound(end)) {
+        Fail(TConvertResult::AudioFailed, EncoderFailure());
+        return false;
+    }
+    return true;
 }
 
 bool TVideoMergeController::StartPreview(int mode) {

@@ -38,13 +38,20 @@ class TVideoMergeController : public TConvertController {
   protected:
     void OnSegmentTimer() override;
     TSourceState CurrentSource() override;
+    SourceStreamInfo OutputSourceInfo() override { return outputInfo_; }
 
   private:
     void InstallMergeHandlers(DecoderBase& decoder);
+    // The first item's source, with the pictures and the sound of the first later checked items
+    // that have them where it has none.
+    SourceStreamInfo AllStreamsFrom(int first);
+    // Ends the current item on the output's time line: black or silence where it had none.
+    bool CloseItem();
 
     TVideoMergeTask* MergeTask;
     std::atomic<int> itemIndex_{-1};  // read by decoder threads
     TVideoConvertController* ItemController = nullptr;
+    SourceStreamInfo outputInfo_;  // made on the main thread before the first item starts
 };
 
 class TVideoMergeProcessInfoHelper : public TProcessInfoHelper {
