@@ -274,6 +274,12 @@ int Run(const CliOptions& o) {
             skipped << file;
             continue;
         }
+        // An output carries one sound track: the chosen one, here the first.
+        if (task->VideoInfo.audioCount > 1)
+            Print(stderr, QStringLiteral("reelcast-cli: %1 has %2 sound tracks; the first one is "
+                                         "converted\n")
+                              .arg(file)
+                              .arg(task->VideoInfo.audioCount));
         task->ApplyProfile(profile);
         Configure(*task, o);
         task->OutputFile = outputDir + QFileInfo(file).completeBaseName() + u'.' + profile.Ext;

@@ -136,3 +136,16 @@ TEST(CliTest, FailedTasksAndUsageErrors) {
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.err.contains("clip.avi:")) << failed.err.toStdString();
 }
+
+TEST(CliTest, SaysWhichOfSeveralSoundTracksItConverts) {
+    TempDir home, out;
+    const CliRun r = RunCli({"-o", out.Path(), "-p", "Audio Only/WAV/WAV Audio", "--segment",
+                             "0-0.5", "--quiet", Fixture("twoaudio.mkv")},
+                            home.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("has 2 sound tracks; the first one is converted"))
+        << r.err.toStdString();
+    const ProbeResult probe = Probe(out.File("twoaudio_segment_1.wav"));
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(probe.First("audio")->channels, 2);  // the first track's, not the mono second
+}
