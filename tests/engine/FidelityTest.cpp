@@ -87,8 +87,8 @@ TEST_P(LookTest, AnamorphicPicturesKeepTheirShape) {
         EXPECT_NEAR(v->DisplayAspect(), c.displayAspect, 0.01) << c.name;
     }
     // The pictures are the source's as it is seen.
-    EXPECT_GT(Ssim(dir.File("letterbox_original.mp4"), 0.5, source, 0.5), 0.9);
-    EXPECT_GT(Ssim(dir.File("full_640x480.mp4"), 0.5, source, 0.5), 0.9);
+    EXPECT_GT(Ssim(dir.File("letterbox_original.mp4"), 0.5, source, 0.5), 0.95);
+    EXPECT_GT(Ssim(dir.File("full_640x480.mp4"), 0.5, source, 0.5), 0.95);
     // 640 x 360 of picture in the 4:3 frame: 60 black rows above and below.
     int w = 0, h = 0;
     const QByteArray luma = LumaFrame(dir.File("letterbox_640x480.mp4"), 0.5, &w, &h);
@@ -117,9 +117,9 @@ TEST_P(LookTest, TurnedPicturesComeOutUpright) {
     EXPECT_EQ(v->rotation, 0);  // turned once, by us, never again by the player
     // ffmpeg shows the source turned by its display matrix; so must the output be.
     const double upright = Ssim(out, 1.0, Fixture("rotated.mp4"), 1.0);
-    EXPECT_GT(upright, 0.9);
+    EXPECT_GT(upright, 0.95);
     const double unturned = Ssim(out, 1.0, Fixture("clip.mp4"), 1.0);
-    EXPECT_LT(unturned, upright - 0.2);
+    EXPECT_LT(unturned, upright - 0.3);
 }
 
 TEST_P(LookTest, FullRangeSourcesComeOutLimitedInTheirOwnColour) {
@@ -187,9 +187,9 @@ TEST_P(CutTest, ASegmentStartsAtThePictureAndSoundOfItsTime) {
     EXPECT_NEAR(CountAudioSamples(out) / static_cast<double>(a->sampleRate), 1.0, 0.05);
     // The first picture is the source's at 1 s, not one of its neighbours.
     const double at = Ssim(out, 0, source, 1.0);
-    EXPECT_GT(at, 0.9);
-    EXPECT_GT(at, Ssim(out, 0, source, 0.96) + 0.01);
-    EXPECT_GT(at, Ssim(out, 0, source, 1.04) + 0.01);
+    EXPECT_GT(at, 0.98);
+    EXPECT_GT(at, Ssim(out, 0, source, 0.96) + 0.03);
+    EXPECT_GT(at, Ssim(out, 0, source, 1.04) + 0.03);
 }
 
 INSTANTIATE_TEST_SUITE_P(

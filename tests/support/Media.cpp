@@ -537,17 +537,20 @@ double Ssim(const QString& a, double ta, const QString& b, double tb) {
             .arg(label);
     };
     QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    // b is scaled to a's size, both as they are seen.
-    p.start("ffmpeg", {"-hide_banner", "-nostdin", "-i", a, "-i", b, "-filter_complex",
-                       picked(0, ta, "a1") + ";" + picked(1, tb, "b1") +
-                           ";[b1][a1]scale2ref[b2][a2];[a2][b2]ssim",
-                       "-frames:v", "1", "-an", "-f", "null", "-"});
+    // b is scaled to a's size, both as they are seen; the figures of the first pair go to stdout.
+    p.start("ffmpeg",
+            {"-hide_banner", "-nostdin", "-loglevel", "error", "-i", a, "-i", b, "-filter_complex",
+             picked(0, ta, "a1") + ";" + picked(1, tb, "b1") +
+                 ";[b1][a1]scale2ref[b2][a2];[a2][b2]ssim=stats_file=-",
+             "-frames:v", "1", "-an", "-f", "null", "-"});
     if (!p.waitForFinished(60000))
         return -1;
-    const QString log = QString::fromUtf8(p.readAll());
-    const qsizetype at = log.lastIndexOf(QStringLiteral("All:"));
-    return at < 0 ? -1 : log.mid(at + 4).section(u' ', 0, 0).toDouble();
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const qsizetype at = line.indexOf("All:");
+        if (line.startsWith("n:1 ") && at >= 0)
+            return line.mid(at + 4).split(' ').front().toDouble();
+    }
+    return -1;
 }
 
 std::vector<double> SoundLevels(const QString& path, double window) {
