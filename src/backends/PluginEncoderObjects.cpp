@@ -51,8 +51,8 @@ bool TPluginEncoderObject::DoConfigureSource(const SourceStreamInfo& source, con
     TPictureLook output = OutputColourFor(TPictureLook{}, g.OutputWidth, g.OutputHeight);
     output.Aspect = TRatio{1, 1};
     const PictureLook in = CodecLookOf(source.Look), out = CodecLookOf(output);
-    processor_->ops->SetLook(processor_, &in, &out);
-    return processor_->ops->Configure(processor_, g.OutputWidth, g.OutputHeight, source.Width,
+    return processor_->ops->SetLook(processor_, &in, &out) == 0 &&
+           processor_->ops->Configure(processor_, g.OutputWidth, g.OutputHeight, source.Width,
                                       source.Height, source.PixelFormat, g.KeepAspect,
                                       g.SourceMargins.Left, g.SourceMargins.Right,
                                       g.SourceMargins.Top, g.SourceMargins.Bottom, g.Pads.Left,
