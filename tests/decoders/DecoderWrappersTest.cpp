@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -223,14 +226,16 @@ struct FactsCase {
     double rate;
     int turns;
     TColourRange range;         // Unknown: not checked
-    double soundAfterPictures;  // -1: not checked (decoders differ in the delay of some codecs)
+    double soundAfterPictures;  // NAN: not checked (decoders differ in the delay of some codecs)
 };
 
 const FactsCase kFacts[] = {
     {"anamorphic.vob", 720, 576, {64, 45}, 25, 0, TColourRange::Unknown, 0.2},
-    {"rotated.mp4", 240, 320, {1, 1}, 25, 3, TColourRange::Unknown, -1},
-    {"fullrange.mkv", 320, 240, {1, 1}, 25, 0, TColourRange::Full, -1},
-    {"ntsc.wmv", 320, 240, {1, 1}, 30000.0 / 1001, 0, TColourRange::Unknown, -1},
+    // Starts 1.4 s in, its sound a little before its pictures.
+    {"gop.ts", 320, 240, {1, 1}, 25, 0, TColourRange::Unknown, -0.011},
+    {"rotated.mp4", 240, 320, {1, 1}, 25, 3, TColourRange::Unknown, NAN},
+    {"fullrange.mkv", 320, 240, {1, 1}, 25, 0, TColourRange::Full, NAN},
+    {"ntsc.wmv", 320, 240, {1, 1}, 30000.0 / 1001, 0, TColourRange::Unknown, NAN},
 };
 
 }  // namespace
@@ -253,10 +258,10 @@ TEST_P(SourceFactsTest, PicturesComeUprightFromOneTimeOrigin) {
     if (f.range != TColourRange::Unknown) {
         EXPECT_EQ(c.info.Stream.Look.Range, f.range);
     }
-    if (f.soundAfterPictures >= 0) {
-        // No leading gap for the file's start offset, and the sound as far behind the pictures
-        // as it is in the file.
-        EXPECT_NEAR(c.first, 0, 0.015);
+    if (!std::isnan(f.soundAfterPictures)) {
+        // No leading gap for the file's start offset, and the sound as far from the pictures as
+        // it is in the file.
+        EXPECT_NEAR(std::min(c.first, c.firstAudio), 0, 0.015);
         EXPECT_NEAR(c.firstAudio - c.first, f.soundAfterPictures, 0.03);
     }
     // Every picture, also where the container states no frame rate.
