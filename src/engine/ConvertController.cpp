@@ -422,10 +422,13 @@ void TConvertController::InstallPreviewHandlers(DecoderBase& decoder) {
         [this](const DecodedStreamInfo* info) {
             AllocPreviewPicture(info->Stream.Width, info->Stream.Height, info->Stream.PixelFormat);
             const int w = info->Stream.Width, h = info->Stream.Height, f = info->Stream.PixelFormat;
-            Post(this, [this, w, h, f] {
+            const TRatio aspect = info->Stream.Look.Aspect;
+            Post(this, [this, w, h, f, aspect] {
                 for (auto& l : Listeners)
-                    if (l->Enabled)
+                    if (l->Enabled) {
+                        l->SourceAspect = aspect;
                         l->Begin(w, h, f);
+                    }
             });
             return true;
         },

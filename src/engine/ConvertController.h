@@ -46,6 +46,8 @@ class TVideoPreviewHelper {
 
     bool Enabled = true;
     TConvertController* Owner = nullptr;
+    // Pixel aspect of the pictures of the current source, set before Begin (unknown is square).
+    TRatio SourceAspect;
 };
 
 // Progress of one running task: pictures, times and rates.

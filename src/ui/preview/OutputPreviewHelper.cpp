@@ -59,6 +59,7 @@ void TOutputPreviewHelper::Configure(int width, int height, int pixelFormat) {
 
     TFrameGeometry g;
     g.SetSourceSize(width, height);
+    g.SetSourceAspect(SourceAspect);  // the preview shows the shape the output will have
     g.SetOutputSize(outputWidth_, outputHeight_);
     g.SetCrop(crop_);
     g.SetMode(zoomMode_);
