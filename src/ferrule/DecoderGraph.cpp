@@ -10,8 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#include "FileSource.h"
 #include "SampleGrabber.h"
 #include "StreamFacts.h"
+#include "TimeLimits.h"
 #include "Volume.h"
 
 namespace ferrule {
@@ -251,28 +253,14 @@ bool DecoderGraph::Open(bool renderers) {
     if (::stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     renderers_ = renderers;
-    GError* error = nullptr;
-    gchar* uri = gst_filename_to_uri(path_.c_str(), &error);
-    if (!uri) {
-        g_clear_error(&error);
-        return false;
-    }
     pipeline_ = gst_pipeline_new("ferrule");
-    GstElement* source = Make("uridecodebin", "source");
-    if (!pipeline_ || !source) {
-        if (source)
-            gst_object_unref(gst_object_ref_sink(source));
-        g_free(uri);
+    GstElement* decoder = pipeline_ ? AddFileDecoder(pipeline_, path_) : nullptr;
+    if (!decoder)
         return false;
-    }
-    g_object_set(source, "uri", uri, nullptr);
-    g_free(uri);
-    g_signal_connect(source, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer self) {
+    g_signal_connect(decoder, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer self) {
                          static_cast<DecoderGraph*>(self)->OnPadAdded(pad);
                      }),
                      this);
-    if (!gst_bin_add(GST_BIN(pipeline_), source))
-        return false;
 
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
     gst_bus_set_sync_handler(bus, OnSyncMessage, this, nullptr);
@@ -283,7 +271,7 @@ bool DecoderGraph::Open(bool renderers) {
 
     preroll_.ClearError();
     if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
-        !WaitForPreroll()) {
+        !WaitForPreroll() || RefusedElementSeen(pipeline_)) {
         gst_element_set_state(pipeline_, GST_STATE_NULL);
         return false;
     }
@@ -669,7 +657,7 @@ bool DecoderGraph::GetPosition(double* seconds) {
 bool DecoderGraph::SetPosition(double seconds) {
     if (state_ == State::Closed || !std::isfinite(seconds))
         return false;
-    seconds = std::max(0.0, seconds);
+    seconds = std::clamp(seconds, 0.0, limits::kFarSeconds);
     if (state_ == State::Stopped) {
         startAt_ = seconds;
         return true;
@@ -688,8 +676,8 @@ bool DecoderGraph::SetPosition(double seconds) {
 }
 
 bool DecoderGraph::SetDecodeRange(double start, double end) {
-    rangeStart_ = start;
-    rangeEnd_ = end;
+    rangeStart_ = limits::RangeTime(start);
+    rangeEnd_ = limits::RangeTime(end);
     return state_ != State::Closed;  // applied by every start from stopped
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// One decoding pipeline for one file: uridecodebin with a video and an audio branch, each through
-// a converter and a sample grabber to its renderer (or a fakesink in its place).
+// One decoding pipeline for one file: a file source and a decoder with a video and an audio
+// branch, each through a converter and a sample grabber to its renderer (or a fakesink).
 #include <gst/gst.h>
 
 #include <atomic>

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "DecoderGraph.h"
+#include "FileSource.h"
 #include "HandleTable.h"
 #include "ferrule/ferrule.h"
 
@@ -39,7 +40,12 @@ static_assert(sizeof(DecoderParameters) == 88);
 namespace {
 
 bool Initialised() {
-    static const bool ok = gst_init_check(nullptr, nullptr, nullptr);
+    static const bool ok = [] {
+        if (!gst_init_check(nullptr, nullptr, nullptr))
+            return false;
+        ferrule::RefuseNetworkAndPlaylistElements();
+        return true;
+    }();
     return ok;
 }
 

@@ -24,6 +24,8 @@ extern "C" {
 #include "Continuity.h"
 #include "Layout.h"
 #include "Look.h"
+#include "SourceInput.h"
+#include "TimeLimits.h"
 
 // The media record's layout, as the program reads it.
 static_assert(offsetof(CodecMediaInfo, duration) == 40);
@@ -263,14 +265,10 @@ uint8_t Open(CodecDecoder* p, const CodecOpenParams* params) {
     d->params = *params;
     if (!RegularFile(d->path))
         return 2;
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw)
-        return 2;
-    raw->interrupt_callback = AVIOInterruptCB{IoExpired, d};
     ArmIoDeadline(d);
-    if (avformat_open_input(&raw, d->path.c_str(), nullptr, nullptr) < 0)
+    if (OpenSource(d->format, d->path, AVIOInterruptCB{IoExpired, d}) < 0)
         return 2;
-    d->format.reset(raw);
+    AVFormatContext* raw = d->format.get();
     if (avformat_find_stream_info(raw, nullptr) < 0) {
         d->format.reset();
         return 3;
@@ -529,7 +527,7 @@ Flow DeliverAudio(Decoder* d, AVFrame* frame, double from) {
     const double rate = d->sampleRate;
     int first = 0;
     if (t < from) {
-        first = static_cast<int>(std::lround((from - t) * rate));
+        first = limits::SampleCount(from - t, rate, samples);
         if (first >= samples)
             return Flow::Continue;
         t = from;
@@ -537,8 +535,7 @@ Flow DeliverAudio(Decoder* d, AVFrame* frame, double from) {
     if (d->rangeEnd >= 0) {
         if (t >= d->rangeEnd - kEpsilon)
             return Flow::Done;
-        const int room = static_cast<int>(std::lround((d->rangeEnd - t) * rate));
-        samples = std::min(samples, first + room);
+        samples = std::min(samples, first + limits::SampleCount(d->rangeEnd - t, rate, samples));
     }
     const int count = samples - first;
     if (count <= 0)
@@ -586,7 +583,7 @@ bool SeekNear(Decoder* d, double at) {
     AVFormatContext* fmt = d->format.get();
     d->continuity.Reset(fmt);
     ArmIoDeadline(d);
-    const int64_t ts = static_cast<int64_t>((at + d->fileStart) * AV_TIME_BASE);
+    const int64_t ts = limits::Ticks(at + d->fileStart, AV_TIME_BASE);
     const bool sought = av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD) >= 0 ||
                         av_seek_frame(fmt, -1, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0;
     if (d->videoCodec)
@@ -858,8 +855,8 @@ uint8_t Stop(CodecDecoder* p) {
 
 void SetRange(CodecDecoder* p, double start, double end) {
     Decoder* d = Self(p);
-    d->rangeStart = start;
-    d->rangeEnd = end;
+    d->rangeStart = limits::RangeTime(start);
+    d->rangeEnd = limits::RangeTime(end);
 }
 
 uint8_t Reserved(CodecDecoder*, int32_t, int32_t) {
@@ -896,7 +893,7 @@ uint8_t SetPosition(CodecDecoder* p, double seconds) {
     Decoder* d = Self(p);
     if (!d->format || !std::isfinite(seconds))
         return 0;
-    seconds = std::max(0.0, seconds);
+    seconds = std::clamp(seconds, 0.0, limits::kFarSeconds);
     {
         std::lock_guard lock(d->mutex);
         if (Running(d))
