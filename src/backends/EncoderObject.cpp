@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "profiles/ProfileRules.h"
+
 namespace reelcast {
 
 TFrameGeometry GeometryFor(const SourceStreamInfo& source, int32_t outputWidth,
@@ -179,6 +181,8 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
     failure_ = {};
     const TProfile& p = *settings.Profile;
     Free();
+    if (!CheckProfile(p).isEmpty())
+        return false;  // nothing of a profile that may not be used reaches the codec library
     encoder_ = quillon_create_encoder(outputPath.toUtf8().constData());
     if (!encoder_)
         return false;
@@ -207,7 +211,7 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
         frameRate_ = rate;
         ok = ok && e->ops->SetSourceLook(e, &sourceLook) == 0 &&
              e->ops->SetOutputLook(e, &outputLook) == 0;
-        const auto bitrate = static_cast<int32_t>(ProfileNumber(p, "b") * 1000);
+        const auto bitrate = ProfileBitrate(p, "b");
         ok = ok &&
              e->ops->SetVideo(e, g.OutputWidth, g.OutputHeight, bitrate, rate, source.Width,
                               source.Height, source.PixelFormat, g.SourceMargins.Left,
@@ -216,7 +220,7 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
              e->ops->SetVideoCodec(e, ProfileText(p, "vcodec").toUtf8().constData()) == 0;
     }
     if (ok && audioOn_) {
-        const auto bitrate = static_cast<int32_t>(ProfileNumber(p, "ab") * 1000);
+        const auto bitrate = ProfileBitrate(p, "ab");
         ok = e->ops->SetAudioCodec(e, ProfileText(p, "acodec").toUtf8().constData()) == 0 &&
              e->ops->SetAudio(e, ProfileInteger(p, "ar"), ProfileInteger(p, "ac"), bitrate,
                               source.SampleRate, source.Channels) == 0;

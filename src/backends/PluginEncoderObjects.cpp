@@ -4,6 +4,7 @@
 
 #include "backends/EncoderObject.h"
 #include "profiles/Profile.h"
+#include "profiles/ProfileRules.h"
 
 namespace reelcast {
 
@@ -63,6 +64,8 @@ bool TPluginEncoderObject::PrepareSource(const TOutputSettings& settings,
                                          const SourceStreamInfo& source, double& rate) {
     settings_ = settings;
     const TProfile& p = *settings.Profile;
+    if (!CheckProfile(p).isEmpty())
+        return false;
     rate = ProfileNumber(p, "r");
     if (rate == 0)
         rate = source.FrameRate;
@@ -157,7 +160,7 @@ bool TWMVEncoderObject::Open(const TOutputSettings& settings, const QString& out
                                        [this](int i) { return wmv_.GetVideoCodecGUID(i); });
     ok = ok && wmv_.SetVideoCodec(videoCodec);
     const bool vbr = ProfileNumber(p, "vbrmode") > 0;
-    const auto bitrate = static_cast<int32_t>(ProfileNumber(p, "b") * 1000);
+    const int32_t bitrate = ProfileBitrate(p, "b");
     ok = ok && wmv_.SetVideoUseVBR(vbr);
     if (vbr) {
         ok = ok && wmv_.SetVideoVBRMode(1) &&
@@ -234,7 +237,7 @@ RathlinManualSettings TRealEncoderObject::ManualSettings(const TProfile& p, doub
     const int32_t vbrMode = ProfileInteger(p, "vbrmode");
     if (vbr)
         m.vbr_mode = vbrMode;
-    const int32_t bitrate = static_cast<int32_t>(ProfileNumber(p, "b") * 1000) / 1000;
+    const int32_t bitrate = ProfileBitrate(p, "b") / 1000;
     m.bitrate = bitrate;
     m.max_bitrate = vbr ? ProfileInteger(p, "realmaxrate") : bitrate;
     m.avg_bitrate = !vbr ? bitrate : vbrMode != 0 ? bitrate : ProfileInteger(p, "realavgrate");

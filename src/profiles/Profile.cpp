@@ -265,4 +265,9 @@ bool ProfileFlag(const TProfile& profile, const char* key) {
     return ProfileNumber(profile, key) != 0;
 }
 
+std::int32_t ProfileBitrate(const TProfile& profile, const char* key) {
+    const double bits = ProfileNumber(profile, key) * 1000;
+    return bits >= INT32_MIN && bits <= INT32_MAX ? static_cast<std::int32_t>(bits) : 0;
+}
+
 }  // namespace reelcast

@@ -92,6 +92,8 @@ double ProfileNumber(const TProfile& profile, const char* key);
 std::int32_t ProfileInteger(const TProfile& profile, const char* key);
 QString ProfileText(const TProfile& profile, const char* key);
 bool ProfileFlag(const TProfile& profile, const char* key);
+// A bit rate given in kbit/s, in bits per second; 0 when it is not a number of 32-bit range.
+std::int32_t ProfileBitrate(const TProfile& profile, const char* key);
 
 // Clears list, then appends each non-empty comma-separated part of text, untrimmed.
 void SplitCommaList(const QString& text, QStringList& list);

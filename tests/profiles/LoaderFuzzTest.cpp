@@ -9,6 +9,7 @@
 #include "profiles/FriendlyNameMap.h"
 #include "profiles/Profile.h"
 #include "profiles/ProfileDeploy.h"
+#include "profiles/ProfileRules.h"
 #include "support/TempDir.h"
 
 using namespace reelcast;
@@ -84,6 +85,21 @@ TEST(LoaderFuzzTest, Profile) {
             std::int32_t w, h;
             p.GetFrameSize(w, h);
             EXPECT_TRUE(w >= 0 && h >= 0 && w % 4 == 0 && h % 4 == 0);
+            // What may be used writes only its own output, named with a plain extension.
+            if (CheckProfile(p).isEmpty()) {
+                EXPECT_TRUE(IsSupportedFormat(p.Format)) << p.Format.toStdString();
+                EXPECT_FALSE(p.Ext.contains(u'/') || p.Ext.contains(u'.')) << p.Ext.toStdString();
+            }
+            // Values typed into the grid or given with --set: refused ones change nothing.
+            for (int i = 0; i < p.ItemCount(); ++i) {
+                TProfileItem& item = *p.Item(i);
+                for (const char* value : {"nan", "1e300", "-2147483649", "lots", "0", "auto"}) {
+                    const QString before = item.Value;
+                    if (!SetProfileValue(p, item.Name, value).isEmpty()) {
+                        EXPECT_EQ(item.Value, before);
+                    }
+                }
+            }
         }
     });
 }
