@@ -21,8 +21,10 @@
 #include "engine/ConvertTask.h"
 #include "engine/FailureText.h"
 #include "engine/ProgramStart.h"
+#include "engine/TaskLimits.h"
 #include "engine/TaskManager.h"
 #include "profiles/ProfileDeploy.h"
+#include "profiles/ProfileRules.h"
 #include "profiles/TimeUtils.h"
 
 using namespace reelcast;
@@ -225,20 +227,31 @@ int Run(const CliOptions& o) {
         Print(stderr, QStringLiteral("reelcast-cli: %1\n").arg(error));
         return 2;
     }
+    // A profile is data from anywhere: it is used only when everything in it may be.
+    if (const QString problem = CheckProfile(profile); !problem.isEmpty()) {
+        Print(stderr, QStringLiteral("reelcast-cli: the profile %1 cannot be used: %2\n")
+                          .arg(profile.Name, problem));
+        return 2;
+    }
     for (const auto& [key, value] : o.sets) {
-        TProfileItem* item = profile.FindItem(key);
-        if (!item || item->ReadOnly) {
+        if (const QString problem = SetProfileValue(profile, key, value); !problem.isEmpty()) {
             Print(stderr,
-                  QStringLiteral("reelcast-cli: the profile has no %1 parameter that can be "
-                                 "set\n")
-                      .arg(key));
+                  QStringLiteral("reelcast-cli: --set %1=%2: %3\n").arg(key, value, problem));
             return 2;
         }
-        item->Value = value;
+    }
+    if (const QString problem = CheckProfile(profile); !problem.isEmpty()) {
+        Print(stderr,
+              QStringLiteral("reelcast-cli: the profile with these settings cannot be used: "
+                             "%1\n")
+                  .arg(problem));
+        return 2;
     }
 
     const RCSettings& settings = GetSettings();  // read, never written
-    QString outputDir = o.outputDir.isEmpty() ? settings.OutputFolder : o.outputDir;
+    // An absolute folder: no part of a name is ever taken for an address.
+    QString outputDir =
+        QDir(o.outputDir.isEmpty() ? settings.OutputFolder : o.outputDir).absolutePath();
     if (!outputDir.endsWith(u'/'))
         outputDir += u'/';
     if (!QDir().mkpath(outputDir)) {
@@ -253,7 +266,7 @@ int Run(const CliOptions& o) {
 
     // Read every file the way the program adds it; the unreadable ones are reported and skipped.
     std::vector<std::unique_ptr<TVideoConvertTask>> readable;
-    QStringList skipped;
+    QStringList skipped, unusable;
     for (const QString& file : o.files) {
         if (Interruption::Signal())
             Interruption::Reraise();
@@ -283,7 +296,19 @@ int Run(const CliOptions& o) {
         task->ApplyProfile(profile);
         Configure(*task, o);
         task->OutputFile = outputDir + QFileInfo(file).completeBaseName() + u'.' + profile.Ext;
+        // Crops and segments are checked against each source before anything is converted.
+        if (const QString problem = CheckCrop(*task); !problem.isEmpty())
+            unusable << QStringLiteral("%1: %2").arg(file, problem);
+        for (const auto& [start, end] : o.segments)
+            if (const QString problem = CheckSegment({true, start, end}, task->VideoInfo);
+                !problem.isEmpty())
+                unusable << QStringLiteral("%1: %2").arg(file, problem);
         readable.push_back(std::move(task));
+    }
+    if (!unusable.isEmpty()) {
+        for (const QString& problem : unusable)
+            Print(stderr, QStringLiteral("reelcast-cli: %1\n").arg(problem));
+        return 2;
     }
 
     TTaskManager& manager = GetTaskManager();
@@ -303,8 +328,8 @@ int Run(const CliOptions& o) {
                 split.SplitSizeMB = o.splitSizeMB;
             }
             for (const auto& [start, end] : o.segments)
-                split.Segments.push_back(
-                    std::make_unique<TSplitSegment>(TSplitSegment{true, start, end}));
+                split.Segments.push_back(std::make_unique<TSplitSegment>(
+                    FitSegment(TSplitSegment{true, start, end}, task->VideoInfo)));
             split.WholeOne = o.wholeOne;
             manager.Add(std::move(task));
         }

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <cmath>
+
 #include "profiles/TimeUtils.h"
 
 namespace reelcast {
@@ -43,7 +45,7 @@ std::optional<double> ParseTime(const QString& text) {
     }
     bool ok = false;
     const double s = t.toDouble(&ok);
-    if (!ok || s < 0)
+    if (!ok || !std::isfinite(s) || s < 0)
         return std::nullopt;
     return s;
 }

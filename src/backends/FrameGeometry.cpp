@@ -1,5 +1,6 @@
 #include "backends/FrameGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -28,16 +29,23 @@ bool KeepsShape(TZoomMode mode) {
 
 }  // namespace
 
+int32_t CroppedSize(int32_t size, int32_t before, int32_t after) {
+    // Margins from outside may be anything: no overflow, and none left for a negative one.
+    const int64_t left = static_cast<int64_t>(size) - before - after;
+    return before < 0 || after < 0 || left < 0 ? 0 : static_cast<int32_t>(left);
+}
+
 void TFrameGeometry::ComputeGeometry() {
-    const int32_t cw = SourceWidth - Crop.Left - Crop.Right;
-    const int32_t ch = SourceHeight - Crop.Top - Crop.Bottom;
+    const int32_t cw = CroppedSize(SourceWidth, Crop.Left, Crop.Right);
+    const int32_t ch = CroppedSize(SourceHeight, Crop.Top, Crop.Bottom);
     // How many output pixels wide one source pixel shows: 1 for square pixels on both sides.
     const double outAspect = OutputAspect.Known() ? OutputAspect.Value() : 1.0;
     const double relative = SourceAspect.Value() / outAspect;
     if (OutputWidth == 0) {
         // Where the zoom keeps aspect, "as large as the cropped source" is as it is seen.
         OutputWidth = KeepsShape(ZoomMode) && relative != 1.0
-                          ? static_cast<int32_t>(std::lround(cw * relative))
+                          ? static_cast<int32_t>(std::lround(
+                                std::min(cw * relative, double(std::numeric_limits<int32_t>::max()))))
                           : cw;
     }
     if (OutputHeight == 0)
@@ -96,10 +104,11 @@ void TFrameGeometry::ComputeGeometry() {
                 Pads.Bottom = OutputHeight - h - Pads.Top;
             } else {
                 // An exact multiple gives the exact value: 480 / (3/4) is 640.
+                const int64_t height = OutputHeight;
                 const auto w = outAspect != 1.0 ? static_cast<int32_t>(oh / (k * outAspect))
-                               : ZoomMode == TZoomMode::Aspect4x3
-                                   ? static_cast<int32_t>(OutputHeight * 4 / 3)
-                                   : static_cast<int32_t>(OutputHeight * 16 / 9);
+                               : static_cast<int32_t>(ZoomMode == TZoomMode::Aspect4x3
+                                                          ? height * 4 / 3
+                                                          : height * 16 / 9);
                 Pads.Left = ((OutputWidth - w) / 2) / 2 * 2;
                 Pads.Right = OutputWidth - w - Pads.Left;
             }

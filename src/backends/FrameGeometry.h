@@ -24,6 +24,9 @@ enum class TZoomMode : std::uint8_t {
 };
 inline constexpr int kZoomModeCount = 5;
 
+// Pixels of size left between two crop margins: 0 when they leave none or one is negative.
+int32_t CroppedSize(int32_t size, int32_t before, int32_t after);
+
 // The one calculation of what part of the source is used and what borders the output gets.
 // Shapes are those the viewer sees: a source of non-square pixels (an anamorphic DVD picture)
 // keeps its shape where the zoom mode keeps aspect, and "Full" gives the output the pixel aspect

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "backends/DecoderModeMap.h"
@@ -10,6 +11,15 @@
 #include "ferrule/ferrule.h"
 
 namespace reelcast {
+
+namespace {
+
+constexpr double kMaxSourceSeconds = 1e9;
+constexpr int32_t kMaxFrameSide = 32768;
+constexpr double kMinFrameRate = 0.001, kMaxFrameRate = 1000;
+constexpr int32_t kMaxSampleRate = 768000, kMaxChannels = 64;
+
+}  // namespace
 
 void TVideoInfoReader::Clear() {
     ok = 0;
@@ -46,6 +56,7 @@ bool TVideoInfoReader::ReadBuiltIn() {
         audioCount = std::clamp(info.audio_count, 0, 16);
         std::copy_n(info.audio, audioCount, audioStreams);
     }
+    KeepWithinLimits();
     return ok;
 }
 
@@ -92,6 +103,7 @@ bool TVideoInfoReader::ReadDirectShow() {
         audioStreams[0].channels = info.channels;
     }
     DS_FreeFerruleHandle(handle);
+    KeepWithinLimits();
     return ok;
 }
 
@@ -157,6 +169,28 @@ bool TVideoInfoReader::SetDecoderKind(TDecoderKind kind) {
         return true;
     }
     return Read();
+}
+
+void TVideoInfoReader::KeepWithinLimits() {
+    if (!std::isfinite(duration) || duration < 0 || duration > kMaxSourceSeconds) {
+        duration = 0;
+        durationKnown = 0;
+    }
+    for (int i = 0; i < videoCount; ++i) {
+        CodecVideoEntry& v = videoStreams[i];
+        // Pictures beyond what the picture layouts hold cannot be decoded.
+        if (v.width < 1 || v.height < 1 || v.width > kMaxFrameSide || v.height > kMaxFrameSide)
+            ok = 0;
+        if (!std::isfinite(v.frame_rate) || v.frame_rate < kMinFrameRate ||
+            v.frame_rate > kMaxFrameRate)
+            v.frame_rate = 0;  // unknown
+    }
+    for (int i = 0; i < audioCount; ++i) {
+        CodecAudioEntry& a = audioStreams[i];
+        if (a.sample_rate < 1 || a.sample_rate > kMaxSampleRate || a.channels < 1 ||
+            a.channels > kMaxChannels)
+            a.sample_rate = a.channels = 0;  // a stream nobody can resample is left out
+    }
 }
 
 }  // namespace reelcast

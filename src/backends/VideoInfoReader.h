@@ -43,6 +43,8 @@ class TVideoInfoReader {
 
   private:
     void Clear();
+    // Figures from the file that no picture, rate or count can have are not believed.
+    void KeepWithinLimits();
     QString path_;
 };
 

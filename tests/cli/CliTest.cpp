@@ -1,37 +1,12 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
+#include "support/CliRun.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
 
 using namespace reelcast::test;
-
-namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    QString out, err;
-};
-
-CliRun RunCli(const QStringList& arguments, const QString& home) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);  // the settings' default output folder lies there
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    p.setProcessEnvironment(env);
-    p.start(REELCAST_CLI, arguments);
-    CliRun r;
-    if (!p.waitForFinished(300000))
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
-
-}  // namespace
 
 TEST(CliTest, ListsTheCatalogue) {
     TempDir home;
@@ -130,9 +105,12 @@ TEST(CliTest, FailedTasksAndUsageErrors) {
     const CliRun set = RunCli({"--set", "nosuchkey=1", Fixture("clip.avi")}, home.Path());
     EXPECT_EQ(set.exitCode, 2);
 
-    // An output that cannot be encoded: the task fails and says why.
+    // An output the encoder cannot make (RealVideo 1.0 takes sizes in multiples of 16): the task
+    // fails and says why.
     const CliRun failed =
-        RunCli({"-o", out.Path(), "--quiet", "--set", "b=-5", Fixture("clip.avi")}, home.Path());
+        RunCli({"-o", out.Path(), "--quiet", "-p", "Web Video/RM/RM Video (RealVideo)", "--set",
+                "vcodec=2", "--set", "s=324x244", Fixture("clip.avi")},
+               home.Path());
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.err.contains("clip.avi:")) << failed.err.toStdString();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "backends/FrameGeometry.h"
 
 using namespace reelcast;
@@ -349,4 +351,25 @@ TEST(FrameGeometryTest, Table) {
             EXPECT_EQ(g.OutputAspect, (TRatio{c.outAspect[0], c.outAspect[1]})) << c.name;
         }
     }
+}
+
+TEST(FrameGeometryTest, CropsThatLeaveNoPictureGiveNoGeometry) {
+    // Margins from outside: huge, wrapping round in 32 bits, negative, or meeting in the middle.
+    const TEdges crops[] = {{INT32_MAX, 0, 0, 0},         {0, INT32_MAX, 0, INT32_MAX},
+                            {INT32_MAX, 0, INT32_MAX, 0}, {-8, 0, 0, 0},
+                            {0, INT32_MIN, 0, 0},         {160, 0, 160, 0}};
+    for (const TEdges& crop : crops) {
+        for (int mode = 0; mode < kZoomModeCount; ++mode) {
+            for (const int size : {0, 320}) {
+                TFrameGeometry g;
+                g.SetSourceSize(320, 240);
+                g.SetOutputSize(size, size * 3 / 4);
+                g.SetCrop(crop);
+                g.SetMode(static_cast<TZoomMode>(mode));
+                g.ComputeGeometry();
+                EXPECT_TRUE(g.Empty()) << crop.Left << "," << crop.Top << " mode " << mode;
+            }
+        }
+    }
+    EXPECT_EQ(CroppedSize(320, 100, 20), 200);
 }

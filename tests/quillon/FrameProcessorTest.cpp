@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "QuillonTestUtil.h"
@@ -122,6 +123,10 @@ TEST(FrameProcessorTest, RefusesImpossibleGeometry) {
         {64, 48, 64, 48, 5, 0, 40, 40, 0, 0, 0, 0, 0, 0},  // margins eat the input
         {64, 48, 64, 48, 5, 0, 0, 0, 0, 0, 0, 0, 30, 30},  // pads eat the output
         {64, 48, 64, 48, 5, 0, -2, 0, 0, 0, 0, 0, 0, 0},   // negative margin
+        // Two huge margins whose 32-bit difference would wrap round to a small picture.
+        {64, 48, 64, 48, 5, 0, 0, 0, INT32_MAX, INT32_MAX, 0, 0, 0, 0},
+        {64, 48, 64, 48, 5, 0, INT32_MAX - 1, INT32_MAX, 0, 0, 0, 0, 0, 0},
+        {64, 48, 64, 48, 5, 0, 0, 0, 0, 0, 0, 0, INT32_MAX, INT32_MAX},
     };
     for (const auto& b : bad) {
         EXPECT_NE(f->ops->Configure(f.get(), b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8],

@@ -18,6 +18,7 @@ extern "C" {
 #include "Av.h"
 #include "Layout.h"
 #include "Look.h"
+#include "TimeLimits.h"
 
 namespace quillon {
 namespace {
@@ -185,7 +186,7 @@ uint8_t SetVideo(CodecEncoder* p, int32_t width, int32_t height, int32_t bitrate
     if (e->phase != Phase::Setup)
         return 1;
     if (width < 2 || height < 2 || width > 16384 || height > 16384 || bitrate < 0 ||
-        !(frameRate > 0 && frameRate <= 1000) || !ValidSource(sw, sh, sf))
+        !(frameRate >= 0.001 && frameRate <= 1000) || !ValidSource(sw, sh, sf))
         return 2;
     e->width = width;
     e->height = height;
@@ -622,7 +623,7 @@ uint8_t EncodeVideo(CodecEncoder* p, const Picture* picture, double start) {
         return 2;
     // The output frame this picture lands on: earlier pictures are dropped, gaps are filled by
     // repeating the last picture.
-    const int64_t index = std::llround(start * av_q2d(e->rate));
+    const int64_t index = limits::Ticks(std::round(start * av_q2d(e->rate)), 1);
     if (index < e->nextFrame)
         return 0;
     if (!e->processor->ops->Process(e->processor.get(), picture))
@@ -716,7 +717,7 @@ uint8_t EncodeAudio(CodecEncoder* p, const uint8_t* data, int32_t length, double
         return 2;
     AVCodecContext* c = e->audio.get();
     // Keep sound and picture together: a gap in the time line becomes silence.
-    if (std::isfinite(start) && start >= 0) {
+    if (std::isfinite(start) && start >= 0 && start < limits::kFarSeconds) {
         const int64_t expected = std::llround(start * c->sample_rate);
         const int64_t gap = expected - e->samplesQueued;
         if (gap > c->sample_rate / 10 && gap < 600LL * c->sample_rate && !QueueSilence(e, gap))

@@ -1,6 +1,8 @@
 // FrameProcessor: crop, scale into the frame minus its pads (keeping the aspect when asked), black
 // borders, IYUV out.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <new>
 
 extern "C" {
@@ -50,13 +52,16 @@ uint8_t Configure(FrameProcessor* p, int32_t outW, int32_t outH, int32_t inW, in
         return 1;
     if (std::min({ml, mr, mt, mb, pl, pr, pt, pb}) < 0)
         return 2;
-    // Chroma is subsampled: the crop starts on an even pixel.
+    // Chroma is subsampled: the crop starts on an even pixel. Margins are checked in 64 bits:
+    // two huge ones must not wrap around into a small picture.
     const int32_t cropX = ml & ~1, cropY = mt & ~1;
-    const int32_t cropW = inW - cropX - mr, cropH = inH - cropY - mb;
+    const int64_t cropW64 = int64_t{inW} - cropX - mr, cropH64 = int64_t{inH} - cropY - mb;
     const int32_t areaX = pl & ~1, areaY = pt & ~1;
-    const int32_t areaW = outW - areaX - pr, areaH = outH - areaY - pb;
-    if (cropW < 2 || cropH < 2 || areaW < 2 || areaH < 2)
+    const int64_t areaW64 = int64_t{outW} - areaX - pr, areaH64 = int64_t{outH} - areaY - pb;
+    if (cropW64 < 2 || cropH64 < 2 || areaW64 < 2 || areaH64 < 2)
         return 3;
+    const auto cropW = static_cast<int32_t>(cropW64), cropH = static_cast<int32_t>(cropH64);
+    const auto areaW = static_cast<int32_t>(areaW64), areaH = static_cast<int32_t>(areaH64);
 
     int32_t w = areaW, h = areaH;
     if (keepAspect) {
@@ -124,20 +129,21 @@ int32_t Process(FrameProcessor* p, const Picture* input) {
     int srcStride[4];
     PlanesOf(input->data, f->inFormat, f->inWidth, f->inHeight, src, srcStride);
     // Move every plane to the crop's corner; bottom-up planes walk backwards.
+    const std::ptrdiff_t y = f->cropY, x = f->cropX;
     switch (f->inFormat) {
         case PixelFormatYUY2:
-            src[0] += f->cropY * srcStride[0] + f->cropX * 2;
+            src[0] += y * srcStride[0] + x * 2;
             break;
         case PixelFormatRGB24:
-            src[0] += f->cropY * srcStride[0] + f->cropX * 3;
+            src[0] += y * srcStride[0] + x * 3;
             break;
         case PixelFormatRGB32:
-            src[0] += f->cropY * srcStride[0] + f->cropX * 4;
+            src[0] += y * srcStride[0] + x * 4;
             break;
         default:
-            src[0] += f->cropY * srcStride[0] + f->cropX;
+            src[0] += y * srcStride[0] + x;
             for (int i = 1; i < 3; ++i)
-                src[i] += f->cropY / 2 * srcStride[i] + f->cropX / 2;
+                src[i] += y / 2 * srcStride[i] + x / 2;
             break;
     }
     Picture* target = f->scaled ? f->scaled : f->output;

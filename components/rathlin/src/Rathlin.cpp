@@ -255,9 +255,13 @@ int32_t Real_SetManualSettingsParams(int32_t handle, const RathlinManualSettings
     if (!r || r->encoding || !settings)
         return 0;
     const RathlinManualSettings& m = *settings;
-    if (m.bitrate < 0 || m.max_bitrate < 0 || m.avg_bitrate < 0 || m.frame_rate < 0 ||
-        m.frame_rate > 120 || m.audio_codec < 0 || m.audio_codec >= Count(kAudioCodecs) ||
-        !std::isfinite(m.max_startup_latency) || !std::isfinite(m.keyframe_interval))
+    // Rates in kbit/s become bits per second in 32 bits; the latency scales them further.
+    constexpr int32_t kMaxKbps = 1000000;
+    auto inside = [](double v, double low, double high) { return v >= low && v <= high; };
+    if (!inside(m.bitrate, 0, kMaxKbps) || !inside(m.max_bitrate, 0, kMaxKbps) ||
+        !inside(m.avg_bitrate, 0, kMaxKbps) || !(m.frame_rate >= 0) || m.frame_rate > 120 ||
+        m.audio_codec < 0 || m.audio_codec >= Count(kAudioCodecs) ||
+        !inside(m.max_startup_latency, 0, 3600) || !inside(m.keyframe_interval, 0, 100000))
         return 0;
     r->settings = m;
     return 1;

@@ -1,0 +1,66 @@
+#include "engine/TaskLimits.h"
+
+#include <cmath>
+
+#include "backends/FrameGeometry.h"
+
+namespace reelcast {
+
+namespace {
+
+// -1 (open) or a finite time from 0 on.
+bool IsTime(double t) {
+    return t == -1 || (std::isfinite(t) && t >= 0);
+}
+
+bool DurationKnown(const TVideoInfoReader& source) {
+    return source.durationKnown && source.duration > 0;
+}
+
+}  // namespace
+
+QString CheckCrop(const TVideoConvertTask& task) {
+    const TVideoInfoReader& info = task.VideoInfo;
+    if (info.videoCount < 1)
+        return {};
+    const CodecVideoEntry& video = info.videoStreams[0];
+    int32_t width = 0, height = 0;
+    task.Profile.GetFrameSize(width, height);
+    TFrameGeometry g;
+    g.SetSourceSize(video.width, video.height);
+    g.SetOutputSize(width, height);
+    g.SetCrop(task.Crop);
+    g.SetMode(task.ZoomMode);
+    g.ComputeGeometry();
+    if (!g.Empty())
+        return {};
+    const TEdges& c = task.Crop;
+    return QStringLiteral("the crop %1,%2,%3,%4 leaves no picture of %5x%6")
+        .arg(c.Left)
+        .arg(c.Top)
+        .arg(c.Right)
+        .arg(c.Bottom)
+        .arg(video.width)
+        .arg(video.height);
+}
+
+QString CheckSegment(const TSplitSegment& segment, const TVideoInfoReader& source) {
+    const double start = segment.StartTime, end = segment.EndTime;
+    if (!IsTime(start) || !IsTime(end))
+        return QStringLiteral("a segment time is not a time");
+    if (start >= 0 && end >= 0 && end <= start)
+        return QStringLiteral("the segment %1-%2 ends before it starts").arg(start).arg(end);
+    if (start >= 0 && DurationKnown(source) && start >= source.duration)
+        return QStringLiteral("the segment starting at %1 s starts past the end (%2 s)")
+            .arg(start)
+            .arg(source.duration);
+    return {};
+}
+
+TSplitSegment FitSegment(TSplitSegment segment, const TVideoInfoReader& source) {
+    if (DurationKnown(source) && segment.EndTime > source.duration)
+        segment.EndTime = -1;
+    return segment;
+}
+
+}  // namespace reelcast

@@ -1,0 +1,22 @@
+#pragma once
+
+// What a user or a script asks of a task, checked where it comes in against the source it is
+// for: a crop must leave a picture, a segment must start before the source ends.
+#include <QString>
+
+#include "engine/ConvertTask.h"
+
+namespace reelcast {
+
+// Why the task's crop leaves no picture of its source at its profile's frame size and zoom;
+// empty when it leaves one (or the source has no picture).
+QString CheckCrop(const TVideoConvertTask& task);
+
+// Why the segment cannot be cut from the source: a time that is not one, an end before the
+// start, or a start at or past the source's end. Empty when it can.
+QString CheckSegment(const TSplitSegment& segment, const TVideoInfoReader& source);
+
+// The segment with an end past the source's end made open.
+TSplitSegment FitSegment(TSplitSegment segment, const TVideoInfoReader& source);
+
+}  // namespace reelcast

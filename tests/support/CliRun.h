@@ -1,0 +1,37 @@
+#pragma once
+
+// Runs reelcast-cli as a user would; the test program defines REELCAST_CLI, the path of the
+// executable, and depends on it.
+#include <QDir>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace reelcast::test {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+// home becomes HOME (the settings' default output folder lies there) and the configuration
+// folder's parent; workDir is the current folder, home when empty.
+inline CliRun RunCli(const QStringList& arguments, const QString& home,
+                     const QString& workDir = {}) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(workDir.isEmpty() ? home : workDir);
+    p.start(REELCAST_CLI, arguments);
+    CliRun r;
+    if (!p.waitForFinished(300000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+}  // namespace reelcast::test
