@@ -91,8 +91,10 @@ class Listener : public QTcpServer {
   public:
     explicit Listener(HttpTestServer& server) : server_(server) {
         connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection())
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                server_.CountConnection();
                 new Connection(socket, server_);  // owned by the socket
+            }
         });
     }
 

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QThread>
 #include <QUrl>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -61,9 +62,12 @@ class HttpTestServer {
     quint16 Port() const { return port_; }
     // How many requests for path arrived.
     int Requests(const QByteArray& path) const;
+    // How many connections were made, whatever they asked for, if anything.
+    int Connections() const { return connections_; }
 
     // Used by the server's thread.
     HttpResponse Lookup(const QByteArray& path);
+    void CountConnection() { ++connections_; }
 
   private:
     QThread thread_;
@@ -71,6 +75,7 @@ class HttpTestServer {
     mutable std::mutex mutex_;
     QMap<QByteArray, HttpResponse> responses_;
     QMap<QByteArray, int> requests_;
+    std::atomic<int> connections_{0};
 };
 
 // A loopback port on which nothing listens.

@@ -1,0 +1,37 @@
+#pragma once
+
+// Tasks made and converted as the program does, for the tests of this folder.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/ConvertController.h"
+#include "engine/ConvertTask.h"
+#include "support/EventLoop.h"
+
+namespace reelcast::test {
+
+inline std::unique_ptr<TVideoConvertTask> MakeTask(const QString& source, const QString& output,
+                                                   const TProfile& profile, TDecoderMode mode) {
+    auto task = std::make_unique<TVideoConvertTask>(source);
+    EXPECT_TRUE(task->VideoInfo.Read(true, mode));
+    task->ApplyProfile(profile);
+    task->OutputFile = output;
+    return task;
+}
+
+// Converts the task through its controller; its result once it has finished.
+inline TConvertResult Convert(TConvertTaskBase& task) {
+    TConvertController* c = task.GetController();
+    bool finished = false;
+    c->SetEventHandlers(
+        nullptr, [&finished] { finished = true; }, nullptr, nullptr);
+    if (c->Start()) {
+        EXPECT_TRUE(PumpUntil([&finished] { return finished; }, 120000));
+    }
+    const TConvertResult result = c->ResultCode();
+    task.FreeController();
+    return result;
+}
+
+}  // namespace reelcast::test
