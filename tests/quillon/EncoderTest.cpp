@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "QuillonTestUtil.h"
+#include "support/HttpTestServer.h"
 #include "support/Media.h"
 #include "support/Synthetic.h"
 #include "support/TempDir.h"
@@ -345,6 +346,21 @@ TEST(EncoderTest, BadRequestsFailTheCallThatMeetsThem) {
     EncoderPtr g = Configure(dir.File("bad.flv"), flvVorbis, 320, 240, 44100, 2);
     EXPECT_NE(g->ops->Begin(g.get()), 0);
     EXPECT_FALSE(QFileInfo::exists(dir.File("bad.flv")));
+}
+
+TEST(EncoderTest, OutputsAreLocalFilesOnly) {
+    TempDir dir;
+    // Muxers that write lists, numbered pieces or several files of their own choosing.
+    for (const char* muxer :
+         {"segment", "stream_segment", "hls", "dash", "image2", "tee", "fifo"}) {
+        EncoderPtr e(quillon_create_encoder(dir.File("x.mp4").toUtf8().constData()));
+        EXPECT_NE(e->ops->SetFormat(e.get(), muxer), 0) << muxer;
+    }
+    // A name that reads as an address is a file name, in a folder that does not exist here.
+    HttpTestServer server;
+    EncoderPtr web = Configure(server.Url("/upload.avi").toString(), kAvi, 320, 240, 44100, 2);
+    EXPECT_NE(web->ops->Begin(web.get()), 0);
+    EXPECT_EQ(server.Connections(), 0);
 }
 
 TEST(EncoderTest, AFullDiskFailsAndStillCloses) {

@@ -139,8 +139,13 @@ uint8_t SetFormat(CodecEncoder* p, const char* name) {
     Encoder* e = Self(p);
     if (e->phase != Phase::Setup || !name)
         return 1;
-    e->oformat = av_guess_format(name, nullptr, nullptr);
-    return e->oformat ? 0 : 2;
+    const AVOutputFormat* format = av_guess_format(name, nullptr, nullptr);
+    // A muxer that opens files by name itself (numbered pieces, lists, several outputs) would
+    // write where the name leads instead of into the one output.
+    if (!format || (format->flags & AVFMT_NOFILE))
+        return 2;
+    e->oformat = format;
+    return 0;
 }
 
 CodecPtr MakeContext(const AVCodec* codec) {
@@ -535,6 +540,20 @@ int OpenAudio(Encoder* e) {
     return e->fifo && e->audioFrame ? 0 : 24;
 }
 
+// Outputs are local files: no part of a name is taken for an address, and a muxer that opens
+// its file again (to move an index to the front) opens it as a file too.
+int OpenOutputFile(AVFormatContext* output, const std::string& path) {
+    if (av_opt_set(output, "protocol_whitelist", "file", 0) < 0)
+        return AVERROR(EINVAL);
+    AVDictionary* options = nullptr;
+    if (av_dict_set(&options, "protocol_whitelist", "file", 0) < 0)
+        return AVERROR(ENOMEM);
+    const int rc = avio_open2(&output->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE,
+                              &output->interrupt_callback, &options);
+    av_dict_free(&options);
+    return rc;
+}
+
 uint8_t Begin(CodecEncoder* p) {
     Encoder* e = Self(p);
     if (e->phase != Phase::Setup || !e->oformat || (!e->video && !e->audio))
@@ -566,7 +585,7 @@ uint8_t Begin(CodecEncoder* p) {
         return 6;
     }
     if (!(e->oformat->flags & AVFMT_NOFILE) &&
-        !Noted(e, avio_open(&raw->pb, e->path.c_str(), AVIO_FLAG_WRITE))) {
+        !Noted(e, OpenOutputFile(raw, e->path))) {
         av_dict_free(&options);
         return 4;
     }
