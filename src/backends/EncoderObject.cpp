@@ -118,6 +118,15 @@ bool TEncoderObject::PadSound(double to) {
     return true;
 }
 
+bool TEncoderObject::RefuseUnusable(const TProfile& profile) {
+    const QString problem = CheckProfile(profile);
+    if (problem.isEmpty())
+        return true;
+    failure_.Kind = TFailureKind::Refused;
+    failure_.Why = problem;
+    return false;
+}
+
 int64_t TEncoderObject::GetOutputSize() {
     std::lock_guard lock(lock_);
     return DoOutputSize();
@@ -181,8 +190,9 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
     failure_ = {};
     const TProfile& p = *settings.Profile;
     Free();
-    if (!CheckProfile(p).isEmpty())
-        return false;  // nothing of a profile that may not be used reaches the codec library
+    // Nothing of a profile that may not be used reaches the codec library.
+    if (!RefuseUnusable(p))
+        return false;
     encoder_ = quillon_create_encoder(outputPath.toUtf8().constData());
     if (!encoder_)
         return false;

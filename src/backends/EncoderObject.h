@@ -50,6 +50,8 @@ class TEncoderObject {
     TEncoderObject() = default;
     // Keeps why writing failed, from an errno in either sign; 0 keeps nothing.
     void NoteWriteError(int error);
+    // False, with the reason kept, when the profile holds something that may not be used.
+    bool RefuseUnusable(const TProfile& profile);
     virtual bool DoBegin() = 0;
     virtual bool DoEnd() = 0;
     virtual bool DoVideo(Picture* picture, double start, double stop) = 0;

@@ -20,6 +20,7 @@ enum class TFailureKind : std::uint8_t {
     SourceShrank,       // the source became shorter while it was read
     SourceIncomplete,   // decoding ended at Decoded seconds of Expected
     PluginUnavailable,  // Subject: the plug-in's file name, Why: what is wrong with it
+    Refused,            // Why: what the job asks that cannot be done (a profile value, a segment)
 };
 
 struct TFailure {

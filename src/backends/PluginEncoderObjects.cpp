@@ -64,7 +64,7 @@ bool TPluginEncoderObject::PrepareSource(const TOutputSettings& settings,
                                          const SourceStreamInfo& source, double& rate) {
     settings_ = settings;
     const TProfile& p = *settings.Profile;
-    if (!CheckProfile(p).isEmpty())
+    if (!RefuseUnusable(p))
         return false;
     rate = ProfileNumber(p, "r");
     if (rate == 0)

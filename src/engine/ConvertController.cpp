@@ -11,6 +11,7 @@
 #include "core/Desktop.h"
 #include "core/ShellHelpers.h"
 #include "engine/ConvertTask.h"
+#include "engine/TaskLimits.h"
 
 namespace reelcast {
 
@@ -247,6 +248,17 @@ void TConvertController::OnSegmentTimer() {
             return done();
         SegmentIndex = found;
         segment = *split.Segments[found];
+        // A decoder asked for a piece that is not there may give the last key frame's pictures.
+        if (const QString problem = CheckSegment(segment, CurrentSource().KnownDuration);
+            !problem.isEmpty()) {
+            TFailure f;
+            f.Kind = TFailureKind::Refused;
+            f.Why = problem;
+            Fail(TConvertResult::DecodingFailed, f);
+            CloseEncoder();
+            Finish();
+            return;
+        }
     }
     const double start = segment.StartTime == -1 ? 0 : segment.StartTime;
     {

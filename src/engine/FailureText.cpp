@@ -66,6 +66,8 @@ QString OutcomeText(TConvertResult result, const TFailure& f) {
                 .arg(Seconds(f.Decoded), Seconds(f.Expected));
         case TFailureKind::PluginUnavailable:
             return QStringLiteral("the plug-in %1 could not be loaded: %2").arg(f.Subject, f.Why);
+        case TFailureKind::Refused:
+            return QStringLiteral("refused: %1").arg(f.Why);
     }
     return ResultText(result);
 }

@@ -45,15 +45,19 @@ QString CheckCrop(const TVideoConvertTask& task) {
 }
 
 QString CheckSegment(const TSplitSegment& segment, const TVideoInfoReader& source) {
+    return CheckSegment(segment, DurationKnown(source) ? source.duration : -1);
+}
+
+QString CheckSegment(const TSplitSegment& segment, double knownDuration) {
     const double start = segment.StartTime, end = segment.EndTime;
     if (!IsTime(start) || !IsTime(end))
         return QStringLiteral("a segment time is not a time");
     if (start >= 0 && end >= 0 && end <= start)
         return QStringLiteral("the segment %1-%2 ends before it starts").arg(start).arg(end);
-    if (start >= 0 && DurationKnown(source) && start >= source.duration)
+    if (start >= 0 && knownDuration > 0 && start >= knownDuration)
         return QStringLiteral("the segment starting at %1 s starts past the end (%2 s)")
             .arg(start)
-            .arg(source.duration);
+            .arg(knownDuration);
     return {};
 }
 

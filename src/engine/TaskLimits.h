@@ -15,6 +15,8 @@ QString CheckCrop(const TVideoConvertTask& task);
 // Why the segment cannot be cut from the source: a time that is not one, an end before the
 // start, or a start at or past the source's end. Empty when it can.
 QString CheckSegment(const TSplitSegment& segment, const TVideoInfoReader& source);
+// The same against a length in seconds, -1 when the source does not say.
+QString CheckSegment(const TSplitSegment& segment, double knownDuration);
 
 // The segment with an end past the source's end made open.
 TSplitSegment FitSegment(TSplitSegment segment, const TVideoInfoReader& source);

@@ -20,8 +20,9 @@ inline std::unique_ptr<TVideoConvertTask> MakeTask(const QString& source, const 
     return task;
 }
 
-// Converts the task through its controller; its result once it has finished.
-inline TConvertResult Convert(TConvertTaskBase& task) {
+// Converts the task through its controller; its result once it has finished, and why when why
+// is given.
+inline TConvertResult Convert(TConvertTaskBase& task, TFailure* why = nullptr) {
     TConvertController* c = task.GetController();
     bool finished = false;
     c->SetEventHandlers(
@@ -30,6 +31,8 @@ inline TConvertResult Convert(TConvertTaskBase& task) {
         EXPECT_TRUE(PumpUntil([&finished] { return finished; }, 120000));
     }
     const TConvertResult result = c->ResultCode();
+    if (why)
+        *why = c->LastFailure();
     task.FreeController();
     return result;
 }

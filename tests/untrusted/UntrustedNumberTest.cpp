@@ -133,7 +133,10 @@ TEST(UntrustedNumberTest, TheEngineGivenThemDirectlyFailsCleanly) {
         const TProfile p =
             MakeProfile("mp4", "mp4", 0, {{"vcodec", "libx264"}, {"acodec", "aac"}, {key, value}});
         auto task = MakeTask(Fixture("clip.avi"), out.File("value.mp4"), p, BuiltInOnly);
-        EXPECT_EQ(Convert(*task), TConvertResult::OutputFailed) << key << "=" << value;
+        TFailure why;
+        EXPECT_EQ(Convert(*task, &why), TConvertResult::OutputFailed) << key << "=" << value;
+        EXPECT_EQ(why.Kind, TFailureKind::Refused) << key << "=" << value;
+        EXPECT_TRUE(why.Why.startsWith(QString::fromLatin1(key) + ':')) << why.Why.toStdString();
     }
     EXPECT_TRUE(QDir(out.Path()).isEmpty());
 }
@@ -143,12 +146,15 @@ TEST(UntrustedNumberTest, SegmentTimesFarPastTheEndStayInsideTheSoundBuffers) {
     TempDir out;
     for (const TDecoderMode mode : {BuiltInOnly, DirectShowOnly}) {
         SCOPED_TRACE(mode == BuiltInOnly ? "built-in" : "DirectShow");
-        // A start that far past the end gives nothing to write (the RealMedia encoder used to
-        // read before the decoder's sound buffer here).
+        // A start that far past the end decodes nothing: a failure that leaves no file (the
+        // RealMedia encoder used to read before the decoder's sound buffer here).
         auto late = MakeTask(Fixture("clip.avi"), out.File("late.rm"), RealProfile(), mode);
         AddSegment(*late, 50000, -1);
-        EXPECT_EQ(Convert(*late), TConvertResult::Finished);
-        EXPECT_EQ(CountAudioSamples(out.File("late_segment_1.rm")), 0);
+        TFailure why;
+        EXPECT_EQ(Convert(*late, &why), TConvertResult::DecodingFailed);
+        EXPECT_EQ(why.Kind, TFailureKind::Refused);
+        EXPECT_TRUE(why.Why.contains("starts past the end")) << why.Why.toStdString();
+        EXPECT_TRUE(QDir(out.Path()).isEmpty());
 
         // An end that far keeps all the sound.
         auto whole = MakeTask(Fixture("clip.avi"), out.File("whole.mp4"), Mp4Profile(), mode);
