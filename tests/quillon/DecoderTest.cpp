@@ -248,6 +248,25 @@ TEST(DecoderTest, OpenEndedRangesReachTheEdges) {
     EXPECT_EQ(head.frames, CountVideoFrames(Fixture("long.avi"), -1, 1.0));
 }
 
+TEST(DecoderTest, RangesFarPastTheEndCountSoundWithoutWrapping) {
+    // 50000 seconds of 44.1 kHz sound is more samples than a 32-bit count holds.
+    Delivery late;
+    DecoderPtr d = OpenDecoder(Fixture("long.avi"), late);
+    d->ops->SetRange(d.get(), 50000, -1);
+    ASSERT_EQ(d->ops->Start(d.get()), 0);
+    ASSERT_TRUE(late.WaitFinished());
+    EXPECT_EQ(late.frames, 0);
+    EXPECT_EQ(late.audioBytes, 0);
+
+    Delivery whole;
+    DecoderPtr e = OpenDecoder(Fixture("long.avi"), whole);
+    e->ops->SetRange(e.get(), 1.0, 50000);
+    ASSERT_EQ(e->ops->Start(e.get()), 0);
+    ASSERT_TRUE(whole.WaitFinished());
+    EXPECT_EQ(whole.frames, CountVideoFrames(Fixture("long.avi"), 1.0, -1));
+    EXPECT_NEAR(whole.audioBytes / 4.0, CountAudioSamples(Fixture("long.avi")) - 44100, 1200);
+}
+
 TEST(DecoderTest, RefusingCallbackStopsDeliveryAndStillEnds) {
     Delivery run;
     run.refuseAfter = 10;
