@@ -12,6 +12,7 @@
 #include "core/ShellHelpers.h"
 #include "engine/ConvertTask.h"
 #include "engine/TaskLimits.h"
+#include "profiles/ProfileRules.h"
 
 namespace reelcast {
 
@@ -280,6 +281,14 @@ void TConvertController::OnSegmentTimer() {
 bool TConvertController::OpenOutput(TConvertTaskBase* task, const QString& wanted) {
     Encoder.reset();
     Output.reset();
+    // A profile that may not be used takes no name either (its extension may lead elsewhere).
+    if (const QString problem = CheckProfile(task->Profile); !problem.isEmpty()) {
+        TFailure f;
+        f.Kind = TFailureKind::Refused;
+        f.Why = problem;
+        Fail(TConvertResult::OutputFailed, f);
+        return false;
+    }
     // The name is taken here, for this job alone; the output appears under it only when done.
     auto file = std::make_unique<TOutputFile>();
     if (!file->Reserve(wanted)) {

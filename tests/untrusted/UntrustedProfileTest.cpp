@@ -123,7 +123,10 @@ TEST(UntrustedProfileTest, TheEngineRefusesThemWhenATaskIsConverted) {
         ASSERT_TRUE(task.VideoInfo.Read(true, BuiltInOnly));
         task.ApplyProfile(profile);
         task.OutputFile = out.File("small.") + profile.Ext;
-        EXPECT_EQ(Convert(task), TConvertResult::OutputFailed);
+        TFailure why;
+        EXPECT_EQ(Convert(task, &why), TConvertResult::OutputFailed);
+        EXPECT_EQ(why.Kind, TFailureKind::Refused);
+        EXPECT_TRUE(why.Why.startsWith(QString(h.refused) + ": ")) << why.Why.toStdString();
         for (const TempDir* d : {&out, &work, &target})
             EXPECT_TRUE(QDir(d->Path()).isEmpty()) << d->Path().toStdString();
     }
