@@ -303,6 +303,10 @@ int Run(const CliOptions& o) {
             if (const QString problem = CheckSegment({true, start, end}, task->VideoInfo);
                 !problem.isEmpty())
                 unusable << QStringLiteral("%1: %2").arg(file, problem);
+        if (o.splitTime > 0)
+            if (const QString problem = CheckSplitTime(o.splitTime, task->VideoInfo);
+                !problem.isEmpty())
+                unusable << QStringLiteral("%1: %2").arg(file, problem);
         readable.push_back(std::move(task));
     }
     if (!unusable.isEmpty()) {

@@ -13,6 +13,8 @@ bool IsTime(double t) {
     return t == -1 || (std::isfinite(t) && t >= 0);
 }
 
+constexpr double kMostPieces = 100000;
+
 bool DurationKnown(const TVideoInfoReader& source) {
     return source.durationKnown && source.duration > 0;
 }
@@ -58,6 +60,17 @@ QString CheckSegment(const TSplitSegment& segment, double knownDuration) {
         return QStringLiteral("the segment starting at %1 s starts past the end (%2 s)")
             .arg(start)
             .arg(knownDuration);
+    return {};
+}
+
+QString CheckSplitTime(double length, const TVideoInfoReader& source) {
+    if (!std::isfinite(length) || length <= 0)
+        return QStringLiteral("a piece length is not a time");
+    if (DurationKnown(source) && source.duration / length > kMostPieces)
+        return QStringLiteral("pieces of %1 s cut %2 s into more than %3 pieces")
+            .arg(length)
+            .arg(source.duration)
+            .arg(kMostPieces);
     return {};
 }
 

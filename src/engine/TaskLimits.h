@@ -18,6 +18,10 @@ QString CheckSegment(const TSplitSegment& segment, const TVideoInfoReader& sourc
 // The same against a length in seconds, -1 when the source does not say.
 QString CheckSegment(const TSplitSegment& segment, double knownDuration);
 
+// Why pieces of length seconds cannot be cut from the source: more of them than anyone cuts (a
+// file may claim any length). Empty when they can.
+QString CheckSplitTime(double length, const TVideoInfoReader& source);
+
 // The segment with an end past the source's end made open.
 TSplitSegment FitSegment(TSplitSegment segment, const TVideoInfoReader& source);
 

@@ -101,6 +101,13 @@ TEST(UntrustedNumberTest, TaskChecksMatchTheSource) {
     EXPECT_NE(CheckSegment({true, -5, -1}, clip), "");
     EXPECT_EQ(FitSegment({true, 1, 1e300}, clip).EndTime, -1);
     EXPECT_EQ(FitSegment({true, 1, 2}, clip).EndTime, 2);
+    EXPECT_EQ(CheckSplitTime(1, clip), "");
+    EXPECT_EQ(CheckSplitTime(1e300, clip), "");
+    EXPECT_NE(CheckSplitTime(std::nan(""), clip), "");
+    TVideoInfoReader endless = clip;  // a file may claim to last for 30 years
+    endless.duration = 1e9;
+    EXPECT_NE(CheckSplitTime(1, endless), "");
+    EXPECT_EQ(CheckSplitTime(86400, endless), "");
 
     TVideoConvertTask task(Fixture("clip.avi"));
     ASSERT_TRUE(task.VideoInfo.Read(true, BuiltInOnly));
