@@ -1,0 +1,142 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace reelcast {
+
+class TConvertTaskBase;
+class TProfile;
+class TQualityButton;
+class TClickLabel;
+class TSettingsGrid;
+class WM9EncoderDllWarper;
+class RealEncoderDllWarper;
+
+// The controls of one quality row: its caption, "Low", the down button, five steps (tags 0 to 4),
+// the up button and "High".
+struct TQualityRow {
+    QLabel* Caption = nullptr;
+    TClickLabel* Low = nullptr;
+    TQualityButton* Down = nullptr;
+    std::array<TQualityButton*, 5> Steps{};
+    QButtonGroup* Group = nullptr;
+    TQualityButton* Up = nullptr;
+    TClickLabel* High = nullptr;
+
+    // The pressed step, -1 when none is.
+    int Pressed() const;
+    std::vector<QWidget*> Controls() const;
+};
+
+// The right-hand panel of the main window: the output profile of the focused task (edited in
+// place) or, with no task focused, a profile of its own that new tasks copy. A simple page of
+// title, quality steps, frame size and channels, and a custom page with every parameter in a
+// grid; the simple controls work through the grid's rows, and the grid's rows update them.
+//
+// Whoever owns a task shown here calls ShowTask(nullptr) (or shows another task) before
+// destroying it: switching writes the edits into the task that is leaving.
+class TSettingsFrame : public QWidget {
+    Q_OBJECT
+  public:
+    explicit TSettingsFrame(QWidget* parent = nullptr);
+    ~TSettingsFrame() override;
+
+    // Shows a task's own profile, or (null) keeps an independent copy of the profile on show.
+    void ShowTask(TConvertTaskBase* task);
+    // Loads a profile file into a profile of the frame's own and shows it; a file that does not
+    // load shows whatever was read.
+    void ShowProfileFile(const QString& path);
+    // The profile on show with every row written into it; null before the first one.
+    TProfile* CurrentProfile();
+
+    void BuildGrid(TProfile* profile);
+    void CommitGrid();
+
+    TProfile* Profile() const { return Profile_; }
+    bool OwnsProfile() const { return OwnsProfile_; }
+    TConvertTaskBase* Task() const { return Task_; }
+    TSettingsGrid* Grid() const { return CustomSettingsGrid; }
+    bool CustomMode() const;
+
+    // The mode switch, as its radio buttons do it.
+    void rbSimpleModeClick();
+    void rbCustomModeClick();
+
+    // Preview operations; the preview stops on every switch of task or mode.
+    void StartOrPausePreview();
+    void StopPreview();
+    void UpdatePreviewControls();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void CreateControls();
+    QWidget* CreateSimplePage();
+    QWidget* CreatePreviewPanel();
+    void CreateQualityRow(QWidget* panel, TQualityRow& row, const QString& prefix,
+                          const QString& caption);
+    void ShowProfile(std::unique_ptr<TProfile> owned, TProfile* profile);
+    void LayOutSimplePage();
+    void SetQualityHints();
+    QString AudioQualityHint(int step);
+    void FillSimpleList(QComboBox* list, bool rowEnabled, const QString& key);
+    void PlaceRows();
+
+    // Simple controls into the grid.
+    void cbFrameSizeChange();
+    void cbChannelsChange();
+    void VideoQualityClick();
+    void AudioQualityClick();
+    void StepQuality(TQualityRow& row, int delta, bool video);
+    // The grid into the simple controls.
+    void SyncFromGrid(const QString& key);
+    void SyncQuality(TQualityRow& row, const QString& key, bool enabled,
+                     const std::array<QString, 5>& values);
+    void SyncFrameSize();
+    void SyncChannels();
+    void SyncAll();
+
+    void SetupPreviewForTask();
+
+    void edtTitleChange();
+    void edtTitleButtonClick();
+
+    std::unique_ptr<WM9EncoderDllWarper> WMVEncoder;
+    std::unique_ptr<RealEncoderDllWarper> RealEncoder;
+    TProfile* Profile_ = nullptr;
+    std::unique_ptr<TProfile> ownedProfile_;
+    bool OwnsProfile_ = false;
+    TConvertTaskBase* Task_ = nullptr;
+    bool named_ = false;
+
+    QRadioButton* rbSimpleMode = nullptr;
+    QRadioButton* rbCustomMode = nullptr;
+    QLabel* lblProfileName = nullptr;
+    QWidget* PreviewPanel = nullptr;
+    QStackedWidget* SettingsPageControl = nullptr;
+    QWidget* SimplePage = nullptr;
+    QLabel* lblTitle = nullptr;
+    QLineEdit* edtTitle = nullptr;
+    QToolButton* btnTitleMetadata = nullptr;
+    QWidget* SimpleSettingsPanel = nullptr;
+    TQualityRow VQ, AQ;
+    QLabel* lblFrameSize = nullptr;
+    QComboBox* cbFrameSize = nullptr;
+    QLabel* lblChannels = nullptr;
+    QComboBox* cbChannels = nullptr;
+    TSettingsGrid* CustomSettingsGrid = nullptr;
+};
+
+}  // namespace reelcast
