@@ -46,6 +46,8 @@
 #include "ui/processing/ProcessingForm.h"
 #include "ui/processing/ShutDownForm.h"
 #include "ui/resources/ResourceForm.h"
+#include "ui/settingsframe/SettingsFrame.h"
+#include "ui/settingsframe/SettingsGrid.h"
 #include "ui/transfer/PSPVideoTransferForm.h"
 #include "ui/transfer/VideoThumbnail.h"
 #include "ui/update/UpdateWizardForm.h"
@@ -95,22 +97,24 @@ void AddControls(QWidget& window, QPoint offset, QJsonArray& controls) {
     }
 }
 
-QJsonObject Layout(QWidget& window) {
+QJsonObject Layout(QWidget& window, const QString& name) {
     QJsonArray controls;
     AddControls(window, QPoint(), controls);
-    return {{"window", test::ClassName(window)},
+    return {{"window", name},
             {"width", window.width()},
             {"height", window.height()},
             {"controls", controls}};
 }
 
-bool Save(QWidget& window, const QDir& folder) {
+// Saved under the window's class name, or under name when one window is shown in several states.
+bool Save(QWidget& window, const QDir& folder, QString name = {}) {
     QCoreApplication::processEvents();
-    const QString name = test::ClassName(window);
+    if (name.isEmpty())
+        name = test::ClassName(window);
     QFile layout(folder.filePath(name + QStringLiteral(".json")));
     const bool saved = window.grab().save(folder.filePath(name + QStringLiteral(".png"))) &&
                        layout.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                       layout.write(QJsonDocument(Layout(window)).toJson()) > 0;
+                       layout.write(QJsonDocument(Layout(window, name)).toJson()) > 0;
     std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(name));
     return saved;
 }
@@ -332,6 +336,32 @@ bool ShootProcessing(const QDir& folder) {
     return saved;
 }
 
+// The settings frame as the main window holds it: a task's simple page, and the parameter grid
+// of a Windows Media profile with its plug-in lists.
+bool ShootSettingsFrame(const QDir& folder) {
+    const QString profiles = GetProgramFolder() + QStringLiteral("profiles/");
+    TVideoConvertTask task(test::Fixture("clip.mp4"));
+    TProfile mp4;
+    bool ok = mp4.LoadFromFile(profiles + QStringLiteral("MP4_H264_AAC.xml"));
+    task.ApplyProfile(mp4);
+    task.Title = QStringLiteral("Summer Trip");
+    task.OutputFile = QDir::homePath() + QStringLiteral("/Videos/Reelcast/clip.mp4");
+    ok = ok && task.VideoInfo.Read(true, BuiltInOnly);
+    TSettingsFrame frame;
+    frame.resize(443, 560);
+    frame.ShowTask(&task);
+    frame.show();
+    test::Pump(50);
+    ok = ok && Save(frame, folder);
+    frame.ShowTask(nullptr);
+    frame.ShowProfileFile(profiles + QStringLiteral("WMV_WMV8.xml"));
+    frame.rbCustomModeClick();
+    frame.Grid()->FocusRow(frame.Grid()->Row(QStringLiteral("acodec")));
+    test::Pump(50);
+    ok = ok && Save(frame, folder, QStringLiteral("TSettingsFrame_Custom"));
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -417,5 +447,6 @@ int main(int argc, char** argv) {
         TShutDownForm shutdown;
         ok &= Shoot(shutdown, folder);
     }
+    ok &= ShootSettingsFrame(folder);
     return ok ? 0 : 1;
 }

@@ -41,7 +41,7 @@ TEST(ScreenshotsTest, EveryWindowIsRenderedWithItsControls) {
          {"TAboutForm", "TMetaDataForm", "TDecodingModeSettingsForm", "TLoadFailedListForm",
           "TSelectStreamForm", "TAnalysisVideoInfoForm", "TUpdateWizardForm",
           "TPSPVideoTransferForm", "TFormatFrame", "TCatalogMenuForm", "TProcessingForm",
-          "TShutDownForm"}) {
+          "TShutDownForm", "TSettingsFrame", "TSettingsFrame_Custom"}) {
         SCOPED_TRACE(window);
         const QImage picture(folder + window + ".png");
         ASSERT_FALSE(picture.isNull());

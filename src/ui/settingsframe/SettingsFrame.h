@@ -87,6 +87,7 @@ class TSettingsFrame : public QWidget {
     QWidget* CreatePreviewPanel();
     void CreateQualityRow(QWidget* panel, TQualityRow& row, const QString& prefix,
                           const QString& caption);
+    void ShiftPastCaptions();
     void ShowProfile(std::unique_ptr<TProfile> owned, TProfile* profile);
     void LayOutSimplePage();
     void SetQualityHints();

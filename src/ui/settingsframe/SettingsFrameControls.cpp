@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/settingsframe/QualityButton.h"
 #include "ui/settingsframe/SettingsFrame.h"
@@ -30,6 +31,7 @@ constexpr int kHighX = 250;
 constexpr int kListX = 99;
 constexpr int kListWidth = 173;
 constexpr int kSimplePanelHeight = 108;
+constexpr int kCaptionGap = 8;
 
 template <typename T>
 T* Named(T* widget, const char* name) {
@@ -127,7 +129,6 @@ QWidget* TSettingsFrame::CreateSimplePage() {
 
     SimpleSettingsPanel = Named(new QWidget(page), "SimpleSettingsPanel");
     SimpleSettingsPanel->setFixedHeight(kSimplePanelHeight);
-    SimpleSettingsPanel->setMinimumWidth(kListX + kListWidth + 14);
     CreateQualityRow(SimpleSettingsPanel, VQ, QStringLiteral("VQ"),
                      QStringLiteral("Video Quality:"));
     CreateQualityRow(SimpleSettingsPanel, AQ, QStringLiteral("AQ"),
@@ -160,6 +161,7 @@ QWidget* TSettingsFrame::CreateSimplePage() {
         label->move(kRowLabelX, 0);
         list->setGeometry(kListX, 0, kListWidth, list->sizeHint().height());
     }
+    ShiftPastCaptions();
     connect(cbFrameSize, &QComboBox::currentIndexChanged, this, &TSettingsFrame::cbFrameSizeChange);
     connect(cbChannels, &QComboBox::currentIndexChanged, this, &TSettingsFrame::cbChannelsChange);
 
@@ -170,6 +172,20 @@ QWidget* TSettingsFrame::CreateSimplePage() {
     layout->addWidget(SimpleSettingsPanel);
     layout->addStretch(1);
     return page;
+}
+
+// The places are made for captions of a small font; a larger one moves everything right of the
+// captions along so that no caption runs into its row.
+void TSettingsFrame::ShiftPastCaptions() {
+    const std::vector<QLabel*> captions = {VQ.Caption, AQ.Caption, lblFrameSize, lblChannels};
+    int right = 0;
+    for (QLabel* caption : captions)
+        right = std::max(right, kRowLabelX + caption->sizeHint().width());
+    const int shift = std::max(0, right + kCaptionGap - kListX);
+    for (QWidget* child : SimpleSettingsPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (std::find(captions.begin(), captions.end(), child) == captions.end())
+            child->move(child->x() + shift, child->y());
+    SimpleSettingsPanel->setMinimumWidth(kListX + shift + kListWidth + kRowLabelX);
 }
 
 void TSettingsFrame::CreateQualityRow(QWidget* panel, TQualityRow& row, const QString& prefix,

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "backends/RealEncoderDllWarper.h"
 #include "backends/WM9EncoderDllWarper.h"
@@ -22,6 +23,7 @@ namespace reelcast {
 namespace {
 
 constexpr int kCaptionColumnWidth = 124;
+constexpr int kWidestCaptionColumn = 190;
 
 bool UpdateBand(TGridRow& band) {
     bool any = false;
@@ -127,6 +129,12 @@ void TSettingsGrid::Build(TProfile* profile) {
             CustomSettingsGrid->setFirstColumnSpanned(index.row(), index.parent(), true);
         }
     });
+    // Captions are read whole, up to a width that leaves the values theirs.
+    CustomSettingsGrid->resizeColumnToContents(TGridModel::CaptionColumn);
+    CustomSettingsGrid->setColumnWidth(
+        TGridModel::CaptionColumn,
+        std::clamp(CustomSettingsGrid->columnWidth(TGridModel::CaptionColumn),
+                   kCaptionColumnWidth, kWidestCaptionColumn));
     setUpdatesEnabled(true);
 }
 
