@@ -351,6 +351,11 @@ bool ShootSettingsFrame(const QDir& folder) {
     frame.resize(443, 560);
     frame.ShowTask(&task);
     frame.show();
+    // A picture of the source in the preview, held still.
+    auto* view = frame.findChild<TImageView*>(QStringLiteral("PreviewImage"));
+    frame.StartOrPausePreview();
+    ok = ok && test::PumpUntil([&] { return view->PicturesShown() >= 12; }, 30000);
+    frame.StartOrPausePreview();
     test::Pump(50);
     ok = ok && Save(frame, folder);
     frame.ShowTask(nullptr);

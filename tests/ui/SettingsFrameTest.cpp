@@ -134,6 +134,7 @@ TEST_F(SettingsFrameTest, CustomFrameSizeOpensTheGridOnTheSizeRow) {
     EXPECT_EQ(sizes->currentText(), "Custom...");
     UserEdit(*frame_.Grid(), "s", "320x240");
     EXPECT_EQ(sizes->currentText(), "320x240");
+    frame_.ShowTask(nullptr);
 }
 
 TEST_F(SettingsFrameTest, QualityStepsWriteTheBitrateAndFollowTheGrid) {

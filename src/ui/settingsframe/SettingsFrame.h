@@ -1,21 +1,27 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <memory>
 
+class QAction;
 class QButtonGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QRadioButton;
+class QSlider;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 
 namespace reelcast {
 
 class TConvertTaskBase;
+class TImageView;
 class TProfile;
 class TQualityButton;
 class TClickLabel;
@@ -77,6 +83,8 @@ class TSettingsFrame : public QWidget {
     void StartOrPausePreview();
     void StopPreview();
     void UpdatePreviewControls();
+    // Whether the preview plays (not paused, not stopped).
+    bool Playing() const;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -110,6 +118,18 @@ class TSettingsFrame : public QWidget {
     void SyncAll();
 
     void SetupPreviewForTask();
+    void LoadIdlePicture();
+    // The picture of a playing preview (fitted, never enlarged) or the idle one (stretched).
+    void ShowPicture(bool playing);
+    void PreviewTimerTimer();
+    void TrackBarChange();
+    void tbVolumeChange();
+    void ApplyVolume();
+    void btnMuteClick();
+    void SetMuteLook();
+    void btnSnapshotClick();
+    void OpenSnapshotFolderClick();
+    void ChangeSnapshotFolderClick();
 
     void edtTitleChange();
     void edtTitleButtonClick();
@@ -138,6 +158,25 @@ class TSettingsFrame : public QWidget {
     QLabel* lblChannels = nullptr;
     QComboBox* cbChannels = nullptr;
     TSettingsGrid* CustomSettingsGrid = nullptr;
+
+    QWidget* PreviewImagePanel = nullptr;
+    TImageView* PreviewImage = nullptr;
+    QLabel* lblTime = nullptr;
+    QSlider* TrackBar = nullptr;
+    QToolButton* btnPlay = nullptr;
+    QToolButton* btnStop = nullptr;
+    QToolButton* btnMute = nullptr;
+    QSlider* tbVolume = nullptr;
+    QToolButton* btnSnapshot = nullptr;
+    QToolButton* btnPopSnapshotMenu = nullptr;
+    QMenu* SnapshotPopupMenu = nullptr;
+    QAction* actSaveJpeg = nullptr;
+    QAction* actSaveBmp = nullptr;
+    QImage PreviewBGImage;
+    QTimer* PreviewTimer = nullptr;
+    bool playing_ = false;     // the play button's tag
+    bool muted_ = false;       // the mute button's tag
+    bool previewRun_ = false;  // the task's controller runs a preview this frame started
 };
 
 }  // namespace reelcast

@@ -1,27 +1,365 @@
-// The preview area above the simple page.
+// The preview area above the simple page: the task's source as the output will look, played by
+// the task's controller, with its position, sound and snapshots.
+#include <QActionGroup>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
+#include "core/Desktop.h"
+#include "core/Settings.h"
+#include "engine/ConvertController.h"
+#include "engine/ConvertTask.h"
+#include "profiles/TimeUtils.h"
+#include "ui/preview/ImageView.h"
+#include "ui/preview/OutputPreviewHelper.h"
+#include "ui/resources/FixedPictures.h"
+#include "ui/resources/ResourceForm.h"
+#include "ui/settingsframe/PreviewIcons.h"
 #include "ui/settingsframe/SettingsFrame.h"
+#include "ui/settingsframe/SnapshotName.h"
 
 namespace reelcast {
 
 namespace {
+
 constexpr int kPreviewPanelHeight = 283;
+constexpr int kPreviewTimerMs = 200;
+
+QIcon PreviewIcon(TPreviewButtonImage image) {
+    const TResourceForm* resources = ResourceForm();
+    return resources ? resources->PreviewButtonImageList.Icon(static_cast<int>(image)) : QIcon();
 }
+
+QToolButton* PreviewButton(QWidget* parent, const char* name, const QString& hint) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(14, 15));
+    return button;
+}
+
+// Hundredths of a second, truncated, as the slider counts.
+int Hundredths(double seconds) {
+    const double v = seconds * 100;
+    return std::isfinite(v) && v > 0 ? static_cast<int>(std::min(v, 2147483647.0)) : 0;
+}
+
+QString TimeLine(double position, double duration) {
+    return SecondsToText(position) + QStringLiteral(" / ") + SecondsToText(duration);
+}
+
+}  // namespace
 
 QWidget* TSettingsFrame::CreatePreviewPanel() {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("PreviewPanel"));
     panel->setFixedHeight(kPreviewPanelHeight);
+
+    PreviewImagePanel = new QWidget(panel);
+    PreviewImagePanel->setObjectName(QStringLiteral("PreviewImagePanel"));
+    PreviewImagePanel->setStyleSheet(QStringLiteral("#PreviewImagePanel { background: black; }"));
+    PreviewImagePanel->setAttribute(Qt::WA_StyledBackground);
+    PreviewImage = new TImageView(PreviewImagePanel);
+    PreviewImage->setObjectName(QStringLiteral("PreviewImage"));
+    PreviewImage->SetBackground(Qt::black);
+    auto* imageLayout = new QVBoxLayout(PreviewImagePanel);
+    imageLayout->setContentsMargins(0, 0, 0, 0);
+    imageLayout->addWidget(PreviewImage);
+
+    auto* trackPanel = new QWidget(panel);
+    trackPanel->setObjectName(QStringLiteral("PreviewTrackbarPanel"));
+    lblTime = new QLabel(trackPanel);
+    lblTime->setObjectName(QStringLiteral("lblTime"));
+    lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    TrackBar = new QSlider(Qt::Horizontal, trackPanel);
+    TrackBar->setObjectName(QStringLiteral("TrackBar"));
+    TrackBar->setAccessibleName(QStringLiteral("Position"));
+    TrackBar->setRange(0, 100);
+    auto* trackLayout = new QVBoxLayout(trackPanel);
+    trackLayout->setContentsMargins(8, 2, 8, 0);
+    trackLayout->setSpacing(0);
+    trackLayout->addWidget(lblTime);
+    trackLayout->addWidget(TrackBar);
+
+    auto* buttonPanel = new QWidget(panel);
+    buttonPanel->setObjectName(QStringLiteral("PreviewButtonPanel"));
+    btnPlay = PreviewButton(buttonPanel, "btnPlay", QStringLiteral("Play"));
+    btnStop = PreviewButton(buttonPanel, "btnStop", QStringLiteral("Stop"));
+    btnStop->setIcon(PreviewIcon(TPreviewButtonImage::Stop));
+    btnMute = PreviewButton(buttonPanel, "btnMute", QStringLiteral("Mute"));
+    tbVolume = new QSlider(Qt::Horizontal, buttonPanel);
+    tbVolume->setObjectName(QStringLiteral("tbVolume"));
+    tbVolume->setToolTip(QStringLiteral("Volume"));
+    tbVolume->setAccessibleName(QStringLiteral("Volume"));
+    tbVolume->setRange(0, 100);
+    tbVolume->setValue(100);
+    tbVolume->setMaximumWidth(90);
+    btnSnapshot = PreviewButton(buttonPanel, "btnSnapshot", QStringLiteral("Snapshot"));
+    btnSnapshot->setIcon(PreviewIcon(TPreviewButtonImage::Snapshot));
+    btnPopSnapshotMenu =
+        PreviewButton(buttonPanel, "btnPopSnapshotMenu", QStringLiteral("Snapshot Options"));
+    btnPopSnapshotMenu->setArrowType(Qt::DownArrow);
+    btnPopSnapshotMenu->setPopupMode(QToolButton::InstantPopup);
+    SnapshotPopupMenu = new QMenu(btnPopSnapshotMenu);
+    SnapshotPopupMenu->setObjectName(QStringLiteral("SnapshotPopupMenu"));
+    SnapshotPopupMenu->addAction(QStringLiteral("Open Snapshot Folder"), this,
+                                 &TSettingsFrame::OpenSnapshotFolderClick);
+    SnapshotPopupMenu->addAction(QStringLiteral("Change Snapshot Folder"), this,
+                                 &TSettingsFrame::ChangeSnapshotFolderClick);
+    SnapshotPopupMenu->addSeparator();
+    auto* formats = new QActionGroup(SnapshotPopupMenu);
+    actSaveJpeg = SnapshotPopupMenu->addAction(QStringLiteral("Save as JPEG Image File(*.jpg)"));
+    actSaveBmp = SnapshotPopupMenu->addAction(QStringLiteral("Save as Bitmap File(*.bmp)"));
+    for (QAction* action : {actSaveJpeg, actSaveBmp}) {
+        action->setCheckable(true);
+        formats->addAction(action);
+    }
+    actSaveJpeg->setChecked(true);
+    btnPopSnapshotMenu->setMenu(SnapshotPopupMenu);
+    SetMuteLook();
+
+    auto* buttons = new QHBoxLayout(buttonPanel);
+    buttons->setContentsMargins(6, 0, 6, 2);
+    buttons->setSpacing(2);
+    buttons->addWidget(btnPlay);
+    buttons->addWidget(btnStop);
+    buttons->addStretch(1);
+    buttons->addWidget(btnMute);
+    buttons->addWidget(tbVolume);
+    buttons->addSpacing(8);
+    buttons->addWidget(btnSnapshot);
+    buttons->addWidget(btnPopSnapshotMenu);
+
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(0);
+    layout->addWidget(PreviewImagePanel, 1);
+    layout->addWidget(trackPanel);
+    layout->addWidget(buttonPanel);
+
+    PreviewTimer = new QTimer(this);
+    PreviewTimer->setInterval(kPreviewTimerMs);
+    connect(PreviewTimer, &QTimer::timeout, this, &TSettingsFrame::PreviewTimerTimer);
+    connect(btnPlay, &QToolButton::clicked, this, &TSettingsFrame::StartOrPausePreview);
+    connect(btnStop, &QToolButton::clicked, this, &TSettingsFrame::StopPreview);
+    connect(btnMute, &QToolButton::clicked, this, &TSettingsFrame::btnMuteClick);
+    connect(btnSnapshot, &QToolButton::clicked, this, &TSettingsFrame::btnSnapshotClick);
+    connect(TrackBar, &QSlider::valueChanged, this, &TSettingsFrame::TrackBarChange);
+    connect(tbVolume, &QSlider::valueChanged, this, &TSettingsFrame::tbVolumeChange);
+
+    LoadIdlePicture();
     return panel;
 }
 
-void TSettingsFrame::StartOrPausePreview() {}
+void TSettingsFrame::LoadIdlePicture() {
+    const TResourceForm* resources = ResourceForm();
+    if (!resources)
+        return;
+    const QImage picture =
+        ReadPictureFile(resources->SkinFolder() + QStringLiteral("Images/PreviewBG.png"));
+    if (!picture.isNull())
+        PreviewBGImage = picture;
+}
 
-void TSettingsFrame::StopPreview() {}
+void TSettingsFrame::ShowPicture(bool playing) {
+    if (playing) {
+        PreviewImage->SetPicture(QImage());
+        PreviewImage->SetScale(TImageScale::FitInside);
+    } else {
+        PreviewImage->SetScale(TImageScale::Stretch);
+        PreviewImage->SetPicture(PreviewBGImage);
+    }
+}
 
-void TSettingsFrame::UpdatePreviewControls() {}
+bool TSettingsFrame::Playing() const {
+    return playing_;
+}
 
-void TSettingsFrame::SetupPreviewForTask() {}
+void TSettingsFrame::StartOrPausePreview() {
+    if (!Task_)
+        return;
+    TConvertController* c = Task_->GetController();
+    if (playing_) {
+        c->Pause();
+        playing_ = false;
+    } else {
+        if (c->IsStopped()) {
+            auto helper = std::make_unique<TOutputPreviewHelper>(PreviewImage);
+            helper->SetCrop(Task_->Crop);
+            helper->SetZoomMode(Task_->ZoomMode);
+            std::int32_t width = 0, height = 0;
+            if (Task_->GetProfile().GetFrameSize(width, height))
+                helper->SetOutputSize(width, height);  // as the output will be framed
+            c->AddListener(std::move(helper));
+            // Pictures reach the frame through the helper; no window is handed to the decoder.
+            previewRun_ = true;
+            if (!c->StartPreview(0)) {
+                StopPreview();
+                return;
+            }
+            c->SetVolume(muted_ ? 0 : tbVolume->value());
+            ShowPicture(true);
+            PreviewTimer->start();
+        } else {
+            c->PlayPreview();
+        }
+        playing_ = true;
+    }
+    UpdatePreviewControls();
+}
+
+void TSettingsFrame::StopPreview() {
+    if (!PreviewTimer)
+        return;  // the frame is still being made
+    if (Task_) {
+        // Only a run the preview started is the preview's to end: the same controller may be
+        // converting the task.
+        if (previewRun_) {
+            TConvertController* c = Task_->GetController();
+            c->ClearListeners();
+            c->Stop();
+        }
+        {
+            const QSignalBlocker block(TrackBar);
+            TrackBar->setValue(0);
+        }
+        PreviewTimer->stop();
+        playing_ = false;
+        lblTime->setText(TimeLine(0, Task_->SourceDuration()));
+        if (previewRun_)
+            Task_->FreeController();
+        previewRun_ = false;
+    }
+    UpdatePreviewControls();
+}
+
+void TSettingsFrame::UpdatePreviewControls() {
+    if (!PreviewTimer)
+        return;
+    if (Task_) {
+        btnPlay->setEnabled(true);
+        TConvertController* c = Task_->GetController();
+        const bool previewing = c->IsPreviewing();
+        const bool paused = !previewing && c->IsPaused();
+        const bool running = previewing || paused;
+        btnStop->setEnabled(running);
+        btnSnapshot->setEnabled(running);
+        TrackBar->setEnabled(running);
+        btnPlay->setIcon(
+            PreviewIcon(previewing ? TPreviewButtonImage::Pause : TPreviewButtonImage::Play));
+        if (!running)
+            ShowPicture(false);
+        return;
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{TrackBar, btnPlay, btnStop, btnSnapshot})
+        w->setEnabled(false);
+    btnPlay->setIcon(PreviewIcon(TPreviewButtonImage::Play));
+    ShowPicture(false);
+    const QSignalBlocker block(TrackBar);
+    TrackBar->setValue(0);
+    lblTime->setText(TimeLine(0, 0));
+}
+
+void TSettingsFrame::SetupPreviewForTask() {
+    const double duration = Task_ ? Task_->SourceDuration() : 0;
+    const QSignalBlocker block(TrackBar);
+    TrackBar->setMaximum(Hundredths(duration));
+    TrackBar->setValue(0);
+    lblTime->setText(TimeLine(0, duration));
+}
+
+void TSettingsFrame::PreviewTimerTimer() {
+    if (!Task_)
+        return;
+    TConvertController* c = Task_->GetController();
+    const double position = c->GetPosition();
+    {
+        const QSignalBlocker block(TrackBar);
+        TrackBar->setValue(Hundredths(position));
+    }
+    lblTime->setText(TimeLine(position, Task_->SourceDuration()));
+    if (c->IsStopped())
+        StopPreview();  // the source ended
+    else
+        UpdatePreviewControls();
+}
+
+void TSettingsFrame::TrackBarChange() {
+    if (!Task_)
+        return;
+    TConvertController* c = Task_->GetController();
+    if (!c->IsPreviewing() && !c->IsStopped())
+        return;  // paused: the picture stays where it is
+    const bool running = PreviewTimer->isActive();
+    PreviewTimer->stop();
+    const double position = TrackBar->value() * 0.01;
+    c->SetPosition(position);
+    if (running)
+        PreviewTimer->start();
+    lblTime->setText(TimeLine(position, Task_->SourceDuration()));
+}
+
+// The controller hears about the sound only while it plays: a stopped one is made afresh, with
+// the volume of the moment, at the next start.
+void TSettingsFrame::ApplyVolume() {
+    if (!Task_)
+        return;
+    TConvertController* c = Task_->GetController();
+    if (c->IsPreviewing() || c->IsPaused())
+        c->SetVolume(muted_ ? 0 : tbVolume->value());
+}
+
+void TSettingsFrame::tbVolumeChange() {
+    ApplyVolume();
+}
+
+void TSettingsFrame::btnMuteClick() {
+    muted_ = !muted_;
+    SetMuteLook();
+    ApplyVolume();
+}
+
+void TSettingsFrame::SetMuteLook() {
+    const QString hint = muted_ ? QStringLiteral("Open Sound") : QStringLiteral("Mute");
+    btnMute->setToolTip(hint);
+    btnMute->setAccessibleName(hint);
+    btnMute->setProperty("skin", muted_ ? "Muted" : "NotMuted");
+    btnMute->setIcon(SpeakerIcon(muted_, palette().color(QPalette::WindowText)));
+    tbVolume->setEnabled(!muted_);
+}
+
+void TSettingsFrame::btnSnapshotClick() {
+    if (!Task_)
+        return;
+    const TSnapshotFormat format =
+        actSaveJpeg->isChecked() ? TSnapshotFormat::Jpeg : TSnapshotFormat::Bitmap;
+    const QString path =
+        SnapshotPath(GetSettings().SnapshotFolder, Task_->OutputFile, TrackBar->value(), format);
+    Task_->GetController()->SaveSnapshot(path);
+}
+
+void TSettingsFrame::OpenSnapshotFolderClick() {
+    GetDesktop().OpenWithShell(GetSettings().SnapshotFolder);
+}
+
+void TSettingsFrame::ChangeSnapshotFolderClick() {
+    QString folder =
+        GetDesktop().ChooseFolder(QStringLiteral("Select Directory"), GetSettings().SnapshotFolder);
+    if (folder.isEmpty())
+        return;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    GetSettings().SnapshotFolder = folder;
+    QDir().mkpath(folder);
+}
 
 }  // namespace reelcast

@@ -133,8 +133,8 @@ void TSettingsGrid::Build(TProfile* profile) {
     CustomSettingsGrid->resizeColumnToContents(TGridModel::CaptionColumn);
     CustomSettingsGrid->setColumnWidth(
         TGridModel::CaptionColumn,
-        std::clamp(CustomSettingsGrid->columnWidth(TGridModel::CaptionColumn),
-                   kCaptionColumnWidth, kWidestCaptionColumn));
+        std::clamp(CustomSettingsGrid->columnWidth(TGridModel::CaptionColumn), kCaptionColumnWidth,
+                   kWidestCaptionColumn));
     setUpdatesEnabled(true);
 }
 

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QToolButton>
+
+#include "UiTest.h"
+#include "core/Settings.h"
+#include "engine/ConvertController.h"
+#include "engine/ConvertTask.h"
+#include "support/EventLoop.h"
+#include "support/FakeDesktop.h"
+#include "support/Media.h"
+#include "support/TempDir.h"
+#include "ui/preview/ImageView.h"
+#include "ui/settingsframe/SettingsFrame.h"
+
+using namespace reelcast;
+
+namespace {
+
+// The frame showing a task of a real source, as the main window shows the focused task.
+class SettingsPreviewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(task_.VideoInfo.Read(true, BuiltInOnly));
+        task_.OutputFile = QStringLiteral("/videos/out/holiday.mp4");
+        GetSettings().SnapshotFolder = dir_.File("shots/");
+        frame_.resize(443, 560);
+        frame_.show();
+        frame_.ShowTask(&task_);
+    }
+    void TearDown() override { frame_.ShowTask(nullptr); }
+
+    template <typename T = QToolButton>
+    T* Control(const char* name) {
+        T* w = frame_.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    TImageView* View() { return Control<TImageView>("PreviewImage"); }
+    // Plays until the view has shown pictures.
+    bool PlayUntilPictures() {
+        const int before = View()->PicturesShown();
+        Control("btnPlay")->click();
+        return test::PumpUntil([&] { return View()->PicturesShown() >= before + 2; }, 30000);
+    }
+    QAction* MenuAction(const QString& text) {
+        for (QAction* action : Control<QMenu>("SnapshotPopupMenu")->actions())
+            if (action->text() == text)
+                return action;
+        ADD_FAILURE() << text.toStdString();
+        return nullptr;
+    }
+
+    test::FakeDesktop desktop_;
+    test::TempDir dir_;
+    TVideoConvertTask task_{test::Fixture("clip.mp4")};
+    TSettingsFrame frame_;
+};
+
+}  // namespace
+
+TEST_F(SettingsPreviewTest, PlaysPausesAndStops) {
+    EXPECT_EQ(Control<QLabel>("lblTime")->text(), "00:00:00 / 00:00:03");
+    EXPECT_FALSE(Control("btnStop")->isEnabled());
+    EXPECT_FALSE(Control<QSlider>("TrackBar")->isEnabled());
+    ASSERT_TRUE(PlayUntilPictures());
+    EXPECT_TRUE(frame_.Playing());
+    EXPECT_TRUE(task_.GetController()->IsPreviewing());
+    EXPECT_TRUE(Control("btnStop")->isEnabled());
+    EXPECT_TRUE(Control("btnSnapshot")->isEnabled());
+    Control("btnPlay")->click();
+    EXPECT_FALSE(frame_.Playing());
+    EXPECT_TRUE(task_.GetController()->IsPaused());
+    EXPECT_TRUE(Control("btnStop")->isEnabled());
+    // Dragging while paused does not seek.
+    const double held = task_.GetController()->GetPosition();
+    Control<QSlider>("TrackBar")->setValue(250);
+    EXPECT_EQ(task_.GetController()->GetPosition(), held);
+    Control("btnStop")->click();
+    EXPECT_FALSE(frame_.Playing());
+    EXPECT_EQ(Control<QSlider>("TrackBar")->value(), 0);
+    EXPECT_FALSE(Control("btnStop")->isEnabled());
+    EXPECT_EQ(task_.GetController()->ListenerCount(), 0);  // a fresh controller
+    EXPECT_TRUE(test::UnnamedControls(&frame_).isEmpty());
+}
+
+// Without a sound device the preview stays silent but keeps the source's pace: three seconds of
+// source take about three seconds.
+TEST_F(SettingsPreviewTest, EndOfSourceReturnsToIdle) {
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(PlayUntilPictures());
+    auto* slider = Control<QSlider>("TrackBar");
+    EXPECT_EQ(slider->maximum(), 300);
+    ASSERT_TRUE(test::PumpUntil([&] { return slider->value() > 0; }, 30000));
+    ASSERT_TRUE(test::PumpUntil([&] { return !frame_.Playing(); }, 30000));
+    EXPECT_GE(clock.elapsed(), 2500);
+    EXPECT_EQ(slider->value(), 0);
+    EXPECT_FALSE(Control("btnStop")->isEnabled());
+    EXPECT_EQ(task_.GetController()->ListenerCount(), 0);
+    EXPECT_EQ(Control<QLabel>("lblTime")->text(), "00:00:00 / 00:00:03");
+}
+
+TEST_F(SettingsPreviewTest, MuteIsImmediateAndUnmuteRestores) {
+    ASSERT_TRUE(PlayUntilPictures());
+    auto* mute = Control("btnMute");
+    auto* volume = Control<QSlider>("tbVolume");
+    volume->setValue(40);
+    mute->click();
+    EXPECT_EQ(mute->toolTip(), "Open Sound");
+    EXPECT_EQ(mute->property("skin").toString(), "Muted");
+    EXPECT_FALSE(volume->isEnabled());
+    EXPECT_TRUE(task_.GetController()->IsPreviewing());
+    mute->click();
+    EXPECT_EQ(mute->toolTip(), "Mute");
+    EXPECT_TRUE(volume->isEnabled());
+    EXPECT_EQ(volume->value(), 40);
+    Control("btnStop")->click();
+}
+
+TEST_F(SettingsPreviewTest, SnapshotIsARealPictureNamedByTheTime) {
+    ASSERT_TRUE(PlayUntilPictures());
+    Control("btnPlay")->click();  // pause
+    const int at = Control<QSlider>("TrackBar")->value();
+    Control("btnSnapshot")->click();
+    const QString jpeg = dir_.File(
+        QStringLiteral("shots/holiday_00_00_%1.jpg").arg(at / 100, 2, 10, QLatin1Char('0')));
+    ASSERT_TRUE(QFileInfo(jpeg).isFile()) << jpeg.toStdString();
+    const test::ProbeResult probe = test::Probe(jpeg);
+    ASSERT_TRUE(probe.ok);
+    ASSERT_NE(probe.First("video"), nullptr);
+    EXPECT_EQ(probe.First("video")->codec, "mjpeg");
+    EXPECT_GT(probe.First("video")->width, 0);
+
+    MenuAction("Save as Bitmap File(*.bmp)")->trigger();
+    Control("btnSnapshot")->click();
+    const QString bmp = QString(jpeg).replace(".jpg", ".bmp");
+    ASSERT_TRUE(QFileInfo(bmp).isFile());
+    EXPECT_EQ(test::Probe(bmp).First("video")->codec, "bmp");
+    Control("btnStop")->click();
+}
+
+TEST_F(SettingsPreviewTest, SnapshotFolderMenu) {
+    MenuAction("Open Snapshot Folder")->trigger();
+    EXPECT_EQ(desktop_.shellOpened, QStringList({dir_.File("shots/")}));
+    desktop_.folderAnswers.push_back(dir_.File("new/deeper"));
+    MenuAction("Change Snapshot Folder")->trigger();
+    EXPECT_EQ(GetSettings().SnapshotFolder, dir_.File("new/deeper/"));
+    EXPECT_TRUE(QFileInfo(dir_.File("new/deeper")).isDir());
+    // Cancelled: nothing changes.
+    MenuAction("Change Snapshot Folder")->trigger();
+    EXPECT_EQ(GetSettings().SnapshotFolder, dir_.File("new/deeper/"));
+}
+
+// Switching away from a task that is being converted leaves its run alone.
+TEST_F(SettingsPreviewTest, StoppingThePreviewNeverEndsAConversion) {
+    TProfile avi;
+    ASSERT_TRUE(
+        avi.LoadFromFile(QStringLiteral(REELCAST_PROGRAM_DIR "/profiles/AVI_MPEG4_MP3.xml")));
+    task_.ApplyProfile(avi);
+    task_.OutputFile = dir_.File("converted.avi");
+    TConvertController* c = task_.GetController();
+    bool finished = false;
+    c->SetEventHandlers(
+        nullptr, [&] { finished = true; }, nullptr, nullptr);
+    ASSERT_TRUE(c->Start());
+    frame_.ShowTask(nullptr);
+    ASSERT_TRUE(test::PumpUntil([&] { return finished; }, 60000));
+    EXPECT_EQ(c->ResultCode(), TConvertResult::Finished);
+    const test::ProbeResult probe = test::Probe(task_.OutputFile);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_NEAR(probe.duration, 3.0, 0.5);
+}
