@@ -1,0 +1,220 @@
+#include "ui/addfolder/AddFolderForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "core/IniFile.h"
+#include "core/Settings.h"
+#include "ui/addfolder/SearchFileThread.h"
+#include "ui/addfolder/SearchFileTypes.h"
+#include "ui/base/DialogLayout.h"
+#include "ui/base/ElidedLabel.h"
+
+namespace reelcast {
+
+namespace {
+
+const QString kSection = QStringLiteral("LastSettings");
+const QString kIncludedSubdir = QStringLiteral("IncludedSubdir");
+const QString kAddFolderCaption = QStringLiteral("&Add Folder");
+
+bool ReadIncludedSubdir() {
+    return IniFile(GetSettingsFilePath()).ReadInteger(kSection, kIncludedSubdir, 0) != 0;
+}
+
+void WriteIncludedSubdir(bool included) {
+    IniFile ini(GetSettingsFilePath());
+    ini.WriteInteger(kSection, kIncludedSubdir, included ? 1 : 0);
+    ini.Flush();  // a settings file that cannot be written only forgets the choice
+}
+
+}  // namespace
+
+TAddFolderForm::TAddFolderForm(QWidget* owner)
+    : TBaseForm(owner),
+      folders_(new QFileSystemModel(this)),
+      DirTreeView(new QTreeView),
+      chkIncludedSubdir(new QCheckBox(QStringLiteral("Include &Subdirectories"))),
+      cbFileType(new QComboBox),
+      btnAddFolder(new QPushButton(kAddFolderCaption)),
+      lblFoundFilesCount(new QLabel(QStringLiteral("0"))),
+      lblCurrentFolder(new TElidedLabel) {
+    setObjectName(QStringLiteral("AddFolderForm"));
+    setWindowTitle(QStringLiteral("Add Folder"));
+
+    auto* title = new QLabel(QStringLiteral("  Select Folder"));
+    title->setObjectName(QStringLiteral("lblSelectFolder"));
+
+    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folders_->setReadOnly(true);
+    folders_->setRootPath(QDir::rootPath());
+    DirTreeView->setObjectName(QStringLiteral("DirTreeView"));
+    DirTreeView->setAccessibleName(QStringLiteral("Folders"));
+    DirTreeView->setModel(folders_);
+    DirTreeView->setHeaderHidden(true);
+    for (int column = 1; column < folders_->columnCount(); ++column)
+        DirTreeView->hideColumn(column);
+    DirTreeView->setMinimumSize(380, 300);
+    connect(DirTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TAddFolderForm::DirTreeViewChange);
+
+    chkIncludedSubdir->setObjectName(QStringLiteral("chkIncludedSubdir"));
+    chkIncludedSubdir->setChecked(ReadIncludedSubdir());
+
+    cbFileType->setObjectName(QStringLiteral("cbFileType"));
+    for (const TSearchFileType& type : SearchFileTypes())
+        cbFileType->addItem(type.Caption);
+    cbFileType->setCurrentIndex(0);
+
+    btnAddFolder->setObjectName(QStringLiteral("btnAddFolder"));
+    btnAddFolder->setDefault(true);
+    btnAddFolder->setEnabled(false);
+    connect(btnAddFolder, &QPushButton::clicked, this, &TAddFolderForm::btnAddFolderClick);
+
+    lblFoundFilesCount->setObjectName(QStringLiteral("lblFoundFilesCount"));
+    lblCurrentFolder->setObjectName(QStringLiteral("lblCurrentFolder"));
+
+    auto* InfoPanel = new QWidget;
+    InfoPanel->setObjectName(QStringLiteral("InfoPanel"));
+    QFormLayout* info = MakeFormLayout();
+    info->setContentsMargins(0, 0, 0, 0);
+    auto* typeRow = new QHBoxLayout;
+    typeRow->setSpacing(kRowSpacing);
+    typeRow->addWidget(cbFileType, 1);
+    typeRow->addWidget(btnAddFolder);
+    auto* typeLabel = new QLabel(QStringLiteral("File Type"));
+    typeLabel->setObjectName(QStringLiteral("lblFileType"));
+    typeLabel->setBuddy(cbFileType);
+    info->addRow(typeLabel, typeRow);
+    auto* foundLabel = new QLabel(QStringLiteral("Found Files:"));
+    foundLabel->setObjectName(QStringLiteral("lblFoundFiles"));
+    info->addRow(foundLabel, lblFoundFilesCount);
+    auto* folderLabel = new QLabel(QStringLiteral("Searching Folder:"));
+    folderLabel->setObjectName(QStringLiteral("lblSearchingFolder"));
+    info->addRow(folderLabel, lblCurrentFolder);
+    InfoPanel->setLayout(info);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
+    layout->setSpacing(kRowSpacing);
+    layout->addWidget(title);
+    layout->addWidget(DirTreeView, 1);
+    layout->addWidget(chkIncludedSubdir);
+    layout->addWidget(InfoPanel);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    SelectFolder(QDir::homePath());
+}
+
+TAddFolderForm::~TAddFolderForm() {
+    closing_ = true;
+    WriteIncludedSubdir(chkIncludedSubdir->isChecked());
+    JoinSearch();
+}
+
+bool TAddFolderForm::Searching() const {
+    return thread_ && !stopped_ && !thread_->isFinished();
+}
+
+bool TAddFolderForm::SelectFolder(const QString& path) {
+    const QModelIndex index = folders_->index(path);
+    if (!index.isValid())
+        return false;
+    DirTreeView->setCurrentIndex(index);
+    DirTreeView->scrollTo(index);
+    return true;
+}
+
+QString TAddFolderForm::SelectedFolder() const {
+    const QModelIndex index = DirTreeView->currentIndex();
+    return index.isValid() ? folders_->filePath(index) : QString();
+}
+
+void TAddFolderForm::DirTreeViewChange() {
+    const QString path = SelectedFolder();
+    btnAddFolder->setEnabled(!thread_ && !path.isEmpty() && QFileInfo(path).isDir());
+}
+
+void TAddFolderForm::btnAddFolderClick() {
+    if (thread_)
+        StopSearch();
+    else
+        StartSearch();
+}
+
+void TAddFolderForm::StartSearch() {
+    const QString folder = SelectedFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return;
+    const int type = std::max(0, cbFileType->currentIndex());
+    found_.clear();
+    thread_ = std::make_unique<TSearchFileThread>(SearchFileTypes()[type].Patterns, folder, limits_,
+                                                  chkIncludedSubdir->isChecked());
+    connect(thread_.get(), &TSearchFileThread::FolderEntered, this,
+            [this](const QString& path) { lblCurrentFolder->SetFullText(path); });
+    connect(thread_.get(), &TSearchFileThread::PathFound, this, &TAddFolderForm::PathFound);
+    connect(thread_.get(), &QThread::finished, this, &TAddFolderForm::SearchEnded);
+    searchStarted_ = true;
+    btnAddFolder->setText(QStringLiteral("Stop"));
+    DirTreeView->setEnabled(false);
+    chkIncludedSubdir->setEnabled(false);
+    cbFileType->setEnabled(false);
+    thread_->start();
+}
+
+void TAddFolderForm::StopSearch() {
+    if (!thread_ || stopped_)
+        return;
+    stopped_ = true;
+    thread_->Stop();
+    btnAddFolder->setEnabled(false);
+}
+
+void TAddFolderForm::JoinSearch() {
+    if (!thread_)
+        return;
+    thread_->Stop();
+    thread_->wait();
+    // Reports the worker queued before it ended are still to come: take them now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void TAddFolderForm::SearchEnded() {
+    JoinSearch();
+    if (!closing_ && isVisible())
+        QDialog::done(QDialog::Accepted);
+}
+
+void TAddFolderForm::PathFound(const QString& path) {
+    found_.append(path);
+    lblFoundFilesCount->setNum(static_cast<int>(found_.size()));
+}
+
+void TAddFolderForm::reject() {
+    closing_ = true;
+    JoinSearch();
+    closing_ = false;
+    QDialog::reject();
+}
+
+void TAddFolderForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && Searching()) {
+        StopSearch();  // the dialog closes once the worker has ended
+        event->accept();
+        return;
+    }
+    TBaseForm::keyPressEvent(event);
+}
+
+}  // namespace reelcast
