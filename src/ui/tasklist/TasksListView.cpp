@@ -1,0 +1,103 @@
+#include "ui/tasklist/TasksListView.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QPainter>
+
+#include "core/ProductInfo.h"
+#include "core/ProgramFolder.h"
+#include "ui/tasklist/TaskListModel.h"
+
+namespace reelcast {
+
+namespace {
+
+constexpr int kCheckWidth = 38;
+constexpr int kSplitCheckWidth = 75;
+
+int Column(TTaskColumn column) {
+    return static_cast<int>(column);
+}
+
+}  // namespace
+
+TTasksListView::TTasksListView(QWidget* parent) : QTreeView(parent) {
+    setObjectName(QStringLiteral("TasksList"));
+    setAccessibleName(QStringLiteral("Tasks"));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSortingEnabled(false);
+    setUniformRowHeights(true);  // keeps long lists quick
+    setAlternatingRowColors(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideRight);
+    setAllColumnsShowFocus(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(true);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    header()->setMinimumSectionSize(24);
+}
+
+void TTasksListView::SetTaskModel(TTaskListModel* model) {
+    tasks_ = model;
+    setModel(model);
+    QHeaderView* head = header();
+    head->setSectionResizeMode(Column(TTaskColumn::Check), QHeaderView::Fixed);
+    head->setSectionResizeMode(Column(TTaskColumn::SourceFile), QHeaderView::Stretch);
+    head->setSectionResizeMode(Column(TTaskColumn::Duration), QHeaderView::Fixed);
+    head->setSectionResizeMode(Column(TTaskColumn::TargetProfile), QHeaderView::Interactive);
+    head->setSectionResizeMode(Column(TTaskColumn::DestFile), QHeaderView::Stretch);
+    head->setSectionResizeMode(Column(TTaskColumn::EstimateSize), QHeaderView::Fixed);
+    head->resizeSection(Column(TTaskColumn::Duration), 70);
+    head->resizeSection(Column(TTaskColumn::TargetProfile), 150);
+    head->resizeSection(Column(TTaskColumn::EstimateSize), 90);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TTasksListView::UpdateLook);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &TTasksListView::UpdateLook);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &TTasksListView::UpdateLook);
+    connect(model, &QAbstractItemModel::modelReset, this, &TTasksListView::UpdateLook);
+    UpdateLook();
+}
+
+void TTasksListView::SetBackground(const QImage& picture) {
+    background_ = picture;
+    viewport()->update();
+}
+
+void TTasksListView::UpdateLook() {
+    if (!tasks_)
+        return;
+    const bool empty = tasks_->rowCount() == 0;
+    header()->setVisible(!empty);
+    const bool split = tasks_->AnySplit();
+    header()->resizeSection(Column(TTaskColumn::Check), split ? kSplitCheckWidth : kCheckWidth);
+    setRootIsDecorated(split);
+    if (split)
+        expandAll();
+    viewport()->update();
+}
+
+void TTasksListView::paintEvent(QPaintEvent* event) {
+    if (tasks_ && tasks_->rowCount() == 0) {
+        QPainter painter(viewport());
+        painter.fillRect(viewport()->rect(), Qt::black);
+        if (!background_.isNull()) {
+            QRect place(QPoint(0, 0), background_.deviceIndependentSize().toSize());
+            place.moveCenter(viewport()->rect().center());
+            painter.drawImage(place, background_);
+        }
+        return;
+    }
+    QTreeView::paintEvent(event);
+}
+
+QImage LoadTaskBackground() {
+    const QString path =
+        GetProgramFolder() + ProductInfo().SkinPath + QStringLiteral("Images/MainBackground.jpg");
+    QImage picture;
+    if (QFileInfo(path).isFile() && !picture.load(path))
+        return {};
+    return picture;
+}
+
+}  // namespace reelcast
