@@ -1,11 +1,15 @@
 #include "ui/tasklist/TasksListView.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QPainter>
 
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
+#include "ui/tasklist/NewTasks.h"
 #include "ui/tasklist/TaskListModel.h"
 
 namespace reelcast {
@@ -37,6 +41,9 @@ TTasksListView::TTasksListView(QWidget* parent) : QTreeView(parent) {
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
     header()->setMinimumSectionSize(24);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
 }
 
 void TTasksListView::SetTaskModel(TTaskListModel* model) {
@@ -89,6 +96,30 @@ void TTasksListView::paintEvent(QPaintEvent* event) {
         return;
     }
     QTreeView::paintEvent(event);
+}
+
+void TTasksListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData() && !DroppedFiles(*event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TTasksListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData() && !DroppedFiles(*event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TTasksListView::dropEvent(QDropEvent* event) {
+    const QStringList files = event->mimeData() ? DroppedFiles(*event->mimeData()) : QStringList();
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit FilesDropped(files);
 }
 
 QImage LoadTaskBackground() {

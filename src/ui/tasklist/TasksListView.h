@@ -9,7 +9,8 @@ class TTaskListModel;
 
 // The task list as the user sees it: several rows may be selected, nothing sorts or moves its
 // columns, and an empty list shows the background picture instead of column headings. The
-// check column widens and the tree lines show only while some task is split.
+// check column widens and the tree lines show only while some task is split. Files dropped on
+// it are offered to the owner.
 class TTasksListView : public QTreeView {
     Q_OBJECT
   public:
@@ -22,8 +23,16 @@ class TTasksListView : public QTreeView {
     // Column widths, tree lines and expanded split rows, after the rows changed.
     void UpdateLook();
 
+  signals:
+    // Local files dropped from a file manager, in order.
+    void FilesDropped(const QStringList& paths);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    // Only lists of local files are taken; anything else is refused quietly.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     TTaskListModel* tasks_ = nullptr;
