@@ -3,6 +3,7 @@
 // with OUTPUT_FOLDER/<ClassName>.json listing where each control is and what it is called.
 // --dark renders them as on a desktop with a dark theme. scripts/screenshots runs it.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QStyleFactory>
 #include <QTableView>
 #include <QToolButton>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -32,8 +34,10 @@
 #include "support/Media.h"
 #include "support/Profiles.h"
 #include "support/TempDir.h"
+#include "ui/addfolder/AddFolderForm.h"
 #include "ui/analysis/AnalysisVideoInfoForm.h"
 #include "ui/analysis/SelectStreamForm.h"
+#include "ui/base/BaseForm.h"
 #include "ui/base/ControlNames.h"
 #include "ui/dialogs/AboutForm.h"
 #include "ui/dialogs/DecodingModeSettingsForm.h"
@@ -48,6 +52,8 @@
 #include "ui/resources/ResourceForm.h"
 #include "ui/settingsframe/SettingsFrame.h"
 #include "ui/settingsframe/SettingsGrid.h"
+#include "ui/tasklist/TaskListModel.h"
+#include "ui/tasklist/TasksListView.h"
 #include "ui/transfer/PSPVideoTransferForm.h"
 #include "ui/transfer/VideoThumbnail.h"
 #include "ui/update/UpdateWizardForm.h"
@@ -367,6 +373,112 @@ bool ShootSettingsFrame(const QDir& folder) {
     return ok;
 }
 
+// Lets the first files through, then holds the search until released, so that the picture
+// catches the dialog at work.
+class HoldAfter : public SearchLimit {
+  public:
+    explicit HoldAfter(int files) : left_(files) {}
+    bool Accept(const QString&) const override {
+        std::unique_lock lock(mutex_);
+        if (left_ > 0) {
+            --left_;
+            return true;
+        }
+        changed_.wait_for(lock, std::chrono::seconds(30), [this] { return released_; });
+        return true;
+    }
+    void Release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    mutable int left_;
+    bool released_ = false;
+};
+
+bool ShootAddFolder(const QDir& folder) {
+    test::TempDir dir;
+    for (const char* name : {"Holidays/Beach.mp4", "Holidays/Harbour.MOV", "Holidays/Market.avi",
+                             "Family/Birthday 2023/Cake.mkv", "Family/Birthday 2023/Song.mkv",
+                             "Family/Garden.flv", "Concerts/Encore.vob", "Concerts/Notes.txt"})
+        dir.Write(QString::fromLatin1(name), "x");
+    TAddFolderForm form;
+    auto* hold = new HoldAfter(5);
+    form.Limits().emplace_back(hold);
+    form.findChild<QCheckBox*>("chkIncludedSubdir")->setChecked(true);
+    form.show();
+    bool ok = form.SelectFolder(dir.Path());
+    form.findChild<QPushButton*>("btnAddFolder")->click();
+    auto* count = form.findChild<QLabel*>("lblFoundFilesCount");
+    ok &= test::PumpUntil([&] { return count->text() == "5"; }, 30000);
+    test::Pump(50);
+    const bool saved = ok && Save(form, folder);
+    hold->Release();
+    test::PumpUntil([&] { return !form.isVisible(); }, 30000);
+    return saved;
+}
+
+std::unique_ptr<TVideoConvertTask> ReadTask(const QString& path, const QString& shownAs,
+                                            const TProfile& profile) {
+    auto task = std::make_unique<TVideoConvertTask>(path);
+    task->VideoInfo.ReadBuiltIn();
+    task->VideoInfo.duration *= 200;  // a fixture is short; the list shows a feature's length
+    task->SourceFile = QDir::homePath() + "/Videos/" + shownAs;
+    task->ApplyProfile(profile);
+    task->OutputFile = QDir::homePath() + "/Videos/Reelcast/" +
+                       QFileInfo(shownAs).completeBaseName() + "." + profile.Ext;
+    return task;
+}
+
+// A plain task, one split in three, one split by size and a merge of two.
+bool ShootTaskList(const QDir& folder) {
+    TProfile profile;
+    if (!profile.LoadFromFile(GetProgramFolder() + "profiles/MP4_MPEG4_AAC.xml"))
+        return false;
+    TTaskManager manager;
+    TTaskListModel model(manager);
+    std::vector<std::unique_ptr<TConvertTaskBase>> tasks;
+    const QString clip = test::Fixture("clip.mp4");
+    tasks.push_back(ReadTask(clip, "Summer Trip.mp4", profile));
+    auto split = ReadTask(clip, "Concert - Encore.mkv", profile);
+    split->SplitInfo.SplitByTime(split->VideoInfo.duration, 240);
+    tasks.push_back(std::move(split));
+    auto bySize = ReadTask(clip, "Birthday Party.avi", profile);
+    bySize->SplitInfo.SplitMode = TSplitMode::BySize;
+    bySize->SplitInfo.SplitSizeMB = 100;
+    tasks.push_back(std::move(bySize));
+    std::vector<std::unique_ptr<TVideoConvertTask>> items;
+    items.push_back(ReadTask(clip, "Harbour 1.mov", profile));
+    items.push_back(ReadTask(clip, "Harbour 2.mov", profile));
+    auto merge = std::make_unique<TVideoMergeTask>(profile, std::move(items));
+    merge->OutputFile = QDir::homePath() + "/Videos/Reelcast/Harbour 1(MergedVideo).mp4";
+    tasks.push_back(std::move(merge));
+    model.AddTasks(std::move(tasks));
+    manager.Task(2)->Checked = false;
+
+    TTasksListView view;
+    ApplySkin(&view, SkinOf(TSkinKind::Main));
+    view.SetTaskModel(&model);
+    view.resize(760, 330);
+    view.setCurrentIndex(model.index(0, 0));
+    view.show();
+    test::Pump(50);
+    const bool saved = Save(view, folder);
+
+    TTaskManager none;
+    TTaskListModel empty(none);
+    view.SetTaskModel(&empty);
+    view.SetBackground(LoadTaskBackground());
+    view.setObjectName("TasksListEmpty");
+    test::Pump(50);
+    view.grab().save(folder.filePath("TTasksListView-empty.png"));
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -453,5 +565,7 @@ int main(int argc, char** argv) {
         ok &= Shoot(shutdown, folder);
     }
     ok &= ShootSettingsFrame(folder);
+    ok &= ShootAddFolder(folder);
+    ok &= ShootTaskList(folder);
     return ok ? 0 : 1;
 }

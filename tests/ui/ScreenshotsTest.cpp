@@ -41,7 +41,8 @@ TEST(ScreenshotsTest, EveryWindowIsRenderedWithItsControls) {
          {"TAboutForm", "TMetaDataForm", "TDecodingModeSettingsForm", "TLoadFailedListForm",
           "TSelectStreamForm", "TAnalysisVideoInfoForm", "TUpdateWizardForm",
           "TPSPVideoTransferForm", "TFormatFrame", "TCatalogMenuForm", "TProcessingForm",
-          "TShutDownForm", "TSettingsFrame", "TSettingsFrame_Custom"}) {
+          "TShutDownForm", "TSettingsFrame", "TSettingsFrame_Custom", "TAddFolderForm",
+          "TTasksListView"}) {
         SCOPED_TRACE(window);
         const QImage picture(folder + window + ".png");
         ASSERT_FALSE(picture.isNull());

@@ -68,6 +68,10 @@ TAddFolderForm::TAddFolderForm(QWidget* owner)
     DirTreeView->setMinimumSize(380, 300);
     connect(DirTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TAddFolderForm::DirTreeViewChange);
+    // Folders are listed in the background: keep the chosen one in view as they arrive.
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, [this] {
+        DirTreeView->scrollTo(DirTreeView->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
 
     chkIncludedSubdir->setObjectName(QStringLiteral("chkIncludedSubdir"));
     chkIncludedSubdir->setChecked(ReadIncludedSubdir());
@@ -131,8 +135,10 @@ bool TAddFolderForm::SelectFolder(const QString& path) {
     const QModelIndex index = folders_->index(path);
     if (!index.isValid())
         return false;
+    for (QModelIndex above = index.parent(); above.isValid(); above = above.parent())
+        DirTreeView->expand(above);
     DirTreeView->setCurrentIndex(index);
-    DirTreeView->scrollTo(index);
+    DirTreeView->scrollTo(index, QAbstractItemView::PositionAtCenter);
     return true;
 }
 

@@ -219,7 +219,8 @@ QVariant TTaskListModel::data(const QModelIndex& index, int role) const {
                 column == TTaskColumn::EstimateSize)
                 return QVariant::fromValue(Qt::AlignCenter);
             return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-        case Qt::ToolTipRole:
+        case Qt::ToolTipRole: {
+            // Whole paths and whole texts, where the cells cut them short.
             if (column == TTaskColumn::SourceFile) {
                 const TRowKind kind = KindOf(index);
                 if (kind == TRowKind::Task || kind == TRowKind::MergedItem)
@@ -227,7 +228,9 @@ QVariant TTaskListModel::data(const QModelIndex& index, int role) const {
             }
             if (column == TTaskColumn::DestFile && index.internalPointer() == nullptr)
                 return OwningTaskOf(index)->OutputFile;
-            return {};
+            const QString text = TextsOf(index).Column(column);
+            return text.isEmpty() ? QVariant() : QVariant(text);
+        }
         default:
             return {};
     }

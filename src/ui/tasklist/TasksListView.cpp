@@ -58,7 +58,7 @@ void TTasksListView::SetTaskModel(TTaskListModel* model) {
     head->setSectionResizeMode(Column(TTaskColumn::EstimateSize), QHeaderView::Fixed);
     head->resizeSection(Column(TTaskColumn::Duration), 70);
     head->resizeSection(Column(TTaskColumn::TargetProfile), 150);
-    head->resizeSection(Column(TTaskColumn::EstimateSize), 90);
+    head->resizeSection(Column(TTaskColumn::EstimateSize), 100);
     connect(model, &QAbstractItemModel::rowsInserted, this, &TTasksListView::UpdateLook);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TTasksListView::UpdateLook);
     connect(model, &QAbstractItemModel::rowsMoved, this, &TTasksListView::UpdateLook);
