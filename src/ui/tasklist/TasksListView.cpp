@@ -38,6 +38,8 @@ TTasksListView::TTasksListView(QWidget* parent) : QTreeView(parent) {
     setAllColumnsShowFocus(true);
     setRootIsDecorated(false);
     setItemsExpandable(true);
+    header()->setObjectName(QStringLiteral("TasksListColumns"));
+    header()->setAccessibleName(QStringLiteral("Task list columns"));
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
     header()->setMinimumSectionSize(24);
