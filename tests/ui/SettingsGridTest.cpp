@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QSpinBox>
 #include <QTreeView>
 
 #include "SettingsFrameSupport.h"
@@ -165,6 +166,19 @@ TEST_F(SettingsGridTest, NumbersThatAreNotNumbersReadAsZero) {
     EXPECT_EQ(grid_.Row("r")->Text(), "0");
     grid_.Commit();
     EXPECT_EQ(p.FindItem("b")->Value, "0");
+}
+
+TEST_F(SettingsGridTest, NumbersBeyondAnEditorsRangeOpenAtItsEnd) {
+    TProfile p = test::MakeProfile("mp4", "mp4", 0, {});
+    AddItem(p, "b", TProfileItemType::Int, true, false, false, "1e300");
+    AddItem(p, "ab", TProfileItemType::Int, true, false, false, "-1e300");
+    grid_.Build(&p);
+    auto* high = qobject_cast<QSpinBox*>(test::OpenEditor(grid_, "b"));
+    ASSERT_NE(high, nullptr);
+    EXPECT_EQ(high->value(), high->maximum());
+    auto* low = qobject_cast<QSpinBox*>(test::OpenEditor(grid_, "ab"));
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->value(), low->minimum());
 }
 
 TEST_F(SettingsGridTest, FocusedRowShowsItsDescription) {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <algorithm>
 #include <climits>
 
 #include "ui/settingsframe/GridModel.h"
@@ -128,7 +129,10 @@ void TGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) con
         const QSignalBlocker blockLine(combo->lineEdit());
         FillCombo(combo, *row);
     } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-        spin->setValue(static_cast<int>(row->Value.toDouble()));
+        // A profile's number may be far outside what an int holds: clamp before converting.
+        const double value =
+            std::clamp(row->Value.toDouble(), double(spin->minimum()), double(spin->maximum()));
+        spin->setValue(static_cast<int>(value));
     } else if (auto* decimal = qobject_cast<QDoubleSpinBox*>(editor)) {
         decimal->setValue(row->Value.toDouble());
     } else if (auto* yesNo = qobject_cast<TYesNoEditor*>(editor)) {
