@@ -27,6 +27,12 @@ bool KeepsShape(TZoomMode mode) {
     return mode != TZoomMode::Full && mode != TZoomMode::Aspect4x3 && mode != TZoomMode::Aspect16x9;
 }
 
+// A pixel aspect from a file may be anything; beyond 16:1 either way it is damage, not a shape,
+// and it would take the sizes below out of range.
+bool Plausible(TRatio aspect) {
+    return aspect.Known() && aspect.Value() >= 1.0 / 16 && aspect.Value() <= 16;
+}
+
 }  // namespace
 
 int32_t CroppedSize(int32_t size, int32_t before, int32_t after) {
@@ -36,6 +42,10 @@ int32_t CroppedSize(int32_t size, int32_t before, int32_t after) {
 }
 
 void TFrameGeometry::ComputeGeometry() {
+    if (!Plausible(SourceAspect))
+        SourceAspect = TRatio{};
+    if (!Plausible(OutputAspect))
+        OutputAspect = TRatio{};
     const int32_t cw = CroppedSize(SourceWidth, Crop.Left, Crop.Right);
     const int32_t ch = CroppedSize(SourceHeight, Crop.Top, Crop.Bottom);
     // How many output pixels wide one source pixel shows: 1 for square pixels on both sides.
@@ -44,8 +54,8 @@ void TFrameGeometry::ComputeGeometry() {
     if (OutputWidth == 0) {
         // Where the zoom keeps aspect, "as large as the cropped source" is as it is seen.
         OutputWidth = KeepsShape(ZoomMode) && relative != 1.0
-                          ? static_cast<int32_t>(std::lround(
-                                std::min(cw * relative, double(std::numeric_limits<int32_t>::max()))))
+                          ? static_cast<int32_t>(std::lround(std::min(
+                                cw * relative, double(std::numeric_limits<int32_t>::max()))))
                           : cw;
     }
     if (OutputHeight == 0)
@@ -105,10 +115,11 @@ void TFrameGeometry::ComputeGeometry() {
             } else {
                 // An exact multiple gives the exact value: 480 / (3/4) is 640.
                 const int64_t height = OutputHeight;
-                const auto w = outAspect != 1.0 ? static_cast<int32_t>(oh / (k * outAspect))
-                               : static_cast<int32_t>(ZoomMode == TZoomMode::Aspect4x3
-                                                          ? height * 4 / 3
-                                                          : height * 16 / 9);
+                const auto w =
+                    outAspect != 1.0
+                        ? static_cast<int32_t>(oh / (k * outAspect))
+                        : static_cast<int32_t>(ZoomMode == TZoomMode::Aspect4x3 ? height * 4 / 3
+                                                                                : height * 16 / 9);
                 Pads.Left = ((OutputWidth - w) / 2) / 2 * 2;
                 Pads.Right = OutputWidth - w - Pads.Left;
             }

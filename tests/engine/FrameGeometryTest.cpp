@@ -373,3 +373,31 @@ TEST(FrameGeometryTest, CropsThatLeaveNoPictureGiveNoGeometry) {
     }
     EXPECT_EQ(CroppedSize(320, 100, 20), 200);
 }
+
+TEST(FrameGeometryTest, ImplausiblePixelAspectsCountAsSquare) {
+    // A damaged file can claim any sample aspect; the picture then keeps the shape of its pixels.
+    const TRatio aspects[] = {{1, INT32_MAX}, {INT32_MAX, 1}, {1, 17}, {65535, 1}};
+    for (const TRatio aspect : aspects) {
+        for (int mode = 0; mode < kZoomModeCount; ++mode) {
+            for (const int size : {0, 320}) {
+                const auto compute = [&](TRatio sourceAspect, TRatio outputAspect) {
+                    TFrameGeometry g;
+                    g.SetSourceSize(320, 240);
+                    g.SetOutputSize(size, size * 3 / 4);
+                    g.SetMode(static_cast<TZoomMode>(mode));
+                    g.SetSourceAspect(sourceAspect);
+                    g.SetOutputAspect(outputAspect);
+                    g.ComputeGeometry();
+                    return g;
+                };
+                const TFrameGeometry square = compute({}, {});
+                for (const TFrameGeometry& g : {compute(aspect, {}), compute({}, aspect)}) {
+                    EXPECT_EQ(g.OutputWidth, square.OutputWidth) << aspect.Num << ":" << aspect.Den;
+                    EXPECT_EQ(g.OutputHeight, square.OutputHeight);
+                    EXPECT_EQ(g.Pads, square.Pads);
+                    EXPECT_EQ(g.SourceMargins, square.SourceMargins);
+                }
+            }
+        }
+    }
+}
