@@ -54,25 +54,6 @@ double StartTime(const QString& path) {
     return p.readAllStandardOutput().trimmed().toDouble();
 }
 
-// Whether the packet times of a stream never go backwards.
-bool Monotonic(const QString& path, const char* stream) {
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
-                        "packet=dts_time", "-of", "csv=p=0", path});
-    p.waitForFinished(30000);
-    double last = -1e9;
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-        bool ok = false;
-        const double t = line.trimmed().toDouble(&ok);
-        if (!ok)
-            continue;
-        if (t < last - 1e-6)
-            return false;
-        last = t;
-    }
-    return true;
-}
-
 }  // namespace
 
 class WholeFileTest : public ::testing::TestWithParam<TDecoderMode> {};
@@ -251,8 +232,8 @@ TEST(MergeControllerTest, CheckedItemsFollowEachOther) {
     ASSERT_TRUE(probe.ok);
     EXPECT_NEAR(probe.duration, 8.0, 0.2);
     EXPECT_EQ(probe.First("video")->width, 320);
-    EXPECT_TRUE(Monotonic(path, "v:0"));
-    EXPECT_TRUE(Monotonic(path, "a:0"));
+    EXPECT_TRUE(PacketTimesMonotonic(path, "v:0"));
+    EXPECT_TRUE(PacketTimesMonotonic(path, "a:0"));
     EXPECT_NEAR(CountVideoFrames(path), 200, 3);
     EXPECT_NEAR(CountAudioSamples(path) / static_cast<double>(probe.First("audio")->sampleRate),
                 8.0, 0.2);

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <functional>
 
 #include "core/OutputFile.h"
@@ -112,24 +111,6 @@ struct FaultRun {
 // Files in a folder, hidden ones too.
 QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-}
-
-bool Monotonic(const QString& path, const char* stream) {
-    QProcess p;
-    p.start("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
-                        "packet=dts_time", "-of", "csv=p=0", path});
-    p.waitForFinished(60000);
-    double last = -1e9;
-    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-        bool ok = false;
-        const double t = line.trimmed().toDouble(&ok);
-        if (!ok)
-            continue;
-        if (t < last - 1e-6)
-            return false;
-        last = t;
-    }
-    return true;
 }
 
 }  // namespace
@@ -435,8 +416,8 @@ TEST_P(JoinedStreamTest, KeepsEveryPictureInOrder) {
     EXPECT_GE(out, in - 1);
     EXPECT_LE(out, in * 11 / 10);
     EXPECT_GE(Probe(output).duration, in / 25.0 - 0.2);
-    EXPECT_TRUE(Monotonic(output, "v:0"));
-    EXPECT_TRUE(Monotonic(output, "a:0"));
+    EXPECT_TRUE(PacketTimesMonotonic(output, "v:0"));
+    EXPECT_TRUE(PacketTimesMonotonic(output, "a:0"));
 }
 
 namespace {

@@ -508,6 +508,27 @@ int CountKeyFrames(const QString& path) {
     return n;
 }
 
+bool PacketTimesMonotonic(const QString& path, const char* stream) {
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
+                        "packet=dts_time", "-of", "csv=p=0", path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return false;
+    double last = -1e9;
+    int packets = 0;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        bool ok = false;
+        const double t = line.trimmed().toDouble(&ok);
+        if (!ok)
+            continue;
+        if (t < last - 1e-6)
+            return false;
+        last = t;
+        ++packets;
+    }
+    return packets > 0;
+}
+
 long long CountAudioSamples(const QString& path, int audioIndex) {
     QByteArray pcm;
     if (!RunFfmpeg(

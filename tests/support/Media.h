@@ -54,6 +54,9 @@ ProbeResult Probe(const QString& path);
 int CountVideoFrames(const QString& path, double from = -1, double to = -1);
 // Key frames among the packets of the first video stream.
 int CountKeyFrames(const QString& path);
+// Whether the packet times of a stream (an ffprobe selector such as "v:0") never go backwards;
+// false when ffprobe finds no packet of it.
+bool PacketTimesMonotonic(const QString& path, const char* stream);
 // Samples per channel of an audio stream, decoded by ffmpeg.
 long long CountAudioSamples(const QString& path, int audioIndex = 0);
 // The structural similarity (0 to 1) that ffmpeg finds between the picture of a at time ta and
