@@ -4,6 +4,7 @@
 // --dark renders them as on a desktop with a dark theme. scripts/screenshots runs it.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +14,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyleFactory>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <condition_variable>
@@ -43,6 +46,8 @@
 #include "ui/dialogs/DecodingModeSettingsForm.h"
 #include "ui/dialogs/LoadFailedListForm.h"
 #include "ui/dialogs/MetaDataForm.h"
+#include "ui/edit/AdvanceForm.h"
+#include "ui/edit/SplitItemFrame.h"
 #include "ui/formatbar/CatalogMenuForm.h"
 #include "ui/formatbar/FormatFrame.h"
 #include "ui/preview/ImageView.h"
@@ -373,6 +378,40 @@ bool ShootSettingsFrame(const QDir& folder) {
     return ok;
 }
 
+// The edit window with both previews held on a picture of the source and the cropping
+// rectangle inside it, and its Split page cutting ten seconds into three segments.
+bool ShootAdvanceForm(const QDir& folder) {
+    TVideoConvertTask task(test::Fixture("long.avi"));
+    TProfile mp4;
+    bool ok = mp4.LoadFromFile(GetProgramFolder() + QStringLiteral("profiles/MP4_H264_AAC.xml"));
+    task.ApplyProfile(mp4);
+    ok = ok && task.VideoInfo.Read(true, BuiltInOnly);
+    task.Crop = {40, 24, 40, 24};
+    task.SplitInfo.SplitTime = 4;
+    TAdvanceForm form;
+    form.Load(&task);
+    form.show();
+    auto* original = form.findChild<TImageView*>(QStringLiteral("OriginalImage"));
+    auto* output = form.findChild<TImageView*>(QStringLiteral("OutputImage"));
+    ok = ok && test::PumpUntil(
+                   [&] { return original->PicturesShown() >= 12 && output->PicturesShown() >= 12; },
+                   30000);
+    form.btnPlayPauseClick();  // held still
+    form.PreviewTimerTimer();
+    test::Pump(50);
+    ok = ok && Save(form, folder);
+    auto* pages = form.findChild<QTabWidget*>(QStringLiteral("SettingsPageControl"));
+    pages->setCurrentIndex(1);
+    form.findChild<QComboBox*>(QStringLiteral("cbSplitMode"))->setCurrentIndex(1);
+    ok = ok && form.Frames().size() == 3;
+    if (ok)
+        form.Frames()[1]->Select(true);
+    test::Pump(50);
+    ok = ok && Save(form, folder, QStringLiteral("TAdvanceForm-Split"));
+    form.reject();
+    return ok;
+}
+
 // Lets the first files through, then holds the search until released, so that the picture
 // catches the dialog at work.
 class HoldAfter : public SearchLimit {
@@ -565,6 +604,7 @@ int main(int argc, char** argv) {
         ok &= Shoot(shutdown, folder);
     }
     ok &= ShootSettingsFrame(folder);
+    ok &= ShootAdvanceForm(folder);
     ok &= ShootAddFolder(folder);
     ok &= ShootTaskList(folder);
     return ok ? 0 : 1;

@@ -42,7 +42,7 @@ TEST(ScreenshotsTest, EveryWindowIsRenderedWithItsControls) {
           "TSelectStreamForm", "TAnalysisVideoInfoForm", "TUpdateWizardForm",
           "TPSPVideoTransferForm", "TFormatFrame", "TCatalogMenuForm", "TProcessingForm",
           "TShutDownForm", "TSettingsFrame", "TSettingsFrame_Custom", "TAddFolderForm",
-          "TTasksListView"}) {
+          "TTasksListView", "TAdvanceForm", "TAdvanceForm-Split"}) {
         SCOPED_TRACE(window);
         const QImage picture(folder + window + ".png");
         ASSERT_FALSE(picture.isNull());

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +17,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "engine/ConvertTask.h"
 #include "ui/base/DialogLayout.h"
@@ -76,7 +77,7 @@ TAdvanceForm::TAdvanceForm(QWidget* parent) : TBaseForm(parent) {
     setObjectName(QStringLiteral("AdvanceForm"));
     setWindowTitle(QStringLiteral("Advance Video Edit"));
     setMinimumSize(800, 640);
-    resize(800, 640);
+    resize(880, 720);
 
     PreviewTimer = new QTimer(this);
     PreviewTimer->setInterval(kPreviewTimerMs);
@@ -388,8 +389,12 @@ void TAdvanceForm::LayoutPreviews() {
     const TPreviewPlaces places =
         PlacePreviews(PreviewPanel->width(), PreviewPanel->height(), showOriginal, showOutput);
     PreviewPanel->setUpdatesEnabled(false);
-    auto place = [](const QRect& r, QLabel* title, QWidget* preview, QWidget* tools) {
-        title->setGeometry(r.left(), r.top() - kPreviewTitleHeight, r.width(), kPreviewTitleHeight);
+    // A title wider than its preview spreads over the gap beside it rather than being cut.
+    const int column = PreviewPanel->width() / ((showOriginal && showOutput) ? 2 : 1);
+    auto place = [column](const QRect& r, QLabel* title, QWidget* preview, QWidget* tools) {
+        const int width = std::max(r.width(), std::min(title->sizeHint().width(), column));
+        title->setGeometry(r.center().x() - width / 2, r.top() - kPreviewTitleHeight, width,
+                           kPreviewTitleHeight);
         preview->setGeometry(r);
         tools->setGeometry(r.left(), r.bottom(), r.width(), kToolPanelHeight);
     };
