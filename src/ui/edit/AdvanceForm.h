@@ -32,8 +32,8 @@ class TSplitItemFrame;
 class TAdvanceForm : public TBaseForm {
     Q_OBJECT
   public:
-    // Segment rows beyond this would make the list unusable; split times are held above what
-    // gives more.
+    // Segment rows that splitting by time or by clip number may make; more would make the list
+    // unusable, so the split time is held above what gives more.
     static constexpr int kMostSegments = 500;
 
     explicit TAdvanceForm(QWidget* parent = nullptr);

@@ -104,9 +104,9 @@ void TAdvanceForm::Load(TConvertTaskBase* task) {
         edtSplitTime->setValue(static_cast<int>(std::clamp(t, 1.0, 1e9)));
     }
     if (split.SplitMode != TSplitMode::BySize) {
-        const size_t count = std::min<size_t>(split.Segments.size(), kMostSegments);
-        for (size_t i = 0; i < count; ++i)
-            AddFrame(split.Segments[i]->StartTime, split.Segments[i]->EndTime);
+        // Every saved segment gets its row, however many: OK writes back what the rows hold.
+        for (const auto& segment : split.Segments)
+            AddFrame(segment->StartTime, segment->EndTime);
     }
     UpdateOutputTitle();
     UpdateSummary();
