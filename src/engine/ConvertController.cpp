@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/Desktop.h"
+#include "core/FreedMemory.h"
 #include "core/ShellHelpers.h"
 #include "engine/ConvertTask.h"
 #include "engine/TaskLimits.h"
@@ -95,6 +96,8 @@ TConvertController::~TConvertController() {
     Listeners.clear();
     FreePreviewPicture();
     FreeEncoder();
+    // A batch stays as small as its largest task.
+    ReturnFreedMemory();
 }
 
 void TConvertController::StartSoon(QTimer& timer) {

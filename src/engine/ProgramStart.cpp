@@ -1,6 +1,7 @@
 #include "engine/ProgramStart.h"
 
 #include "backends/DecoderModeMap.h"
+#include "core/FreedMemory.h"
 #include "core/OutputFile.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
@@ -10,6 +11,7 @@
 namespace reelcast {
 
 TProgramDataResult LoadProgramData(TLibraryLogs logs) {
+    KeepLargeBlocksMapped();  // before any library starts a thread
     RouteLibraryLogs(logs);
     TProductInfo& info = ProductInfo();
     if (!info.LoadProductInfo(ProductInfoFilePath(), true))
