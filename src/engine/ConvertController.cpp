@@ -88,9 +88,17 @@ TConvertController::TConvertController(TConvertTaskBase* task) : Task(task) {
     }
     connect(&SegmentTimer, &QTimer::timeout, this, [this] { OnSegmentTimer(); });
     connect(&PreviewTimer, &QTimer::timeout, this, [this] { ShowPreviewPicture(); });
+    Queue = std::make_unique<TEncodeQueue>(
+        [this](double start, double end, Picture* picture) {
+            return EncodePicture(start, end, picture);
+        },
+        [this](double start, double end, uint8_t* data, int length) {
+            return EncodeSound(start, end, data, length);
+        });
 }
 
 TConvertController::~TConvertController() {
+    Queue.reset();  // before the encoder it feeds
     PreviewTimer.stop();
     SegmentTimer.stop();
     Listeners.clear();
@@ -115,6 +123,7 @@ bool TConvertController::Start() {
         std::lock_guard lock(FailureLock);
         Failure = {};
     }
+    Queue->Reopen();
     // What killed runs left in the output folder goes before anything new is written there.
     if (!Task->OutputFile.isEmpty())
         RemoveStaleTemporaries(QFileInfo(Task->OutputFile).path());
@@ -190,8 +199,29 @@ void TConvertController::CloseEncoder() {
 
 // ---- whole file ----
 
-void TConvertController::InstallWholeFileHandlers(DecoderBase& decoder) {
+void TConvertController::SetQueuedCallbacks(DecoderBase& decoder,
+                                            DecoderBase::MediaInfoCallback info,
+                                            DecoderBase::FinishedCallback end) {
     decoder.SetCallbacks(
+        [this, info = std::move(info)](const DecodedStreamInfo* stream) {
+            Queue->Drain();  // what an earlier piece left is in its output
+            return info(stream);
+        },
+        [this](double start, double end, Picture* picture) {
+            return Queue->PutPicture(start, end, picture);
+        },
+        [this](double start, double end, uint8_t* data, int length) {
+            return Queue->PutSound(start, end, data, length);
+        },
+        [this, end = std::move(end)] {
+            Queue->Drain();
+            end();
+        });
+}
+
+void TConvertController::InstallWholeFileHandlers(DecoderBase& decoder) {
+    SetQueuedCallbacks(
+        decoder,
         [this](const DecodedStreamInfo* info) {
             std::lock_guard lock(EncoderLock);
             MediaInfoSeen = true;
@@ -199,12 +229,6 @@ void TConvertController::InstallWholeFileHandlers(DecoderBase& decoder) {
                 return false;
             PostBegin(info->Stream.Width, info->Stream.Height, 0, info->Stream.PixelFormat);
             return true;
-        },
-        [this](double start, double end, Picture* picture) {
-            return EncodePicture(start, end, picture);
-        },
-        [this](double start, double end, uint8_t* data, int length) {
-            return EncodeSound(start, end, data, length);
         },
         [this] {
             if (StopRequested)
@@ -383,7 +407,8 @@ bool TConvertController::CheckSizeSplit() {
 }
 
 void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {
-    decoder.SetCallbacks(
+    SetQueuedCallbacks(
+        decoder,
         [this](const DecodedStreamInfo* info) {
             MediaInfoSeen = true;
             PostBegin(info->Stream.Width, info->Stream.Height, SegmentIndex,
@@ -395,12 +420,6 @@ void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {
             if (!newOutput)
                 return true;
             return OpenSegmentOutput();
-        },
-        [this](double start, double end, Picture* picture) {
-            return EncodePicture(start, end, picture);
-        },
-        [this](double start, double end, uint8_t* data, int length) {
-            return EncodeSound(start, end, data, length);
         },
         [this] {
             const TSplitInfo& split = Task->SplitInfo;

@@ -15,6 +15,7 @@
 #include "backends/Failure.h"
 #include "backends/SourceStreamInfo.h"
 #include "core/OutputFile.h"
+#include "engine/EncodeQueue.h"
 #include "engine/EncodedNotices.h"
 
 namespace reelcast {
@@ -179,6 +180,13 @@ class TConvertController : public QObject {
 
     // The three handler sets a decoder is given.
     void InstallWholeFileHandlers(DecoderBase& decoder);
+    // Gives decoder the media information and end handlers, with its pictures and sound going
+    // through the encode queue to EncodePicture and EncodeSound. Both handlers run once
+    // everything delivered before them has been encoded.
+    void SetQueuedCallbacks(DecoderBase& decoder, DecoderBase::MediaInfoCallback info,
+                            DecoderBase::FinishedCallback end);
+    // A stop: what waits in the encode queue goes unencoded, and decoding is told to stop.
+    void DropQueued() { Queue->Drop(); }
     void InstallSegmentHandlers(DecoderBase& decoder);
     void InstallPreviewHandlers(DecoderBase& decoder);
     // Sets a result unless one other than 0 was set before.
@@ -239,6 +247,8 @@ class TConvertController : public QObject {
     BeginHandler OnBegin;
     FinishHandler OnFinish;
     TEncodedNotices Notices{this};
+    // Between the decoder's threads and the encoder; made with the controller.
+    std::unique_ptr<TEncodeQueue> Queue;
 
   private:
     // The preview picture as an upright 32-bit image; null without one.

@@ -74,6 +74,7 @@ bool TVideoConvertController::StartPreview(int mode) {
 
 void TVideoConvertController::Stop() {
     StopRequested = true;
+    DropQueued();  // a decoder waiting for room in the queue hears the stop at once
     GetDecoder()->Stop();
 }
 

@@ -66,7 +66,8 @@ void TVideoMergeController::OnSegmentTimer() {
 }
 
 void TVideoMergeController::InstallMergeHandlers(DecoderBase& decoder) {
-    decoder.SetCallbacks(
+    SetQueuedCallbacks(
+        decoder,
         [this](const DecodedStreamInfo* info) {
             MediaInfoSeen = true;
             PostBegin(info->Stream.Width, info->Stream.Height, itemIndex_,
@@ -77,12 +78,6 @@ void TVideoMergeController::InstallMergeHandlers(DecoderBase& decoder) {
                 return OpenOutput(item, MergeTask->OutputFile);
             return Encoder->ConfigureSource(ItemController->GetSourceStreamInfo(), item->Crop,
                                             item->ZoomMode);
-        },
-        [this](double start, double end, Picture* picture) {
-            return EncodePicture(start, end, picture);
-        },
-        [this](double start, double end, uint8_t* data, int length) {
-            return EncodeSound(start, end, data, length);
         },
         [this] {
             if (StopRequested)
@@ -158,6 +153,7 @@ bool TVideoMergeController::StartPreview(int mode) {
 
 void TVideoMergeController::Stop() {
     StopRequested = true;
+    DropQueued();
     if (ItemController)
         ItemController->Stop();
 }

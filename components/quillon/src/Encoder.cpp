@@ -152,6 +152,7 @@ CodecPtr MakeContext(const AVCodec* codec) {
     CodecPtr ctx(avcodec_alloc_context3(codec));
     if (ctx) {
         ctx->thread_count = 0;  // as many as the machine has
+        ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     }
     return ctx;
 }

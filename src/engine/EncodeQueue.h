@@ -1,0 +1,75 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "quillon/quillon.h"
+
+namespace reelcast {
+
+// Decoded pictures and sound on their way to the encoder. The decoder's threads put copies in and
+// go on decoding; one encoding thread of the queue's own takes them out in the order they came,
+// so decoding and a single-threaded encoder each keep a core busy. The queue holds a few pictures
+// and a little sound: a decoder that runs ahead waits in Put.
+//
+// Threads: Put* from decoder threads (pictures and sound may come on two at once), everything
+// else from any thread but the encoding one. The sinks run on the encoding thread.
+class TEncodeQueue {
+  public:
+    using PictureSink = std::function<bool(double start, double end, Picture* picture)>;
+    using SoundSink = std::function<bool(double start, double end, uint8_t* data, int length)>;
+
+    static constexpr int kPictures = 4;
+    static constexpr int64_t kSoundBytes = 1 << 20;  // some seconds of any source's sound
+
+    TEncodeQueue(PictureSink pictures, SoundSink sound);
+    ~TEncodeQueue();  // drops what is queued and waits for the encoding thread
+    TEncodeQueue(const TEncodeQueue&) = delete;
+    TEncodeQueue& operator=(const TEncodeQueue&) = delete;
+
+    // False: a sink refused something before, or the queue was dropped; the decoder is to stop
+    // delivering. The caller's picture or data is copied before Put returns.
+    bool PutPicture(double start, double end, const Picture* picture);
+    bool PutSound(double start, double end, const uint8_t* data, int length);
+    // Returns when everything put in so far has been through its sink (or dropped).
+    void Drain();
+    // What is queued goes unencoded, a waiting Put returns false, and so does every Put until
+    // Reopen: a stopped run's output is not kept anyway.
+    void Drop();
+    // A new run: accepts again, and forgets a refusal of the previous run.
+    void Reopen();
+
+  private:
+    struct Item {
+        double Start = 0, End = 0;
+        Picture* Pic = nullptr;  // a picture, or sound in Sound
+        std::vector<uint8_t> Sound;
+    };
+    bool Put(Item item, std::unique_lock<std::mutex>& lock);
+    bool Accepting() const { return !refused_ && !dropped_; }
+    void Work();
+    // A picture buffer of the queue's own, reused while the pictures keep their size. Lock held.
+    Picture* SparePicture(int width, int height, int format);
+    void Recycle(Item& item);  // lock held
+
+    PictureSink pictureSink_;
+    SoundSink soundSink_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Item> items_;
+    int pictures_ = 0;
+    int64_t soundBytes_ = 0;
+    bool busy_ = false;     // the encoding thread is in a sink
+    bool refused_ = false;  // a sink answered false
+    bool dropped_ = false;
+    bool quit_ = false;
+    std::vector<Picture*> spare_;
+    std::thread worker_;  // started by the first Put
+};
+
+}  // namespace reelcast

@@ -1,0 +1,159 @@
+// Decoding runs ahead of a slow encoder through a queue of a few pictures and sound blocks:
+// nothing may be dropped or change places on the way, and a stop must not wait on a full queue.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include "TaskRun.h"
+#include "support/EventLoop.h"
+#include "support/Media.h"
+#include "support/Profiles.h"
+#include "support/TempDir.h"
+
+using namespace reelcast;
+using namespace reelcast::test;
+
+namespace {
+
+// Lossless and far slower than decoding the source, so the queue runs full: every picture and
+// every sample of the output can be compared with the source's.
+TProfile SlowLossless() {
+    return MakeProfile("matroska", "mkv", 0,
+                       {{"vcodec", "libx264"},
+                        {"qp", "0"},
+                        {"preset", "slower"},
+                        {"acodec", "flac"},
+                        {"ar", "44100"},
+                        {"ac", "2"}});
+}
+
+// Lossless pictures that differ from each other and sound that never repeats.
+QString MakeSource(const TempDir& dir, const QString& name, int seconds) {
+    const QString path = dir.File(name);
+    const QString length = QString::number(seconds);
+    EXPECT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=" + length,
+                           "-f", "lavfi", "-i",
+                           "anoisesrc=seed=7:amplitude=0.5:sample_rate=44100:duration=" + length,
+                           "-ac", "2", "-c:v", "ffv1", "-c:a", "pcm_s16le", path}));
+    return path;
+}
+
+// The hash of every picture, in order.
+QStringList PictureHashes(const QString& path) {
+    QByteArray out;
+    if (!RunFfmpeg({"-i", path, "-map", "0:v", "-f", "framemd5", "-"}, &out))
+        return {};
+    QStringList hashes;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.startsWith('#') && !line.trimmed().isEmpty())
+            hashes << QString::fromLatin1(line.split(',').last().trimmed());
+    return hashes;
+}
+
+QByteArray Sound(const QString& path) {
+    QByteArray pcm;
+    RunFfmpeg({"-i", path, "-map", "0:a", "-f", "s16le", "-ac", "2", "-ar", "44100", "-"}, &pcm);
+    return pcm;
+}
+
+std::string DecoderName(const ::testing::TestParamInfo<TDecoderMode>& info) {
+    return info.param == BuiltInOnly ? "BuiltIn" : "DirectShow";
+}
+
+}  // namespace
+
+class PipelineTest : public ::testing::TestWithParam<TDecoderMode> {};
+
+TEST_P(PipelineTest, EveryPictureAndSampleArrivesInOrder) {
+    TempDir dir;
+    const QString source = MakeSource(dir, "source.mkv", 3);
+    const QString output = dir.File("converted.mkv");
+    auto task = MakeTask(source, output, SlowLossless(), GetParam());
+    TaskRun run(*task);
+    ASSERT_EQ(run.result, TConvertResult::Finished);
+
+    const QStringList want = PictureHashes(source);
+    ASSERT_EQ(want.size(), 75);
+    EXPECT_EQ(PictureHashes(output), want);
+    EXPECT_EQ(run.pictures, want.size());
+
+    // The output's sound is the source's, sample for sample; the encoder may only pad its end.
+    const QByteArray wantSound = Sound(source), gotSound = Sound(output);
+    ASSERT_EQ(wantSound.size(), 3 * 44100 * 4);
+    ASSERT_GE(gotSound.size(), wantSound.size());
+    EXPECT_TRUE(gotSound.left(wantSound.size()) == wantSound);
+    EXPECT_LT(gotSound.size() - wantSound.size(), 44100 / 5 * 4);
+}
+
+TEST_P(PipelineTest, StopWithAFullQueueEndsTheRunAndTheNextRunIsWhole) {
+    TempDir dir;
+    const QString source = MakeSource(dir, "source.mkv", 6);
+    const QString output = dir.File("converted.mkv");
+    auto task = MakeTask(source, output, SlowLossless(), GetParam());
+    TConvertController* c = task->GetController();
+    int finished = 0, pictures = 0;
+    c->SetEventHandlers(
+        nullptr, [&] { ++finished; },
+        [&](const TEncodedPictures& encoded) { pictures += encoded.Count; }, nullptr);
+    ASSERT_TRUE(c->Start());
+    // Once the slow encoder has given back a picture, the decoder has filled the queue.
+    ASSERT_TRUE(PumpUntil([&] { return pictures > 0 || finished > 0; }));
+    ASSERT_EQ(finished, 0) << "the run ended before it could be stopped";
+    c->Stop();
+    ASSERT_TRUE(PumpUntil([&] { return finished > 0; }, 30000));
+    Pump(100);  // a second end notice would come now
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(c->LastFailure().Kind, TFailureKind::Stopped);
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_EQ(QDir(dir.Path()).entryList({".reelcast~*"}, QDir::Files | QDir::Hidden).size(), 0);
+
+    // The same controller runs again in full: the stop left nothing behind in the queue.
+    finished = pictures = 0;
+    ASSERT_TRUE(c->Start());
+    ASSERT_TRUE(PumpUntil([&] { return finished > 0; }, 120000));
+    EXPECT_EQ(c->ResultCode(), TConvertResult::Finished);
+    EXPECT_EQ(PictureHashes(output), PictureHashes(source));
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoders, PipelineTest, ::testing::Values(BuiltInOnly, DirectShowOnly),
+                         DecoderName);
+
+// Controllers share nothing: two run at once, and stopping one leaves the other whole.
+TEST(ParallelControllersTest, StoppingOneOfTwoLeavesTheOtherWhole) {
+    TempDir dir;
+    const TProfile profile = MakeProfile("avi", "avi", 0,
+                                         {{"vcodec", "mpeg4"},
+                                          {"acodec", "libmp3lame"},
+                                          {"b", "800"},
+                                          {"ab", "128"},
+                                          {"ar", "44100"},
+                                          {"ac", "2"}});
+    auto stopped = MakeTask(Fixture("long.avi"), dir.File("stopped.avi"), profile, BuiltInOnly);
+    auto kept = MakeTask(Fixture("clip.avi"), dir.File("kept.avi"), profile, DirectShowOnly);
+    struct Run {
+        TConvertController* controller;
+        int finished = 0, pictures = 0;
+    } runs[] = {{stopped->GetController()}, {kept->GetController()}};
+    for (Run& r : runs) {
+        r.controller->SetEventHandlers(
+            nullptr, [&r] { ++r.finished; },
+            [&r](const TEncodedPictures& encoded) { r.pictures += encoded.Count; }, nullptr);
+        ASSERT_TRUE(r.controller->Start());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return runs[0].pictures > 0 && runs[1].pictures > 0; }));
+    ASSERT_EQ(runs[0].finished, 0) << "ten seconds converted before the other began";
+    runs[0].controller->Stop();
+    ASSERT_TRUE(PumpUntil([&] { return runs[0].finished > 0 && runs[1].finished > 0; }, 120000));
+    Pump(100);  // a second end notice would come now
+    EXPECT_EQ(runs[0].finished, 1);
+    EXPECT_EQ(runs[1].finished, 1);
+
+    EXPECT_EQ(runs[0].controller->LastFailure().Kind, TFailureKind::Stopped);
+    EXPECT_FALSE(QFileInfo::exists(dir.File("stopped.avi")));
+    EXPECT_EQ(runs[1].controller->ResultCode(), TConvertResult::Finished);
+    EXPECT_FALSE(runs[1].controller->LastFailure().IsSet());
+    EXPECT_EQ(CountVideoFrames(dir.File("kept.avi")), CountVideoFrames(Fixture("clip.avi")));
+    EXPECT_EQ(runs[1].pictures, CountVideoFrames(Fixture("clip.avi")));
+}
