@@ -2,14 +2,17 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace reelcast {
 
-void KeepLargeBlocksMapped() {
-    // The allocator's own starting value, kept: a block this large is mapped and given back
-    // as it is freed.
-    constexpr int kLargeBlock = 128 * 1024;
+void ShareMallocArenas() {
+    // Not a fixed size of blocks to map instead: mapping every picture buffer afresh costs more
+    // time in page faults than the encoder spends.
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     // Refused only for a value out of range; the default then stays.
-    static_cast<void>(mallopt(M_MMAP_THRESHOLD, kLargeBlock));
+    static_cast<void>(mallopt(M_ARENA_MAX, cores));
 }
 
 void ReturnFreedMemory() {

@@ -2,12 +2,11 @@
 
 namespace reelcast {
 
-// Every run's decoder and encoder threads allocate from malloc arenas of their own. Left to
-// itself, the allocator raises its threshold for mapping large blocks after the first one is
-// freed, so picture and packet buffers then come from those arenas, which keep what was freed
-// resident: the program grew file by file through a batch. Call once at start-up, before the
-// threads exist.
-void KeepLargeBlocksMapped();
+// Every run starts decoder and encoder threads of its own, and the allocator gives new threads
+// new malloc arenas (up to eight per core), each keeping what its threads freed: the program grew
+// task by task through a batch. This keeps the arenas to one per core, as many as can be busy at
+// once. Call once at start-up, before the threads exist.
+void ShareMallocArenas();
 
 // Hands memory that was freed back to the system. Any thread; cheap next to a conversion.
 void ReturnFreedMemory();

@@ -11,7 +11,7 @@
 namespace reelcast {
 
 TProgramDataResult LoadProgramData(TLibraryLogs logs) {
-    KeepLargeBlocksMapped();  // before any library starts a thread
+    ShareMallocArenas();  // before any library starts a thread
     RouteLibraryLogs(logs);
     TProductInfo& info = ProductInfo();
     if (!info.LoadProductInfo(ProductInfoFilePath(), true))
