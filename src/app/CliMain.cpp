@@ -6,11 +6,14 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
+#include "app/CliJobs.h"
 #include "app/CommandLine.h"
 #include "core/OutputFile.h"
 #include "core/ProductInfo.h"
@@ -122,75 +125,6 @@ void Configure(TConvertTaskBase& task, const CliOptions& o) {
     task.Year = o.year;
     task.Rights = o.copyright;
     task.Comment = o.comment;
-}
-
-class Progress {
-  public:
-    explicit Progress(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO)) {}
-
-    void Show(int index, int count, TProcessInfoHelper& info) {
-        if (quiet_)
-            return;
-        const double fraction = std::clamp(info.Fraction(), 0.0, 1.0);
-        const QString figures =
-            QStringLiteral("task %1 of %2 %3% %4 / %5 fps %6 avg %7")
-                .arg(index)
-                .arg(count)
-                .arg(fraction * 100, 5, 'f', 1)
-                .arg(SecondsToText(static_cast<uint32_t>(info.ElapsedSeconds())))
-                .arg(SecondsToText(static_cast<uint32_t>(info.RemainingSeconds())))
-                .arg(info.CurrentFps())
-                .arg(info.AverageFps());
-        if (terminal_) {
-            const int width = 24, filled = static_cast<int>(fraction * width);
-            Print(stderr, QStringLiteral("\r[%1%2] %3")
-                              .arg(QString(filled, u'#'), QString(width - filled, u'.'), figures));
-        } else {
-            Print(stderr, figures + u'\n');
-        }
-    }
-    void Done() {
-        if (!quiet_ && terminal_)
-            Print(stderr, QStringLiteral("\n"));
-    }
-
-  private:
-    bool quiet_, terminal_;
-};
-
-struct TaskOutcome {
-    TConvertResult result = TConvertResult::Running;
-    TFailure failure;
-};
-
-// Converts one task; how it ended.
-TaskOutcome RunTask(TConvertTaskBase& task, int index, int count, Progress& progress,
-                    Interruption& interruption) {
-    TConvertController* c = task.GetController();
-    std::unique_ptr<TProcessInfoHelper> info = c->CreateProcessInfo();
-    QEventLoop loop;
-    bool finished = false;
-    c->SetEventHandlers(
-        nullptr,
-        [&] {
-            finished = true;
-            loop.quit();
-        },
-        [&info](const TEncodedPictures& encoded) { info->CountFrame(encoded.Count); }, nullptr);
-    info->SetOnTick([&] { progress.Show(index, count, *info); });
-    info->StartClock();
-    task.Checked = false;
-    interruption.SetStop([c] { c->Stop(); });
-    if (c->Start() && !finished)
-        loop.exec();
-    interruption.SetStop(nullptr);
-    info->StopClock();
-    if (finished)
-        progress.Show(index, count, *info);
-    progress.Done();
-    const TaskOutcome outcome{c->ResultCode(), c->LastFailure()};
-    task.FreeController();
-    return outcome;
 }
 
 int Run(const CliOptions& o) {
@@ -339,13 +273,21 @@ int Run(const CliOptions& o) {
         }
     }
 
-    Progress progress(o.quiet);
+    TJobOptions jobs;
+    jobs.jobs = o.jobs > 0 ? o.jobs : std::max(1, QThread::idealThreadCount());
+    jobs.quiet = o.quiet;
+    jobs.setStop = [&interruption](std::function<void()> stop) {
+        interruption.SetStop(std::move(stop));
+    };
+    jobs.interrupted = [] { return Interruption::Signal() != 0; };
+    const std::vector<TaskOutcome> outcomes = RunTasks(manager, jobs);
     QStringList failures;
-    const int count = manager.Count();
-    for (int i = 0; i < count && !Interruption::Signal(); ++i) {
-        TConvertTaskBase* task = manager.Task(i);
-        const TaskOutcome outcome = RunTask(*task, i + 1, count, progress, interruption);
+    for (int i = 0; i < manager.Count(); ++i) {
+        const TaskOutcome& outcome = outcomes[static_cast<size_t>(i)];
+        if (outcome.result == TConvertResult::Running && outcome.failure.Kind == TFailureKind::None)
+            continue;  // never started: the run was interrupted first
         if (!Succeeded(outcome.result, outcome.failure)) {
+            const TConvertTaskBase* task = manager.Task(i);
             const auto* convert = dynamic_cast<const TVideoConvertTask*>(task);
             failures << QStringLiteral("%1: %2").arg(
                 convert ? convert->SourceFile : task->OutputFile,

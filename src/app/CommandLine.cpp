@@ -29,6 +29,8 @@ QString CliUsage() {
         "  --title, --author, --year, --copyright, --comment TEXT\n"
         "                             metadata of the outputs\n"
         "  --decoder MODE             auto, builtin or directshow\n"
+        "  --jobs N                   converts N files at once (default 1; 0: one\n"
+        "                             per core)\n"
         "  --quiet                    no progress\n"
         "  --verbose                  the log lines of FFmpeg, GStreamer and the sound\n"
         "                             libraries, which are hidden otherwise\n"
@@ -138,6 +140,14 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
             o.splitSizeMB = v.toInt(&ok);
             if (!ok || o.splitSizeMB < 1)
                 return fail(QStringLiteral("--split-size needs a whole number of megabytes"));
+        } else if (name == u"--jobs") {
+            if (!value(v))
+                return fail(QStringLiteral("--jobs needs a number"));
+            bool ok = false;
+            o.jobs = v.toInt(&ok);
+            // More jobs than that only share the same cores and memory more thinly.
+            if (!ok || o.jobs < 0 || o.jobs > kMostJobs)
+                return fail(QStringLiteral("--jobs takes 0 (one per core) to %1").arg(kMostJobs));
         } else if (name == u"--segment") {
             if (!value(v) || !v.contains(u'-'))
                 return fail(QStringLiteral("--segment needs START-END"));

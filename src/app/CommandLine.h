@@ -11,6 +11,8 @@
 
 namespace reelcast {
 
+constexpr int kMostJobs = 64;
+
 // What reelcast-cli was asked to do.
 struct CliOptions {
     bool help = false;
@@ -27,6 +29,7 @@ struct CliOptions {
     bool merge = false;
     QString title, author, year, copyright, comment;
     std::optional<TUsingDecodingMode> decoder;  // none: the settings' mode
+    int jobs = 1;                               // tasks at once; 0: one per core
     bool quiet = false;                         // no progress lines
     bool verbose = false;                       // the libraries' own log lines
     QStringList files;

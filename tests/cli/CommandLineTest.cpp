@@ -35,6 +35,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
                                                   "--decoder",
                                                   "directshow",
                                                   "--quiet",
+                                                  "--jobs",
+                                                  "3",
                                                   "a.avi",
                                                   "b.mkv"});
     ASSERT_TRUE(p.options) << p.error.toStdString();
@@ -53,6 +55,7 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o.year, "2026");
     EXPECT_EQ(o.decoder, TUsingDecodingMode::DirectShowOnly);
     EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.jobs, 3);
     EXPECT_FALSE(o.verbose);
     EXPECT_FALSE(o.help);
     EXPECT_EQ(o.files, (QStringList{"a.avi", "b.mkv"}));
@@ -75,6 +78,10 @@ TEST(CommandLineTest, UsageErrors) {
         {"--whole-one", "a.avi"},
         {"--merge", "--split-size", "10", "a.avi", "b.avi"},
         {"--decoder", "gpu", "a.avi"},
+        {"--jobs", "-1", "a.avi"},
+        {"--jobs", "two", "a.avi"},
+        {"--jobs", "65", "a.avi"},
+        {"--jobs"},
     };
     for (const QStringList& args : bad) {
         const ParsedCommandLine p = ParseCommandLine(args);
@@ -94,6 +101,7 @@ TEST(CommandLineTest, UsageErrors) {
     EXPECT_FALSE(plain.options->crop);
     EXPECT_FALSE(plain.options->zoom);
     EXPECT_FALSE(plain.options->decoder);
+    EXPECT_EQ(plain.options->jobs, 1);
     EXPECT_TRUE(ParseCommandLine({"--verbose", "a.avi"}).options->verbose);
 }
 

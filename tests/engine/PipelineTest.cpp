@@ -154,6 +154,9 @@ TEST(ParallelControllersTest, StoppingOneOfTwoLeavesTheOtherWhole) {
     EXPECT_FALSE(QFileInfo::exists(dir.File("stopped.avi")));
     EXPECT_EQ(runs[1].controller->ResultCode(), TConvertResult::Finished);
     EXPECT_FALSE(runs[1].controller->LastFailure().IsSet());
-    EXPECT_EQ(CountVideoFrames(dir.File("kept.avi")), CountVideoFrames(Fixture("clip.avi")));
-    EXPECT_EQ(runs[1].pictures, CountVideoFrames(Fixture("clip.avi")));
+    // Every picture of the source went in (the AVI muxer may repeat the last one).
+    const int sourcePictures = CountVideoFrames(Fixture("clip.avi"));
+    EXPECT_EQ(runs[1].pictures, sourcePictures);
+    EXPECT_GE(CountVideoFrames(dir.File("kept.avi")), sourcePictures);
+    EXPECT_NEAR(Probe(dir.File("kept.avi")).duration, Probe(Fixture("clip.avi")).duration, 0.1);
 }

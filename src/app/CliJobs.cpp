@@ -1,0 +1,172 @@
+#include "app/CliJobs.h"
+
+#include <unistd.h>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "engine/ConvertTask.h"
+#include "engine/TaskManager.h"
+#include "profiles/TimeUtils.h"
+
+namespace reelcast {
+
+namespace {
+
+void Print(FILE* to, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), to);
+    std::fflush(to);
+}
+
+// One line per running task: on a terminal a bar each, redrawn in place; elsewhere lines that
+// follow each other.
+class Progress {
+  public:
+    explicit Progress(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO)) {}
+
+    void Show(const std::map<int, TProcessInfoHelper*>& running, int count) {
+        if (quiet_ || running.empty())
+            return;
+        QString text = terminal_ ? ToBlockStart() : QString();
+        bool first = true;
+        for (const auto& [index, info] : running) {
+            if (terminal_)
+                text += (first ? QString() : QStringLiteral("\n")) + QStringLiteral("\r\x1b[K") +
+                        Bar(*info) + Figures(index + 1, count, *info);
+            else
+                text += Figures(index + 1, count, *info) + u'\n';
+            first = false;
+        }
+        if (terminal_) {
+            text += QStringLiteral("\x1b[J");  // lines of tasks that ended meanwhile
+            shown_ = static_cast<int>(running.size());
+        }
+        Print(stderr, text);
+    }
+    // A task ended: its last figures stay, above the lines of those still running.
+    void Ended(int index, int count, TProcessInfoHelper& info) {
+        if (quiet_)
+            return;
+        if (!terminal_) {
+            Print(stderr, Figures(index + 1, count, info) + u'\n');
+            return;
+        }
+        Print(stderr, ToBlockStart() + QStringLiteral("\r\x1b[K") + Bar(info) +
+                          Figures(index + 1, count, info) + QStringLiteral("\n\x1b[J"));
+        shown_ = 0;  // the block is drawn anew below
+    }
+
+  private:
+    static double FractionOf(TProcessInfoHelper& info) {
+        return std::clamp(info.Fraction(), 0.0, 1.0);
+    }
+    static QString Bar(TProcessInfoHelper& info) {
+        const int width = 24, filled = static_cast<int>(FractionOf(info) * width);
+        return QStringLiteral("[%1%2] ").arg(QString(filled, u'#'), QString(width - filled, u'.'));
+    }
+    static QString Figures(int number, int count, TProcessInfoHelper& info) {
+        return QStringLiteral("task %1 of %2 %3% %4 / %5 fps %6 avg %7")
+            .arg(number)
+            .arg(count)
+            .arg(FractionOf(info) * 100, 5, 'f', 1)
+            .arg(SecondsToText(static_cast<uint32_t>(info.ElapsedSeconds())))
+            .arg(SecondsToText(static_cast<uint32_t>(info.RemainingSeconds())))
+            .arg(info.CurrentFps())
+            .arg(info.AverageFps());
+    }
+
+    // Up to the first line of the block drawn last; the cursor is on its last line.
+    QString ToBlockStart() const {
+        return shown_ > 1 ? QStringLiteral("\x1b[%1A").arg(shown_ - 1) : QString();
+    }
+
+    bool quiet_, terminal_;
+    int shown_ = 0;  // lines of the block on the terminal now
+};
+
+}  // namespace
+
+std::vector<TaskOutcome> RunTasks(TTaskManager& manager, const TJobOptions& options) {
+    const int count = manager.Count();
+    std::vector<TaskOutcome> outcomes(static_cast<size_t>(count));
+    std::map<int, std::unique_ptr<TProcessInfoHelper>> running;
+    Progress progress(options.quiet);
+    QEventLoop loop;
+    int next = 0;
+
+    auto show = [&] {
+        std::map<int, TProcessInfoHelper*> lines;
+        for (const auto& [index, info] : running)
+            lines.emplace(index, info.get());
+        progress.Show(lines, count);
+    };
+    // One clock for the lines of all running tasks.
+    QTimer tick;
+    tick.setInterval(1000);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        show();
+        for (auto& [index, info] : running)
+            info->Tick();
+    });
+
+    std::function<void()> fill;
+    auto finish = [&](int index) {
+        TConvertTaskBase* task = manager.Task(index);
+        std::unique_ptr<TProcessInfoHelper> info = std::move(running[index]);
+        running.erase(index);
+        info->StopClock();
+        progress.Ended(index, count, *info);
+        TConvertController* c = task->GetController();
+        outcomes[static_cast<size_t>(index)] = {c->ResultCode(), c->LastFailure()};
+        info.reset();
+        task->FreeController();
+        fill();
+    };
+    fill = [&] {
+        while (static_cast<int>(running.size()) < options.jobs && next < count &&
+               !options.interrupted()) {
+            const int index = next++;
+            TConvertTaskBase* task = manager.Task(index);
+            TConvertController* c = task->GetController();
+            std::unique_ptr<TProcessInfoHelper> info = c->CreateProcessInfo();
+            TProcessInfoHelper* counter = info.get();
+            // Notices come from the event loop, so a finish is never handled inside Start.
+            c->SetEventHandlers(
+                // Handled after the notice's own call has returned: the controller goes then.
+                nullptr,
+                [&loop, &finish, index] {
+                    QTimer::singleShot(0, &loop, [&finish, index] { finish(index); });
+                },
+                [counter](const TEncodedPictures& encoded) { counter->CountFrame(encoded.Count); },
+                nullptr);
+            info->StartClock();
+            info->TickTimer.stop();  // the shared clock above ticks for every task
+            task->Checked = false;
+            running.emplace(index, std::move(info));
+            if (!c->Start()) {
+                running[index]->StopClock();
+                running.erase(index);
+                outcomes[static_cast<size_t>(index)] = {c->ResultCode(), c->LastFailure()};
+                task->FreeController();
+            }
+        }
+        if (running.empty())
+            loop.quit();
+    };
+
+    options.setStop([&] {
+        for (auto& [index, info] : running)
+            manager.Task(index)->GetController()->Stop();
+    });
+    tick.start();
+    fill();
+    if (!running.empty())
+        loop.exec();
+    options.setStop(nullptr);
+    return outcomes;
+}
+
+}  // namespace reelcast

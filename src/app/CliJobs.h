@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "backends/Failure.h"
+#include "engine/ConvertController.h"
+
+namespace reelcast {
+
+class TTaskManager;
+
+struct TaskOutcome {
+    TConvertResult result = TConvertResult::Running;
+    TFailure failure;
+};
+
+// How reelcast-cli runs its tasks.
+struct TJobOptions {
+    int jobs = 1;        // tasks at once, at least 1
+    bool quiet = false;  // no progress lines
+    // Given what stops every running task while tasks run, and nothing once they are done.
+    std::function<void(std::function<void()>)> setStop;
+    // Whether the run was interrupted: no further task is started.
+    std::function<bool()> interrupted;
+};
+
+// Converts the manager's tasks in their order, up to options.jobs at once, each through its own
+// controller, on the calling (main) thread's event loop. Shows one progress line per running
+// task on standard error. The outcome of every task that ran, by its index; a task never started
+// (interrupted) keeps Running.
+std::vector<TaskOutcome> RunTasks(TTaskManager& manager, const TJobOptions& options);
+
+}  // namespace reelcast
