@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""Every catalogue entry, a batch, a split and --jobs: reelcast-cli against the ffmpeg command line
+with the same settings, in alternating runs. Prints one table of median wall-time, CPU-time
+(user + system) and peak-memory ratios (ffmpeg = 1.00) and checks every output with ffprobe, so a
+fast wrong path cannot look good.
+
+Usage: compare.py CLI WORKDIR RUNS   (ONLY=TEXT runs only the rows whose case holds TEXT)
+"""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+import xml.etree.ElementTree as ET
+
+CLI, WORK, RUNS = sys.argv[1], sys.argv[2], int(sys.argv[3])
+PROFILES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "profiles")
+SECONDS = 8  # length of the source of the catalogue rows
+ONLY = os.environ.get("ONLY", "")
+
+
+def wanted(case):
+    return ONLY in case
+
+# Profile keys that are not encoder options of the ffmpeg command line, or are given otherwise.
+PLAIN = {"vcodec", "acodec", "b", "ab", "s", "r", "ar", "ac", "vn", "an", "aspect", "bufsize", "f"}
+# Option names the command line spells differently.
+SPELLED = {"profile": "profile:v", "level": "level:v", "vtag": "tag:v", "preset": "preset"}
+# Encoders of what the plug-ins write, by the codec ffprobe names.
+ENCODER_OF = {"wmv2": "wmv2", "wmv1": "wmv1", "wmav2": "wmav2", "wmav1": "wmav1",
+              "rv10": "rv10", "rv20": "rv20", "ac3": "ac3", "aac": "aac", "mp3": "libmp3lame",
+              "cook": "ac3"}
+
+
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", *args], check=True)
+
+
+def probe(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json",
+                          path], capture_output=True, text=True)
+    return json.loads(out.stdout or "{}") if out.returncode == 0 else {}
+
+
+def run_once(command, before):
+    before()
+    start = time.monotonic()
+    pid = os.fork()
+    if pid == 0:
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, 1)
+        os.dup2(devnull, 2)
+        try:
+            os.execvp(command[0], command)
+        finally:
+            os._exit(127)
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.monotonic() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"failed: {' '.join(command)}")
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+
+def measure(entries):
+    """entries: (command, before) pairs, the first the reference; medians (wall, cpu, rss)."""
+    figures = [([], [], []) for _ in entries]
+    for _ in range(RUNS):
+        for (command, before), lists in zip(entries, figures):
+            for values, value in zip(lists, run_once(command, before)):
+                values.append(value)
+    return [tuple(statistics.median(v) for v in lists) for lists in figures]
+
+
+def fresh(folder):
+    def clean():
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+    return clean
+
+
+def streams(info, kind):
+    return [s for s in info.get("streams", []) if s.get("codec_type") == kind]
+
+
+def check(ours, theirs, seconds, video=True):
+    """Whether both outputs hold what they should, and the same kinds of streams."""
+    problems = []
+    for name, info in (("ours", ours), ("ffmpeg", theirs)):
+        if not info:
+            problems.append(f"{name}: unreadable")
+            continue
+        length = float(info.get("format", {}).get("duration", 0))
+        if abs(length - seconds) > max(1.0, 0.1 * seconds):
+            problems.append(f"{name}: {length:.2f} s")
+        if video and not streams(info, "video"):
+            problems.append(f"{name}: no video")
+        if not streams(info, "audio"):
+            problems.append(f"{name}: no sound")
+    if ours and theirs and video:
+        a, b = streams(ours, "video"), streams(theirs, "video")
+        if a and b and (a[0]["codec_name"], a[0]["width"], a[0]["height"]) != (
+                b[0]["codec_name"], b[0]["width"], b[0]["height"]):
+            problems.append(f"{a[0]['codec_name']} {a[0]['width']}x{a[0]['height']} against "
+                            f"{b[0]['codec_name']} {b[0]['width']}x{b[0]['height']}")
+    return "ok" if not problems else "BAD " + "; ".join(problems)
+
+
+def profile_of(file):
+    root = ET.parse(os.path.join(PROFILES, file)).getroot()
+    main = root.find("Main").attrib
+    values = {}
+    for item in root.find("Parameter"):
+        values[item.tag] = item.attrib.get("DefaultValue", "")
+    return main, values
+
+
+def ffmpeg_settings(main, values, ours):
+    """The command line's options for what a profile makes."""
+    args = []
+    if main.get("ProfileType", "avcodec") != "avcodec":
+        # The plug-ins choose their codecs themselves: the same ones, at the profile's rates.
+        v, a = streams(ours, "video"), streams(ours, "audio")
+        if v:
+            args += ["-c:v", ENCODER_OF.get(v[0]["codec_name"], v[0]["codec_name"]),
+                     "-s", f"{v[0]['width']}x{v[0]['height']}", "-b:v", values.get("b", "500") + "k"]
+        if a:
+            args += ["-c:a", ENCODER_OF.get(a[0]["codec_name"], a[0]["codec_name"]),
+                     "-ar", a[0]["sample_rate"], "-ac", str(a[0]["channels"])]
+        return args + ["-f", main["Format"]]
+    if values.get("vn") == "1":
+        args.append("-vn")
+    else:
+        args += ["-c:v", values["vcodec"]]
+        if values.get("b"):
+            args += ["-b:v", values["b"] + "k"]
+        v = streams(ours, "video")
+        if values.get("s", "auto") != "auto" and v:
+            args += ["-s", f"{v[0]['width']}x{v[0]['height']}"]  # the bars of a kept aspect
+        if values.get("r", "auto") != "auto":
+            args += ["-r", values["r"]]
+    args += ["-c:a", values["acodec"]]
+    if values.get("ab"):
+        args += ["-b:a", values["ab"] + "k"]
+    for key in ("ar", "ac"):
+        if values.get(key):
+            args += [f"-{key}", values[key]]
+    for key, value in values.items():
+        if key in PLAIN or "--" in key or value in ("", "auto"):
+            continue
+        if values.get("vn") == "1" and key != "compression_level":
+            continue
+        args += [f"-{SPELLED.get(key, key)}", value]
+    return args + ["-f", main["Format"]]
+
+
+def row(name, figures, verdict):
+    (rw, rc, rm), (ow, oc, om) = figures
+    print(f"| {name:<44} | {ow / rw:5.2f} | {oc / rc:5.2f} | {om / rm:5.2f} | {rw:7.2f} | {verdict}",
+          flush=True)
+
+
+def main():
+    os.makedirs(WORK, exist_ok=True)
+    source = os.path.join(WORK, "source.avi")
+    ffmpeg("-f", "lavfi", "-i", f"testsrc2=size=640x480:rate=30000/1001:duration={SECONDS}",
+           "-f", "lavfi", "-i", f"sine=frequency=440:sample_rate=44100:duration={SECONDS}",
+           "-c:v", "mpeg4", "-b:v", "2000k", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2",
+           source)
+    print(f"{RUNS} alternating runs each; load before: {os.getloadavg()[0]:.2f}")
+    print("| case                                         |  wall |   cpu |  peak | ffmpeg s | output")
+    print("|----------------------------------------------|-------|-------|-------|----------|-------")
+    entries = subprocess.run([CLI, "--list-profiles"], capture_output=True, text=True,
+                             check=True).stdout.splitlines()
+    avi = "General Video/AVI/AVI Video (MPEG-4 + MP3)"
+    wmv = None
+    for line in entries:
+        entry, file, ext = line.split("\t")
+        if file.startswith("WMV"):
+            wmv = entry
+        if not wanted(entry):
+            continue
+        main_, values = profile_of(file)
+        rc_dir, ff_dir = os.path.join(WORK, "rc"), os.path.join(WORK, "ff")
+        ours = [CLI, "--quiet", "-p", entry, "-o", rc_dir, source]
+        # Our output first, to learn what the plug-ins make and the size a kept aspect gives.
+        fresh(rc_dir)()
+        subprocess.run(ours, check=True)
+        made = probe(os.path.join(rc_dir, f"source.{ext}"))
+        theirs = ["ffmpeg", "-v", "error", "-nostdin", "-y", "-i", source,
+                  *ffmpeg_settings(main_, values, made), os.path.join(ff_dir, f"source.{ext}")]
+        figures = measure([(theirs, fresh(ff_dir)), (ours, fresh(rc_dir))])
+        row(entry, figures, check(probe(os.path.join(rc_dir, f"source.{ext}")),
+                                  probe(os.path.join(ff_dir, f"source.{ext}")), SECONDS,
+                                  values.get("vn") != "1"))
+
+    # A split by time against the segment muxer.
+    if wanted("split by time"):
+        split(avi, source)
+    if wanted("batch"):
+        batches(avi)
+    if wmv and wanted("WMV, --jobs 2"):
+        jobs(wmv, source)
+    print(f"load after: {os.getloadavg()[0]:.2f}")
+
+
+def split(avi, source):
+    rc_dir, ff_dir = os.path.join(WORK, "rc"), os.path.join(WORK, "ff")
+    ours = [CLI, "--quiet", "-p", avi, "--split-time", "2", "-o", rc_dir, source]
+    theirs = ["ffmpeg", "-v", "error", "-nostdin", "-y", "-i", source, "-c:v", "mpeg4", "-b:v",
+              "1200k", "-g", "250", "-tag:v", "XVID", "-c:a", "libmp3lame", "-b:a", "128k", "-ar",
+              "44100", "-ac", "2", "-f", "segment", "-segment_time", "2", "-reset_timestamps", "1",
+              os.path.join(ff_dir, "source_%d.avi")]
+    figures = measure([(theirs, fresh(ff_dir)), (ours, fresh(rc_dir))])
+    pieces = sorted(os.listdir(rc_dir))
+    total = sum(float(probe(os.path.join(rc_dir, p)).get("format", {}).get("duration", 0))
+                for p in pieces)
+    row(f"split by time, 2 s pieces of {SECONDS} s", figures,
+        "ok" if len(pieces) == SECONDS // 2 and abs(total - SECONDS) < 1 else
+        f"BAD {len(pieces)} pieces, {total:.2f} s")
+
+
+
+def batches(avi):
+    rc_dir, ff_dir = os.path.join(WORK, "rc"), os.path.join(WORK, "ff")
+    # A batch of one-second files: one run against ffmpeg started per file.
+    short = os.path.join(WORK, "short.avi")
+    ffmpeg("-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
+           "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "mpeg4", "-c:a",
+           "libmp3lame", "-ac", "2", short)
+    batch = []
+    for n in range(100):
+        batch.append(os.path.join(WORK, "batch", f"part{n:03}.avi"))
+    os.makedirs(os.path.join(WORK, "batch"), exist_ok=True)
+    for path in batch:
+        shutil.copyfile(short, path)
+    forty = batch[:40]
+    loop = " ; ".join(f"ffmpeg -v error -nostdin -y -i {p} -c:v mpeg4 -b:v 1200k -g 250 "
+                      f"-tag:v XVID -c:a libmp3lame "
+                      f"-b:a 128k -ar 44100 -ac 2 {ff_dir}/{os.path.basename(p)}" for p in forty)
+    figures = measure([(["sh", "-c", loop], fresh(ff_dir)),
+                       ([CLI, "--quiet", "-p", avi, "-o", rc_dir, *forty], fresh(rc_dir))])
+    made = sorted(os.listdir(rc_dir))
+    good = all(abs(float(probe(os.path.join(rc_dir, m)).get("format", {}).get("duration", 0)) - 1)
+               < 0.2 for m in made)
+    row("batch of 40 one-second files", figures,
+        "ok" if len(made) == 40 and good else f"BAD {len(made)} outputs")
+
+    # Memory across a batch: a hundred files against one (reference: one file).
+    figures = measure([([CLI, "--quiet", "-p", avi, "-o", rc_dir, batch[0]], fresh(rc_dir)),
+                       ([CLI, "--quiet", "-p", avi, "-o", rc_dir, *batch], fresh(rc_dir))])
+    (_, _, one), (_, _, hundred) = figures
+    row("100 files against 1 file (reelcast-cli both)", figures,
+        f"{(hundred - one) / 1024:+.1f} MiB" + (" ok" if hundred - one < 4096 else " BAD"))
+
+
+
+def jobs(wmv, source):
+    rc_dir, ff_dir = os.path.join(WORK, "rc"), os.path.join(WORK, "ff")
+    # Four WMV conversions, two at a time, against ffmpeg's four one after another.
+    fresh(rc_dir)()
+    subprocess.run([CLI, "--quiet", "-p", wmv, "-o", rc_dir, source], check=True)
+    made = probe(os.path.join(rc_dir, "source.wmv"))
+    _, values = profile_of("WMV_WMV8.xml")
+    settings = " ".join(ffmpeg_settings({"ProfileType": "wmv", "Format": "asf"}, values, made))
+    copies = []
+    for n in range(4):
+        copies.append(os.path.join(WORK, "four", f"copy{n}.avi"))
+    os.makedirs(os.path.join(WORK, "four"), exist_ok=True)
+    for path in copies:
+        shutil.copyfile(source, path)
+    loop = " ; ".join(f"ffmpeg -v error -nostdin -y -i {p} {settings} "
+                      f"{ff_dir}/{os.path.splitext(os.path.basename(p))[0]}.wmv" for p in copies)
+    figures = measure([(["sh", "-c", loop], fresh(ff_dir)),
+                       ([CLI, "--quiet", "--jobs", "2", "-p", wmv, "-o", rc_dir, *copies],
+                        fresh(rc_dir))])
+    made = sorted(os.listdir(rc_dir))
+    verdicts = [check(probe(os.path.join(rc_dir, m)), probe(os.path.join(ff_dir, m)), SECONDS)
+                for m in made]
+    row("4 x WMV, --jobs 2 against 4 one after another", figures,
+        "ok" if len(made) == 4 and all(v == "ok" for v in verdicts) else
+        f"BAD {len(made)} outputs {verdicts}")
+
+
+if __name__ == "__main__":
+    main()
