@@ -174,11 +174,16 @@ def main():
     entries = subprocess.run([CLI, "--list-profiles"], capture_output=True, text=True,
                              check=True).stdout.splitlines()
     avi = "General Video/AVI/AVI Video (MPEG-4 + MP3)"
-    wmv = None
-    for line in entries:
+    wmv = next((line.split("\t")[0] for line in entries if "\tWMV" in line), None)
+    # The rows that are not one entry first, and the slowest entries last.
+    if wanted("split by time"):
+        split(avi, source)
+    if wanted("batch") or wanted("100 files"):
+        batches(avi)
+    if wmv and wanted("WMV, --jobs 2"):
+        jobs(wmv, source)
+    for line in sorted(entries, key=lambda line: line.startswith("HD ")):
         entry, file, ext = line.split("\t")
-        if file.startswith("WMV"):
-            wmv = entry
         if not wanted(entry):
             continue
         main_, values = profile_of(file)
@@ -195,18 +200,12 @@ def main():
                                   probe(os.path.join(ff_dir, f"source.{ext}")), SECONDS,
                                   values.get("vn") != "1"))
 
-    # A split by time against the segment muxer.
-    if wanted("split by time"):
-        split(avi, source)
-    if wanted("batch"):
-        batches(avi)
-    if wmv and wanted("WMV, --jobs 2"):
-        jobs(wmv, source)
     print(f"load after: {os.getloadavg()[0]:.2f}")
 
 
 def split(avi, source):
     rc_dir, ff_dir = os.path.join(WORK, "rc"), os.path.join(WORK, "ff")
+    # A split by time against the segment muxer.
     ours = [CLI, "--quiet", "-p", avi, "--split-time", "2", "-o", rc_dir, source]
     theirs = ["ffmpeg", "-v", "error", "-nostdin", "-y", "-i", source, "-c:v", "mpeg4", "-b:v",
               "1200k", "-g", "250", "-tag:v", "XVID", "-c:a", "libmp3lame", "-b:a", "128k", "-ar",
