@@ -7,6 +7,7 @@ fast wrong path cannot look good.
 Usage: compare.py CLI WORKDIR RUNS   (ONLY=TEXT runs only the rows whose case holds TEXT)
 """
 import json
+import math
 import os
 import shutil
 import statistics
@@ -215,9 +216,11 @@ def split(avi, source):
     pieces = sorted(os.listdir(rc_dir))
     total = sum(float(probe(os.path.join(rc_dir, p)).get("format", {}).get("duration", 0))
                 for p in pieces)
+    # A source a little longer than its whole seconds has a short last piece.
+    length = float(probe(source).get("format", {}).get("duration", 0))
     row(f"split by time, 2 s pieces of {SECONDS} s", figures,
-        "ok" if len(pieces) == SECONDS // 2 and abs(total - SECONDS) < 1 else
-        f"BAD {len(pieces)} pieces, {total:.2f} s")
+        "ok" if len(pieces) == math.ceil(length / 2) and abs(total - length) < 1 else
+        f"BAD {len(pieces)} pieces, {total:.2f} s of {length:.2f} s")
 
 
 
