@@ -15,6 +15,7 @@
 
 #include "app/CliJobs.h"
 #include "app/CommandLine.h"
+#include "app/ProgramVersion.h"
 #include "core/OutputFile.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
@@ -313,6 +314,16 @@ int main(int argc, char** argv) {
     }
     if (parsed.options->help) {
         Print(stdout, CliUsage());
+        return 0;
+    }
+    if (parsed.options->version) {
+        QString error;
+        const QString line = VersionLine(QStringLiteral("reelcast-cli"), error);
+        if (line.isEmpty()) {
+            Print(stderr, QStringLiteral("reelcast-cli: %1\n").arg(error));
+            return 1;
+        }
+        Print(stdout, line + u'\n');
         return 0;
     }
     return Run(*parsed.options);

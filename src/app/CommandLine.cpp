@@ -10,7 +10,7 @@ QString CliUsage() {
     return QStringLiteral(
         "Usage: reelcast-cli --list-profiles\n"
         "       reelcast-cli [options] FILE...\n"
-        "       reelcast-cli --help\n"
+        "       reelcast-cli --help | --version\n"
         "\n"
         "Converts each FILE (or all of them, merged into one output) with an output profile.\n"
         "\n"
@@ -34,7 +34,8 @@ QString CliUsage() {
         "  --quiet                    no progress\n"
         "  --verbose                  the log lines of FFmpeg, GStreamer and the sound\n"
         "                             libraries, which are hidden otherwise\n"
-        "  -h, --help                 this text\n");
+        "  -h, --help                 this text\n"
+        "  --version                  the version\n");
 }
 
 std::optional<double> ParseTime(const QString& text) {
@@ -55,9 +56,14 @@ std::optional<double> ParseTime(const QString& text) {
 ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     CliOptions o;
     ParsedCommandLine result;
-    // Asking for help needs nothing else and is answered whatever else is wrong.
+    // Asking for help or the version needs nothing else and is answered whatever else is wrong.
     if (arguments.contains(QStringLiteral("-h")) || arguments.contains(QStringLiteral("--help"))) {
         o.help = true;
+        result.options = o;
+        return result;
+    }
+    if (arguments.contains(QStringLiteral("--version"))) {
+        o.version = true;
         result.options = o;
         return result;
     }

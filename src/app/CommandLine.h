@@ -16,6 +16,7 @@ constexpr int kMostJobs = 64;
 // What reelcast-cli was asked to do.
 struct CliOptions {
     bool help = false;
+    bool version = false;
     bool listProfiles = false;
     QString profile;  // a catalogue entry "Category/Format/Profile", or a profile file
     QString outputDir;

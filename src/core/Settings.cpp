@@ -27,23 +27,24 @@ QString WithSlash(QString folder) {
 
 }  // namespace
 
-QString ChooseSettingsFilePath(const QString& programFolder, bool programFolderWritable,
+QString ChooseSettingsFilePath(const QString& programFolder, bool besideProgram,
                                const QString& userConfigFolder, const QString& configFile) {
-    return (programFolderWritable ? WithSlash(programFolder) : WithSlash(userConfigFolder)) +
-           configFile;
+    return (besideProgram ? WithSlash(programFolder) : WithSlash(userConfigFolder)) + configFile;
 }
 
 QString GetSettingsFilePath() {
     const QString programFolder = GetProgramFolder();
-    const bool writable = ::access(QFile::encodeName(programFolder).constData(), W_OK) == 0;
+    const bool beside =
+        !QFileInfo::exists(programFolder + QLatin1String(kInstallationMarker)) &&
+        ::access(QFile::encodeName(programFolder).constData(), W_OK) == 0;
     QString userFolder;
-    if (!writable) {
+    if (!beside) {
         userFolder =
             WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) +
             QStringLiteral("Reelcast/");
         QDir().mkpath(userFolder);
     }
-    return ChooseSettingsFilePath(programFolder, writable, userFolder, ProductInfo().ConfigFile);
+    return ChooseSettingsFilePath(programFolder, beside, userFolder, ProductInfo().ConfigFile);
 }
 
 RCSettings& GetSettings() {

@@ -28,10 +28,15 @@ RCSettings& GetSettings();
 // Write errors are swallowed.
 void SaveAndFreeSettings();
 
-// The settings file: beside the program, or in the user's configuration folder when the program
-// folder cannot be written.
+// The file that an installation puts into the program folder. Such a folder is shared by the
+// machine's users and belongs to the package manager, so the settings never go there, even for a
+// user who could write it.
+inline constexpr const char* kInstallationMarker = "Installation.cfg";
+
+// The settings file: beside the program, or in the user's configuration folder
+// ($XDG_CONFIG_HOME/Reelcast/) when the program folder cannot be written or is an installation.
 QString GetSettingsFilePath();
-QString ChooseSettingsFilePath(const QString& programFolder, bool programFolderWritable,
+QString ChooseSettingsFilePath(const QString& programFolder, bool besideProgram,
                                const QString& userConfigFolder, const QString& configFile);
 
 }  // namespace reelcast

@@ -96,6 +96,15 @@ TEST(CommandLineTest, UsageErrors) {
         ASSERT_TRUE(p.options) << args.join(' ').toStdString();
         EXPECT_TRUE(p.options->help);
     }
+    // So does the version; help wins over it.
+    for (const QStringList& args : {QStringList{"--version"}, QStringList{"--zoom", "wide", "--version"},
+                                    QStringList{"--version", "a.avi"}}) {
+        const ParsedCommandLine p = ParseCommandLine(args);
+        ASSERT_TRUE(p.options) << args.join(' ').toStdString();
+        EXPECT_TRUE(p.options->version);
+        EXPECT_FALSE(p.options->help);
+    }
+    EXPECT_TRUE(ParseCommandLine({"--version", "--help"}).options->help);
     const ParsedCommandLine plain = ParseCommandLine({"a.avi"});
     ASSERT_TRUE(plain.options);
     EXPECT_FALSE(plain.options->crop);

@@ -107,6 +107,24 @@ TEST_F(SettingsTest, SavingWithoutAnInstanceWritesNothing) {
     EXPECT_FALSE(QFileInfo::exists(SettingsPath()));
 }
 
+// An installed program folder may be writable (by root, or in a prefix of one's own); the
+// settings still go to the user's configuration folder, and are read back from there.
+TEST_F(SettingsTest, AnInstalledProgramKeepsTheSettingsInTheUsersFolder) {
+    test::TempDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.Path().toUtf8());
+    dir_.Write(kInstallationMarker, "");
+    EXPECT_EQ(GetSettingsFilePath(), config.File("Reelcast/Test.ini"));
+    GetSettings().UsingDecodingMode = TUsingDecodingMode::BuiltInOnly;
+    SaveAndFreeSettings();
+    EXPECT_FALSE(QFileInfo::exists(SettingsPath()));
+    EXPECT_EQ(IniFile(config.File("Reelcast/Test.ini")).ReadInteger("Settings", "UsingDecodingMode", 0),
+              1);
+    EXPECT_EQ(GetSettings().UsingDecodingMode, TUsingDecodingMode::BuiltInOnly);
+    SaveAndFreeSettings();
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
 TEST(SettingsPathTest, BesideTheProgramUnlessItsFolderCannotBeWritten) {
     EXPECT_EQ(ChooseSettingsFilePath("/opt/reelcast/", true, "/home/u/.config/Reelcast/", "R.ini"),
               "/opt/reelcast/R.ini");
