@@ -34,9 +34,8 @@ QString ChooseSettingsFilePath(const QString& programFolder, bool besideProgram,
 
 QString GetSettingsFilePath() {
     const QString programFolder = GetProgramFolder();
-    const bool beside =
-        !QFileInfo::exists(programFolder + QLatin1String(kInstallationMarker)) &&
-        ::access(QFile::encodeName(programFolder).constData(), W_OK) == 0;
+    const bool beside = !QFileInfo::exists(programFolder + QLatin1String(kInstallationMarker)) &&
+                        ::access(QFile::encodeName(programFolder).constData(), W_OK) == 0;
     QString userFolder;
     if (!beside) {
         userFolder =

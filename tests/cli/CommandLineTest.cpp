@@ -97,8 +97,9 @@ TEST(CommandLineTest, UsageErrors) {
         EXPECT_TRUE(p.options->help);
     }
     // So does the version; help wins over it.
-    for (const QStringList& args : {QStringList{"--version"}, QStringList{"--zoom", "wide", "--version"},
-                                    QStringList{"--version", "a.avi"}}) {
+    for (const QStringList& args :
+         {QStringList{"--version"}, QStringList{"--zoom", "wide", "--version"},
+          QStringList{"--version", "a.avi"}}) {
         const ParsedCommandLine p = ParseCommandLine(args);
         ASSERT_TRUE(p.options) << args.join(' ').toStdString();
         EXPECT_TRUE(p.options->version);

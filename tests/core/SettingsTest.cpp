@@ -118,8 +118,9 @@ TEST_F(SettingsTest, AnInstalledProgramKeepsTheSettingsInTheUsersFolder) {
     GetSettings().UsingDecodingMode = TUsingDecodingMode::BuiltInOnly;
     SaveAndFreeSettings();
     EXPECT_FALSE(QFileInfo::exists(SettingsPath()));
-    EXPECT_EQ(IniFile(config.File("Reelcast/Test.ini")).ReadInteger("Settings", "UsingDecodingMode", 0),
-              1);
+    EXPECT_EQ(
+        IniFile(config.File("Reelcast/Test.ini")).ReadInteger("Settings", "UsingDecodingMode", 0),
+        1);
     EXPECT_EQ(GetSettings().UsingDecodingMode, TUsingDecodingMode::BuiltInOnly);
     SaveAndFreeSettings();
     qputenv("XDG_CONFIG_HOME", oldConfig);

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+
+#include "ProgramRun.h"
+#include "core/IniFile.h"
+#include "support/Media.h"
+#include "support/TempDir.h"
+
+using namespace reelcast;
+using namespace reelcast::test;
+
+namespace {
+
+const QString kPrefix = QStringLiteral(REELCAST_INSTALL_PREFIX "/");
+const QString kProgramFolder = kPrefix + "lib/reelcast/";
+
+QString Installed(const QString& relative) {
+    return kPrefix + relative;
+}
+
+QByteArray ManualPage(const QString& program) {
+    return OutputLines("gzip", {"-dc", Installed("share/man/man1/" + program + ".1.gz")})
+        .join('\n')
+        .toUtf8();
+}
+
+}  // namespace
+
+// The program folder holds everything the programs read, bin/ only links into it, and nothing of
+// the build tree's own use (settings, logs) comes along.
+TEST(InstalledLayoutTest, ProgramFolderAndLinks) {
+    for (const char* program : {"reelcast", "reelcast-cli"}) {
+        const QFileInfo link(Installed(QStringLiteral("bin/") + program));
+        EXPECT_TRUE(link.isSymLink()) << program;
+        EXPECT_EQ(link.canonicalFilePath(), QFileInfo(kProgramFolder + program).canonicalFilePath())
+            << program;
+        EXPECT_TRUE(link.isExecutable()) << program;
+    }
+    for (const char* file :
+         {"libferrule.so", "libquillon.so", "libwexmoor.so", "librathlin.so",
+          "profiles/RCVersion.xpf", "profiles/RCDeploy.xpf", "profiles/MP4_H264_AAC.xml",
+          "Skin/Form.ini", "Skin/MainForm.ini", "Skin/Images/AppIcon.png", "DecoderMode.cfg",
+          "help/index.html", "Installation.cfg"})
+        EXPECT_TRUE(QFileInfo(kProgramFolder + file).isFile()) << file;
+    const QStringList strays = QDir(kProgramFolder).entryList({"*.ini", "*.LOG", "*.log"});
+    EXPECT_TRUE(strays.isEmpty()) << strays.join(' ').toStdString();
+}
+
+// Both executables and the plug-ins load our libraries from the program folder, never from the
+// build tree or the system.
+TEST(InstalledLayoutTest, LibrariesResolveInTheProgramFolder) {
+    for (const char* object : {"reelcast", "reelcast-cli", "libwexmoor.so", "librathlin.so"}) {
+        const QStringList lines = OutputLines("ldd", {kProgramFolder + object});
+        ASSERT_FALSE(lines.isEmpty()) << object;
+        int ours = 0;
+        for (const QString& line : lines) {
+            EXPECT_FALSE(line.contains("not found")) << object << ": " << line.toStdString();
+            if (line.contains(QRegularExpression("lib(ferrule|quillon)\\.so"))) {
+                ++ours;
+                EXPECT_TRUE(line.contains("=> " + kProgramFolder)) << line.toStdString();
+            }
+        }
+        EXPECT_GT(ours, 0) << object;
+    }
+}
+
+// The installed command line converts as the one in the build tree, the Windows Media plug-in
+// loading by name from its folder.
+TEST(InstalledCliTest, ConvertsAndTellsItsVersion) {
+    TempDir home, out;
+    const QProcessEnvironment env = UserEnvironment(home.Path());
+    const QString cli = Installed("bin/reelcast-cli");
+
+    const ProgramRun version = RunProgram(cli, {"--version"}, env);
+    EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
+    EXPECT_EQ(version.out.section(u' ', 0, 1), QStringLiteral("reelcast-cli " REELCAST_VERSION));
+
+    const struct {
+        const char* profile;
+        const char* output;
+        const char* videoCodec;
+    } cases[] = {
+        {"General Video/MP4/MP4 Video (H.264 + AAC)", "clip.mp4", "h264"},
+        {"Web Video/WMV/WMV Video (Windows Media Video 8)", "clip.wmv", "wmv2"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun r = RunProgram(
+            cli, {"-o", out.Path(), "--quiet", "-p", c.profile, Fixture("clip.avi")}, env);
+        ASSERT_TRUE(r.finished) << c.profile;
+        EXPECT_EQ(r.exitCode, 0) << c.profile << ": " << r.err.toStdString();
+        const ProbeResult probe = Probe(out.File(c.output));
+        ASSERT_TRUE(probe.ok) << c.output;
+        ASSERT_TRUE(probe.First("video")) << c.output;
+        EXPECT_EQ(probe.First("video")->codec, c.videoCodec);
+        EXPECT_NEAR(probe.duration, 3.0, 0.15) << c.output;
+    }
+    // The command line reads the settings and never writes them.
+    EXPECT_FALSE(QFileInfo::exists(home.File(".config/Reelcast/Reelcast.ini")));
+}
+
+// The window starts from the installation and closes cleanly, saving its settings in the user's
+// configuration folder even though this prefix is writable; help and version need no display.
+TEST(InstalledWindowTest, StartsAndQuitsWithTheSettingsInTheUsersFolder) {
+    TempDir home;
+    QProcessEnvironment env = UserEnvironment(home.Path());
+    const QString program = Installed("bin/reelcast");
+
+    const ProgramRun help = RunProgram(program, {"--help"}, env);
+    EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.startsWith("Usage: reelcast")) << help.out.toStdString();
+    const ProgramRun version = RunProgram(program, {"--version"}, env);
+    EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
+    EXPECT_EQ(version.out.section(u' ', 0, 1), QStringLiteral("reelcast " REELCAST_VERSION));
+
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const ProgramRun run = RunProgram(program, {"--quit-after-start"}, env);
+    ASSERT_TRUE(run.finished) << "the window did not close";
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const IniFile settings(home.File(".config/Reelcast/Reelcast.ini"));
+    EXPECT_TRUE(settings.ValueExists("Settings", "OutputFolder"));
+    EXPECT_FALSE(QFileInfo::exists(kProgramFolder + "Reelcast.ini"));
+}
+
+TEST(DesktopFilesTest, EntryAndMetainfoPassTheirValidators) {
+    const QString entry = Installed("share/applications/reelcast.desktop");
+    const QString metainfo = Installed("share/metainfo/org.reelcast.Reelcast.metainfo.xml");
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const ProgramRun desktop = RunProgram("desktop-file-validate", {entry}, env);
+    EXPECT_EQ(desktop.exitCode, 0) << desktop.out.toStdString() << desktop.err.toStdString();
+    const ProgramRun appstream =
+        RunProgram("appstreamcli", {"validate", "--no-net", metainfo}, env);
+    EXPECT_EQ(appstream.exitCode, 0) << appstream.out.toStdString() << appstream.err.toStdString();
+
+    // What the entry names exists: the program it runs and the icon in every size.
+    const IniFile ini(entry);
+    EXPECT_EQ(ini.ReadString("Desktop Entry", "Exec", ""), "reelcast %F");
+    EXPECT_TRUE(QFileInfo(Installed("bin/reelcast")).isExecutable());
+    const QString icon = ini.ReadString("Desktop Entry", "Icon", "");
+    for (const QString& size : QStringLiteral(REELCAST_ICON_SIZES).split(u';')) {
+        const QImage image(Installed("share/icons/hicolor/%1x%1/apps/%2.png").arg(size, icon));
+        EXPECT_EQ(image.width(), size.toInt()) << size.toStdString();
+        EXPECT_EQ(image.height(), size.toInt()) << size.toStdString();
+    }
+    EXPECT_TRUE(
+        QFileInfo(Installed("share/icons/hicolor/scalable/apps/" + icon + ".svg")).isFile());
+}
+
+// Each manual page is installed and describes every option that the program's --help lists.
+TEST(ManualPagesTest, DescribeEveryOptionOfTheHelp) {
+    TempDir home;
+    for (const char* program : {"reelcast", "reelcast-cli"}) {
+        const QByteArray page = ManualPage(program);
+        ASSERT_TRUE(page.startsWith(".TH")) << program;
+        const ProgramRun help = RunProgram(Installed(QStringLiteral("bin/") + program), {"--help"},
+                                           UserEnvironment(home.Path()));
+        ASSERT_EQ(help.exitCode, 0) << program;
+        const QRegularExpression option("(?<![\\w-])--[a-z][a-z-]+");
+        int options = 0;
+        for (auto it = option.globalMatch(help.out); it.hasNext(); ++options) {
+            const QString name = it.next().captured();
+            QString escaped = name;
+            escaped.replace(u'-', QStringLiteral("\\-"));
+            EXPECT_TRUE(page.contains(escaped.toUtf8())) << program << ": " << name.toStdString();
+        }
+        EXPECT_GT(options, 2) << program;
+    }
+}
