@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.h"
+#include "app/WindowCommandLine.h"
 #include "support/QtPrint.h"
 
 using namespace reelcast;
@@ -121,4 +122,25 @@ TEST(CommandLineTest, Times) {
     EXPECT_FALSE(ParseTime("-3"));
     EXPECT_FALSE(ParseTime("1:2"));
     EXPECT_FALSE(ParseTime("soon"));
+}
+
+// The window's own options; files and Qt's options pass by, and "--" ends the options.
+TEST(WindowCommandLineTest, OwnOptions) {
+    const struct {
+        QStringList arguments;
+        TWindowRequest expected;
+    } cases[] = {
+        {{"reelcast"}, TWindowRequest::Run},
+        {{"reelcast", "a.mp4", "-style", "fusion"}, TWindowRequest::Run},
+        {{"reelcast", "--version"}, TWindowRequest::Version},
+        {{"reelcast", "-h"}, TWindowRequest::Help},
+        {{"reelcast", "--quit-after-start", "--help"}, TWindowRequest::Help},
+        {{"reelcast", "--quit-after-start", "a.mp4"}, TWindowRequest::QuitAfterStart},
+        {{"reelcast", "--", "--version"}, TWindowRequest::Run},
+        {{"--version"}, TWindowRequest::Run},  // the program's own name is no option
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseWindowCommandLine(c.arguments), c.expected)
+            << c.arguments.join(' ').toStdString();
+    EXPECT_TRUE(WindowUsage().startsWith("Usage: reelcast [FILE...]"));
 }
