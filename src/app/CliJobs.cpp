@@ -67,13 +67,17 @@ class Progress {
         const int width = 24, filled = static_cast<int>(FractionOf(info) * width);
         return QStringLiteral("[%1%2] ").arg(QString(filled, u'#'), QString(width - filled, u'.'));
     }
+    // A time as hh:mm:ss; an estimate that overshoots the end (below zero) shows as none left.
+    static QString Clock(double seconds) {
+        return SecondsToText(static_cast<uint32_t>(std::clamp(seconds, 0.0, 4.0e9)));
+    }
     static QString Figures(int number, int count, TProcessInfoHelper& info) {
         return QStringLiteral("task %1 of %2 %3% %4 / %5 fps %6 avg %7")
             .arg(number)
             .arg(count)
             .arg(FractionOf(info) * 100, 5, 'f', 1)
-            .arg(SecondsToText(static_cast<uint32_t>(info.ElapsedSeconds())))
-            .arg(SecondsToText(static_cast<uint32_t>(info.RemainingSeconds())))
+            .arg(Clock(info.ElapsedSeconds()))
+            .arg(Clock(info.RemainingSeconds()))
             .arg(info.CurrentFps())
             .arg(info.AverageFps());
     }
