@@ -356,6 +356,43 @@ QImage Draw(const Picture& picture, int scale) {
     return image;
 }
 
+// The picture behind the empty task list, on its black: a drop area round the task sign and
+// the two ways to fill the list.
+QImage DrawMainBackground(int scale) {
+    const QSize size(440, 250);
+    QImage image(size * scale, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.scale(scale, scale);
+    const QRectF area = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(12, 12, -12, -12);
+    p.setPen(QPen(QColor(0x4a, 0x52, 0x5e), 2, Qt::DashLine, Qt::RoundCap));
+    p.setBrush(QColor(0x12, 0x15, 0x19));
+    p.drawRoundedRect(area, 14, 14);
+
+    const Picture sign{"", {72, 72}, kBlue, Film};
+    const QImage tile = Draw(sign, scale);
+    p.drawImage(QRectF(QPointF(area.center().x() - 36, area.top() + 30), QSizeF(72, 72)), tile);
+
+    QFont heading;
+    heading.setPixelSize(20);
+    heading.setBold(true);
+    p.setFont(heading);
+    p.setPen(QColor(0xe6, 0xe9, 0xee));
+    p.drawText(QRectF(area.left(), area.top() + 118, area.width(), 30), Qt::AlignCenter,
+               QStringLiteral("Drop video files here"));
+    QFont line;
+    line.setPixelSize(14);
+    p.setFont(line);
+    p.setPen(QColor(0x9b, 0xa5, 0xb1));
+    p.drawText(QRectF(area.left(), area.top() + 152, area.width(), 50),
+               Qt::AlignHCenter | Qt::AlignTop,
+               QStringLiteral("or use Add Files, Add Folder or Merge Files above,\n"
+                              "then pick a format and press Convert Now!"));
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -385,5 +422,13 @@ int main(int argc, char** argv) {
             return 1;
     if (!save("check_mark.png", DrawCheckMark(1), DrawCheckMark(2)))
         return 1;
+    // The skin names this one as a JPEG.
+    if (!DrawMainBackground(1).save(folder.filePath(QStringLiteral("MainBackground.jpg")), "JPG",
+                                    92) ||
+        !DrawMainBackground(2).save(folder.filePath(QStringLiteral("MainBackground@2x.jpg")), "JPG",
+                                    92)) {
+        std::fprintf(stderr, "skinpictures: cannot write MainBackground.jpg\n");
+        return 1;
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPainter>
@@ -125,9 +126,15 @@ void TTasksListView::dropEvent(QDropEvent* event) {
 }
 
 QImage LoadTaskBackground() {
-    const QString path =
-        GetProgramFolder() + ProductInfo().SkinPath + QStringLiteral("Images/MainBackground.jpg");
+    const QString folder = GetProgramFolder() + ProductInfo().SkinPath + QStringLiteral("Images/");
+    const QString path = folder + QStringLiteral("MainBackground.jpg");
+    const QString dense = folder + QStringLiteral("MainBackground@2x.jpg");
     QImage picture;
+    // Dense screens take the copy drawn at twice the size, shown at the same size.
+    if (qApp && qApp->devicePixelRatio() > 1 && QFileInfo(dense).isFile() && picture.load(dense)) {
+        picture.setDevicePixelRatio(2);
+        return picture;
+    }
     if (QFileInfo(path).isFile() && !picture.load(path))
         return {};
     return picture;
