@@ -15,6 +15,7 @@
 #include "ui/application/Application.h"
 #include "ui/mainwindow/MainForm.h"
 #include "ui/resources/ResourceForm.h"
+#include "ui/tasklist/NewTasks.h"
 #include "ui/update/UpdatePresenter.h"
 #include "update/Updater.h"
 
@@ -82,16 +83,15 @@ int RunSteps(QApplication& app, const StartUpHooks& hooks) {
     {
         MyCursor busy;
         LoadResources(*resources);
-        mainForm = std::make_unique<TMainForm>();
+        mainForm = std::make_unique<TMainForm>(CommandLineFiles(QApplication::arguments()));
     }
     std::unique_ptr<TStagedUpdate> installedUpdate;
     if (!ending) {
-        TUpdatePresenter updates(*mainForm);
         mainForm->show();
         if (hooks.mainWindowShown)
             hooks.mainWindowShown(*mainForm);
         QApplication::exec();
-        installedUpdate = updates.TakeInstalledUpdate();
+        installedUpdate = mainForm->TakeInstalledUpdate();
     }
     mainForm.reset();
     SaveAndFreeSettings();

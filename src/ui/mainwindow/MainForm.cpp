@@ -1,15 +1,306 @@
 #include "ui/mainwindow/MainForm.h"
 
-#include "core/Settings.h"
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "engine/ConvertTask.h"
+#include "engine/TaskManager.h"
+#include "profiles/Profile.h"
 #include "ui/application/StartUp.h"
+#include "ui/base/BaseForm.h"
+#include "ui/base/ControlNames.h"
+#include "ui/base/ModalDialogs.h"
+#include "ui/dialogs/DecodingModeSettingsForm.h"
+#include "ui/dialogs/MetaDataForm.h"
+#include "ui/formatbar/CatalogMenuForm.h"
+#include "ui/formatbar/FormatFrame.h"
+#include "ui/mainwindow/ConvertCommand.h"
+#include "ui/mainwindow/DecoderChoice.h"
+#include "ui/mainwindow/EditWindow.h"
+#include "ui/mainwindow/OutputFolderPanel.h"
+#include "ui/mainwindow/TaskCommands.h"
+#include "ui/mainwindow/TaskToolbar.h"
+#include "ui/settingsframe/SettingsFrame.h"
+#include "ui/tasklist/TaskListModel.h"
+#include "ui/tasklist/TasksListView.h"
+#include "ui/update/UpdatePresenter.h"
+#include "update/Updater.h"
 
 namespace reelcast {
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+namespace {
+
+constexpr int kSettingsWidth = 310;
+
+}  // namespace
+
+TMainForm::TMainForm(const QStringList& filesToAdd, QWidget* parent)
+    : QMainWindow(parent), filesToAdd_(filesToAdd) {
     setObjectName(QStringLiteral("MainForm"));
+    // The window list and the task bar need a name; the frame draws none of its own.
     setWindowTitle(ApplicationTitle());
-    resize(800, 600);
-    GetSettings();
+    ApplySkin(this, SkinOf(TSkinKind::Main));
+    model_ = new TTaskListModel(GetTaskManager(), this);
+    actions_ = new TMainActions(this);
+    menus_ = MakeMainMenus(this, *actions_);
+    CreateLayout();
+    commands_ = new TTaskCommands(this, *model_, *TasksList_, *SettingsFrame_);
+    decoders_ = new TDecoderChoice(this, *actions_, *model_);
+    ConnectActions();
+    FormatFrame_->SetProfileChosenHandler(
+        [this](QObject* sender, const QString& path) { OnProfileChosen(sender, path); });
+    updates_ = std::make_unique<TUpdatePresenter>(*this);
+    setMinimumSize(927, 640);
+    resize(1100, 720);
+    UpdateActionStates();
+}
+
+TMainForm::~TMainForm() {
+    // The edits on show belong to their task, which outlives the window.
+    SettingsFrame_->ShowTask(nullptr);
+}
+
+void TMainForm::CreateLayout() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("MainClient"));
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    FormatFrame_ = new TFormatFrame(client);
+    FormatFrame_->setObjectName(QStringLiteral("FormatFrame"));
+    column->addWidget(FormatFrame_);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    MainLeftPanel = new QWidget(client);
+    MainLeftPanel->setObjectName(QStringLiteral("MainLeftPanel"));
+    auto* left = new QVBoxLayout(MainLeftPanel);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(0);
+    TaskToolPanel = new TTaskToolbar(MainLeftPanel, *actions_, menus_);
+    TasksList_ = new TTasksListView(MainLeftPanel);
+    TasksList_->SetTaskModel(model_);
+    TasksList_->SetBackground(LoadTaskBackground());
+    TasksList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    OutputPathPanel = new TOutputFolderPanel(MainLeftPanel);
+    left->addWidget(TaskToolPanel);
+    left->addWidget(TasksList_, 1);
+    left->addWidget(OutputPathPanel);
+    body->addWidget(MainLeftPanel, 1);
+
+    SettingsFrame_ = new TSettingsFrame(client);
+    SettingsFrame_->setObjectName(QStringLiteral("SettingsFrame"));
+    // Wide enough for its captions in the desktop's font.
+    SettingsFrame_->setFixedWidth(
+        std::max(kSettingsWidth, SettingsFrame_->minimumSizeHint().width()));
+    body->addWidget(SettingsFrame_);
+    column->addLayout(body, 1);
+    setCentralWidget(client);
+
+    lblStatusbarText = new QLabel(this);
+    lblStatusbarText->setObjectName(QStringLiteral("lblStatusbarText"));
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->setFixedHeight(22);
+    statusBar()->addWidget(lblStatusbarText, 1);
+}
+
+void TMainForm::ConnectActions() {
+    const TMainActions& a = *actions_;
+    TTaskCommands* c = commands_;
+    connect(a.actAddFiles, &QAction::triggered, c, &TTaskCommands::AddFiles);
+    connect(a.actAddFolder, &QAction::triggered, c, &TTaskCommands::AddFolder);
+    connect(a.actMergeFiles, &QAction::triggered, c, &TTaskCommands::MergeFiles);
+    connect(a.actRemove, &QAction::triggered, c, &TTaskCommands::RemoveSelected);
+    connect(a.actClearAll, &QAction::triggered, c, &TTaskCommands::ClearAll);
+    connect(a.actMoveUp, &QAction::triggered, c, &TTaskCommands::MoveUp);
+    connect(a.actMoveDown, &QAction::triggered, c, &TTaskCommands::MoveDown);
+    connect(a.actSelectAll, &QAction::triggered, c, &TTaskCommands::SelectAll);
+    connect(c, &TTaskCommands::Changed, this, [this] {
+        RefreshRows();
+        const QModelIndex current = TasksList_->currentIndex();
+        ShowTaskInPanels(current.isValid() ? model_->EditTargetOf(current) : nullptr);
+    });
+    connect(TasksList_, &TTasksListView::FilesDropped, c, &TTaskCommands::AddPaths);
+
+    connect(a.actEdit, &QAction::triggered, this, &TMainForm::Edit);
+    connect(a.actEditMetadata, &QAction::triggered, this, &TMainForm::EditMetadata);
+    connect(a.actConvertNow, &QAction::triggered, this, [this] {
+        ConvertNow(this, *SettingsFrame_, *TasksList_);
+        RefreshRows();
+        TasksList_->setFocus();
+    });
+    connect(a.actPreview, &QAction::triggered, SettingsFrame_,
+            &TSettingsFrame::StartOrPausePreview);
+    connect(a.actStopPreview, &QAction::triggered, SettingsFrame_, &TSettingsFrame::StopPreview);
+    connect(a.actDecodingModeSettings, &QAction::triggered, this, [this] {
+        TDecodingModeSettingsForm form(this);
+        ShowModal(form);
+    });
+
+    const auto setDecoder = [this](TDecoderKind kind) {
+        SettingsFrame_->StopPreview();
+        decoders_->SetTasksDecoder(TasksList_->selectionModel()->selectedRows(), kind);
+        RefreshRows();
+    };
+    connect(menus_.mnuTaskDirectShowDecoder, &QAction::triggered, this,
+            [setDecoder] { setDecoder(TDecoderKind::DirectShow); });
+    connect(menus_.mnuTaskBuiltinDecoder, &QAction::triggered, this,
+            [setDecoder] { setDecoder(TDecoderKind::BuiltIn); });
+    connect(menus_.mnuSelectStreams, &QAction::triggered, this, [this] {
+        SettingsFrame_->StopPreview();
+        decoders_->SelectStreams(TasksList_->currentIndex());
+        RefreshRows();
+    });
+    connect(TasksList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        TaskListPopupMenuPopup();
+        menus_.TaskListPopupMenu->popup(TasksList_->viewport()->mapToGlobal(at));
+    });
+
+    connect(TasksList_, &QAbstractItemView::doubleClicked, this, &TMainForm::TasksListDblClick);
+    connect(TasksList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { TasksListFocusedNodeChanged(current); });
+    connect(TasksList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TMainForm::UpdateActionStates);
+    // A check box toggled in the list.
+    connect(model_, &QAbstractItemModel::dataChanged, this, &TMainForm::UpdateActionStates);
+}
+
+QString TMainForm::StatusText() const {
+    return lblStatusbarText->text();
+}
+
+std::unique_ptr<TStagedUpdate> TMainForm::TakeInstalledUpdate() {
+    return updates_->TakeInstalledUpdate();
+}
+
+void TMainForm::ShowTaskInPanels(TVideoConvertTask* task) {
+    shownTarget_ = task;
+    if (task)
+        FormatFrame_->SelectByProfileFile(task->GetProfile().FileName);
+    SettingsFrame_->ShowTask(task);
+}
+
+void TMainForm::TasksListFocusedNodeChanged(const QModelIndex& current) {
+    TVideoConvertTask* target = current.isValid() ? model_->EditTargetOf(current) : nullptr;
+    if (target != shownTarget_)
+        ShowTaskInPanels(target);
+    UpdateActionStates();
+}
+
+void TMainForm::OnProfileChosen(QObject* /*sender*/, const QString& profilePath) {
+    SettingsFrame_->ShowTask(nullptr);
+    shownTarget_ = nullptr;
+    const QModelIndex current = TasksList_->currentIndex();
+    if (current.isValid()) {
+        TProfile profile;
+        profile.LoadFromFile(profilePath);  // what was read, as the settings frame shows it
+        for (const QModelIndex& row : TasksList_->selectionModel()->selectedRows())
+            if (TConvertTaskBase* task = model_->OwningTaskOf(row))
+                task->ApplyProfile(profile);
+        SettingsFrame_->ShowTask(model_->OwningTaskOf(current));
+    } else {
+        SettingsFrame_->ShowProfileFile(profilePath);
+    }
+    RefreshRows();
+}
+
+void TMainForm::RefreshRows() {
+    model_->RefreshRows();
+    TasksList_->UpdateLook();
+    UpdateActionStates();
+}
+
+void TMainForm::UpdateActionStates() {
+    const TMainActions& a = *actions_;
+    const bool rows = model_->rowCount() > 0;
+    a.actRemove->setEnabled(rows);
+    a.actClearAll->setEnabled(rows);
+    a.actSelectAll->setEnabled(rows);
+    QModelIndex reference = TasksList_->currentIndex();
+    if (reference.isValid() && model_->KindOf(reference) != TRowKind::MergedItem)
+        reference = model_->TopRowOf(reference);
+    const bool focused = rows && reference.isValid();
+    a.actEdit->setEnabled(focused && EditWindowAvailable());
+    a.actEditMetadata->setEnabled(focused);
+    a.actMoveUp->setEnabled(focused && model_->CanMoveUp(reference));
+    a.actMoveDown->setEnabled(focused && model_->CanMoveDown(reference));
+    menus_.mnuTaskDecodingMode->setEnabled(focused);
+    menus_.mnuSelectStreams->setEnabled(focused);
+    lblStatusbarText->setText(model_->StatusText());
+    a.actConvertNow->setEnabled(model_->CheckedCount() > 0);
+}
+
+void TMainForm::TasksListDblClick(const QModelIndex& index) {
+    if (index.isValid() && index.column() == static_cast<int>(TTaskColumn::DestFile))
+        EditMetadata();
+}
+
+void TMainForm::EditMetadata() {
+    const QModelIndex current = TasksList_->currentIndex();
+    TConvertTaskBase* task = current.isValid() ? model_->OwningTaskOf(current) : nullptr;
+    if (!task)
+        return;
+    if (EditTaskMetadata(this, *task)) {
+        SettingsFrame_->RefreshTitle();
+        RefreshRows();
+    }
+    TasksList_->setCurrentIndex(current.siblingAtColumn(0));
+}
+
+void TMainForm::Edit() {
+    const QModelIndex current = TasksList_->currentIndex();
+    if (!current.isValid() || !EditWindowAvailable())
+        return;
+    if (OpenEditWindow(this, *model_, current, *SettingsFrame_)) {
+        const TRowKind kind = model_->KindOf(current);
+        if (kind == TRowKind::Task || kind == TRowKind::Segment)
+            model_->RebuildChildRows(model_->OwningTaskOf(current));
+        RefreshRows();
+    }
+}
+
+void TMainForm::TaskListPopupMenuPopup() {
+    const QModelIndex current = TasksList_->currentIndex();
+    const TVideoConvertTask* task = current.isValid() ? model_->EditTargetOf(current) : nullptr;
+    const bool builtIn = task && task->VideoInfo.decoderKind == TDecoderKind::BuiltIn;
+    menus_.mnuTaskBuiltinDecoder->setChecked(builtIn);
+    menus_.mnuTaskDirectShowDecoder->setChecked(task && !builtIn);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow() {
+    FormatFrame_->Setup();
+    UpdateActionStates();
+    NameControls(this);
+    if (!filesToAdd_.isEmpty()) {
+        // Once the window is on screen, so the analysis window has something to sit on.
+        QTimer::singleShot(0, this,
+                           [this] { commands_->AddPaths(std::exchange(filesToAdd_, {})); });
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    SettingsFrame_->StopPreview();
+    QMainWindow::closeEvent(event);
 }
 
 }  // namespace reelcast

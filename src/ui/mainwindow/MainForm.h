@@ -1,14 +1,91 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QModelIndex>
+#include <QStringList>
+#include <memory>
+
+#include "ui/mainwindow/MainActions.h"
+
+class QLabel;
 
 namespace reelcast {
 
-// The program's main window.
+class TConvertTaskBase;
+class TDecoderChoice;
+class TFormatFrame;
+class TOutputFolderPanel;
+class TSettingsFrame;
+class TStagedUpdate;
+class TTaskCommands;
+class TTaskListModel;
+class TTasksListView;
+class TTaskToolbar;
+class TUpdatePresenter;
+class TVideoConvertTask;
+
+// The program's main window: the format bar across the top, the task list with its toolbar and
+// the output folder on the left, the settings of the focused task on the right and the status
+// line at the bottom. It joins these parts; the commands live in their own small classes.
 class TMainForm : public QMainWindow {
     Q_OBJECT
   public:
-    explicit TMainForm(QWidget* parent = nullptr);
+    // filesToAdd (from the command line) become tasks when the window first shows.
+    explicit TMainForm(const QStringList& filesToAdd = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    const TMainActions& Actions() const { return *actions_; }
+    const TMainMenus& Menus() const { return menus_; }
+    TTasksListView* TasksList() const { return TasksList_; }
+    TTaskListModel* TaskModel() const { return model_; }
+    TFormatFrame* FormatFrame() const { return FormatFrame_; }
+    TSettingsFrame* SettingsFrame() const { return SettingsFrame_; }
+    TTaskCommands* Commands() const { return commands_; }
+    TDecoderChoice* Decoders() const { return decoders_; }
+    QString StatusText() const;
+
+    // The update whose files an update wizard put in place, once; empty when none was.
+    std::unique_ptr<TStagedUpdate> TakeInstalledUpdate();
+
+    // What the format bar calls when the user picks a profile.
+    void OnProfileChosen(QObject* sender, const QString& profilePath);
+    // Enabled commands, the check boxes into the tasks, the status text.
+    void UpdateActionStates();
+    void RefreshRows();
+    // A double click edits the metadata when it lands on the Destination File cell.
+    void TasksListDblClick(const QModelIndex& index);
+    void EditMetadata();
+    // Checks the decoder of the focused row's task in the list's menu, as it opens.
+    void TaskListPopupMenuPopup();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void CreateLayout();
+    void ConnectActions();
+    void TasksListFocusedNodeChanged(const QModelIndex& current);
+    void ShowTaskInPanels(TVideoConvertTask* task);
+    void FormShow();
+    void Edit();
+
+    TTaskListModel* model_;
+    TMainActions* actions_;
+    TMainMenus menus_{};
+    TFormatFrame* FormatFrame_;
+    TSettingsFrame* SettingsFrame_;
+    TTasksListView* TasksList_;
+    TTaskToolbar* TaskToolPanel;
+    TOutputFolderPanel* OutputPathPanel;
+    QWidget* MainLeftPanel;
+    QLabel* lblStatusbarText;
+    TTaskCommands* commands_;
+    TDecoderChoice* decoders_;
+    std::unique_ptr<TUpdatePresenter> updates_;
+    QStringList filesToAdd_;
+    TVideoConvertTask* shownTarget_ = nullptr;
+    bool shown_ = false;
 };
 
 }  // namespace reelcast

@@ -114,6 +114,11 @@ void TSettingsFrame::ShowTask(TConvertTaskBase* task) {
     UpdatePreviewControls();
 }
 
+void TSettingsFrame::RefreshTitle() {
+    if (Task_)
+        edtTitle->setText(Task_->Title);
+}
+
 void TSettingsFrame::ShowProfileFile(const QString& path) {
     auto profile = std::make_unique<TProfile>();
     profile->LoadFromFile(path);  // a file that does not load shows what was read

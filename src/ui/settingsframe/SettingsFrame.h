@@ -63,6 +63,8 @@ class TSettingsFrame : public QWidget {
     // Loads a profile file into a profile of the frame's own and shows it; a file that does not
     // load shows whatever was read.
     void ShowProfileFile(const QString& path);
+    // Shows the title of the task on show again, after it was changed elsewhere.
+    void RefreshTitle();
     // The profile on show with every row written into it; null before the first one.
     TProfile* CurrentProfile();
 

@@ -1,0 +1,98 @@
+#include "ui/mainwindow/DecoderChoice.h"
+
+#include <QAction>
+#include <QActionGroup>
+
+#include "backends/DecoderBase.h"
+#include "core/Settings.h"
+#include "core/ShellHelpers.h"
+#include "engine/ConvertTask.h"
+#include "engine/VideoConvertController.h"
+#include "ui/analysis/SelectStreamForm.h"
+#include "ui/base/ModalDialogs.h"
+#include "ui/base/MultiStreamsMethod.h"
+#include "ui/mainwindow/MainActions.h"
+#include "ui/mainwindow/MainMessages.h"
+#include "ui/tasklist/TaskListModel.h"
+
+namespace reelcast {
+
+namespace {
+
+const QString kSwitchFailed = QStringLiteral("Set Decoding Mode Faild!");
+
+}  // namespace
+
+TDecoderChoice::TDecoderChoice(QWidget* window, TMainActions& actions, TTaskListModel& model)
+    : QObject(window), window_(window), model_(model) {
+    const struct {
+        QAction* action;
+        TUsingDecodingMode mode;
+    } modes[] = {
+        {actions.actAutoSelectDecodingMode, TUsingDecodingMode::Automatic},
+        {actions.actUseBuiltInDecodingMode, TUsingDecodingMode::BuiltInOnly},
+        {actions.actUseDirectShowDecodingMode, TUsingDecodingMode::DirectShowOnly},
+    };
+    const TUsingDecodingMode current = GetSettings().UsingDecodingMode;
+    for (const auto& m : modes) {
+        m.action->setChecked(m.mode == current);
+        connect(m.action, &QAction::triggered, this,
+                [mode = m.mode] { GetSettings().UsingDecodingMode = mode; });
+    }
+    if (!actions.DecodingModeGroup->checkedAction())
+        actions.actAutoSelectDecodingMode->setChecked(true);
+}
+
+void TDecoderChoice::ChooseStreams(TVideoConvertTask& task, bool ask) {
+    int video = 0, audio = 0;
+    if (ask) {
+        TSelectStreamForm form(window_, task.VideoInfo);
+        ShowModal(form);
+        video = form.VideoStreamIndex();
+        audio = form.AudioStreamIndex();
+    }
+    DecoderBase* decoder = DecoderOf(&task);
+    if (video >= 0)
+        decoder->SetVideoStream(video);
+    if (audio >= 0)
+        decoder->SetAudioStream(audio);
+}
+
+bool TDecoderChoice::SwitchTask(TVideoConvertTask& task, TDecoderKind kind, bool askStreams) {
+    TVideoInfoReader& reader = task.VideoInfo;
+    // Reading the file again with the other decoder may fall back to the first one; the task
+    // has then not been switched, whatever the reader answers.
+    const bool switched = reader.SetDecoderKind(kind) && reader.decoderKind == kind;
+    // The next decoding uses a decoder of the reader's kind.
+    static_cast<TVideoConvertController*>(task.GetController())->FreeDecoder();
+    if (reader.ok) {
+        if (askStreams)
+            ChooseStreams(task, true);
+        else if (reader.videoCount > 1 || reader.audioCount > 1)
+            ChooseStreams(task, ReadMultiStreamsMethod(TMultiStreamsMethod::FirstStream) !=
+                                    TMultiStreamsMethod::FirstStream);
+    }
+    return switched;
+}
+
+void TDecoderChoice::SetTasksDecoder(const QModelIndexList& rows, TDecoderKind kind) {
+    bool failed = false;
+    {
+        MyCursor busy;
+        for (const QModelIndex& row : rows)
+            if (TVideoConvertTask* task = model_.EditTargetOf(row))
+                failed |= !SwitchTask(*task, kind, false);
+    }
+    if (failed)
+        ShowInformation(kSwitchFailed);
+}
+
+void TDecoderChoice::SelectStreams(const QModelIndex& row) {
+    TVideoConvertTask* task = model_.EditTargetOf(row);
+    if (!task)
+        return;
+    if (!SwitchTask(*task, TDecoderKind::BuiltIn, true))
+        ShowInformation(kSwitchFailed);
+}
+
+}  // namespace reelcast

@@ -1,0 +1,12 @@
+#include "ui/mainwindow/MainMessages.h"
+
+#include "core/ProductInfo.h"
+#include "core/ShellHelpers.h"
+
+namespace reelcast {
+
+void ShowInformation(const QString& text) {
+    ShowMessageBox(text, ProductInfo().ApplicationName, mb::IconInformation);
+}
+
+}  // namespace reelcast
