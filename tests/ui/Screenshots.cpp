@@ -50,6 +50,7 @@
 #include "ui/edit/SplitItemFrame.h"
 #include "ui/formatbar/CatalogMenuForm.h"
 #include "ui/formatbar/FormatFrame.h"
+#include "ui/mainwindow/MainForm.h"
 #include "ui/preview/ImageView.h"
 #include "ui/processing/BatchStart.h"
 #include "ui/processing/ProcessingForm.h"
@@ -518,6 +519,51 @@ bool ShootTaskList(const QDir& folder) {
     return saved;
 }
 
+// The main window as a user sees it at work: a plain task, a split one and a merge task, the
+// first one focused, with a catalogue profile.
+bool ShootMainForm(const QDir& folder) {
+    TProfile profile;
+    if (!profile.LoadFromFile(GetProgramFolder() + "profiles/MP4_H264_AAC.xml"))
+        return false;
+    GetSettings().OutputFolder = QDir::homePath() + "/Videos/Reelcast/";
+    const QString clip = test::Fixture("clip.mp4");
+    std::vector<std::unique_ptr<TConvertTaskBase>> tasks;
+    tasks.push_back(ReadTask(clip, "Summer Trip.mp4", profile));
+    tasks.back()->Title = QStringLiteral("Summer Trip");
+    auto split = ReadTask(clip, "Concert - Encore.mkv", profile);
+    split->SplitInfo.SplitByTime(split->VideoInfo.duration, 240);
+    tasks.push_back(std::move(split));
+    tasks.push_back(ReadTask(clip, "Birthday Party.avi", profile));
+    std::vector<std::unique_ptr<TVideoConvertTask>> items;
+    items.push_back(ReadTask(clip, "Harbour 1.mov", profile));
+    items.push_back(ReadTask(clip, "Harbour 2.mov", profile));
+    auto merge = std::make_unique<TVideoMergeTask>(profile, std::move(items));
+    merge->OutputFile = QDir::homePath() + "/Videos/Reelcast/Harbour 1(MergedVideo).mp4";
+    tasks.push_back(std::move(merge));
+
+    // The format bar remembers its choice in a settings file of its own here.
+    const QString config = ProductInfo().ConfigFile;
+    ProductInfo().ConfigFile = QStringLiteral("screenshots-settings.ini");
+    bool saved = false;
+    {
+        TMainForm form;
+        form.show();
+        form.TaskModel()->AddTasks(std::move(tasks));
+        GetTaskManager().Task(2)->Checked = false;
+        form.RefreshRows();
+        form.TasksList()->setCurrentIndex(form.TaskModel()->index(0, 0));
+        test::Pump(100);
+        saved = Save(form, folder);
+        form.Actions().actClearAll->trigger();
+        test::Pump(50);
+        saved &= Save(form, folder, QStringLiteral("TMainForm_Empty"));
+    }
+    GetTaskManager().Clear();
+    QFile::remove(GetProgramFolder() + ProductInfo().ConfigFile);
+    ProductInfo().ConfigFile = config;
+    return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -607,5 +653,6 @@ int main(int argc, char** argv) {
     ok &= ShootAdvanceForm(folder);
     ok &= ShootAddFolder(folder);
     ok &= ShootTaskList(folder);
+    ok &= ShootMainForm(folder);
     return ok ? 0 : 1;
 }

@@ -42,7 +42,8 @@ TEST(ScreenshotsTest, EveryWindowIsRenderedWithItsControls) {
           "TSelectStreamForm", "TAnalysisVideoInfoForm", "TUpdateWizardForm",
           "TPSPVideoTransferForm", "TFormatFrame", "TCatalogMenuForm", "TProcessingForm",
           "TShutDownForm", "TSettingsFrame", "TSettingsFrame_Custom", "TAddFolderForm",
-          "TTasksListView", "TAdvanceForm", "TAdvanceForm-Split"}) {
+          "TTasksListView", "TAdvanceForm", "TAdvanceForm-Split", "TMainForm",
+          "TMainForm_Empty"}) {
         SCOPED_TRACE(window);
         const QImage picture(folder + window + ".png");
         ASSERT_FALSE(picture.isNull());
