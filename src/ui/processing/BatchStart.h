@@ -11,10 +11,9 @@ namespace reelcast {
 
 class TProfile;
 
-// How a batch starts until the main window can start one. The main window will add files
-// through the analysis window and start the batch with "Convert Now!"; until then tests,
-// scripts/screenshots and the bench put tasks into the task manager with AddFilesToTaskManager
-// and run them with ConvertCheckedTasks, which is what "Convert Now!" ends in.
+// How a batch starts. The main window adds files through the analysis window and ends "Convert
+// Now!" in ConvertCheckedTasks; tests, scripts/screenshots and the bench put tasks into the task
+// manager directly with AddFilesToTaskManager.
 
 // Reads each file with the decoders mode allows and appends a checked task that converts it with
 // a copy of profile into outputFolder (ending in "/") under its base name and the profile's
