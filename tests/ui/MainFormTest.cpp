@@ -14,6 +14,7 @@
 #include "MainFormSupport.h"
 #include "backends/DecoderBase.h"
 #include "engine/ConvertTask.h"
+#include "ui/addfolder/AddFolderForm.h"
 #include "ui/base/MultiStreamsMethod.h"
 #include "ui/settingsframe/SettingsFrame.h"
 #include "ui/tasklist/TaskListModel.h"
@@ -269,6 +270,43 @@ TEST_F(MainFormTest, FilesFromTheCommandLineAreAddedWhenTheWindowShows) {
     EXPECT_EQ(GetTaskManager().Count(), 0);  // not before the window is on screen
     ASSERT_TRUE(PumpUntil([] { return GetTaskManager().Count() == 1; }, 30000));
     EXPECT_EQ(TaskAt(0)->OutputFile, Output() + "given." + TaskAt(0)->GetProfile().Ext);
+}
+
+// Add Folder adds what its search found; a search that found nothing says so, and closing the
+// dialog without a search adds nothing quietly.
+TEST_F(MainFormTest, AddFolderAddsWhatItsSearchFound) {
+    Show();
+    const QString empty = work_.File("empty/"), videos = work_.File("videos/");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    ASSERT_TRUE(QDir().mkpath(videos));
+    ASSERT_TRUE(QFile::copy(Fixture("clip.avi"), videos + "Holiday.AVI"));
+    work_.Write("videos/notes.txt", "not a video");
+    const auto search = [this](const QString& folder) {
+        modals_.Queue([folder](QDialog& dialog) {
+            auto& form = static_cast<TAddFolderForm&>(dialog);
+            form.show();
+            EXPECT_TRUE(form.SelectFolder(folder));
+            form.findChild<QPushButton*>("btnAddFolder")->click();
+            EXPECT_TRUE(PumpUntil([&] { return !form.isVisible(); }, 30000));
+            return form.result();
+        });
+    };
+
+    form_->Actions().actAddFolder->trigger();  // closed at once
+    search(empty);
+    form_->Actions().actAddFolder->trigger();
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].text, "Has not found Video Files!");
+    EXPECT_EQ(GetTaskManager().Count(), 0);
+
+    search(videos);
+    ExpectAnalysis();
+    form_->Actions().actAddFolder->trigger();
+    ASSERT_EQ(GetTaskManager().Count(), 1);
+    EXPECT_EQ(TaskAt(0)->SourceFile, videos + "Holiday.AVI");
+    EXPECT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(modals_.shown, (QStringList{"TAddFolderForm", "TAddFolderForm", "TAddFolderForm",
+                                          "TAnalysisVideoInfoForm"}));
 }
 
 // Merge Files wants two files at least; a merge task then shows with its items.
