@@ -129,8 +129,7 @@ void TMainForm::ConnectActions() {
     connect(a.actSelectAll, &QAction::triggered, c, &TTaskCommands::SelectAll);
     connect(c, &TTaskCommands::Changed, this, [this] {
         RefreshRows();
-        const QModelIndex current = TasksList_->currentIndex();
-        ShowTaskInPanels(current.isValid() ? model_->EditTargetOf(current) : nullptr);
+        TasksListFocusedNodeChanged(TasksList_->currentIndex());
     });
     connect(TasksList_, &TTasksListView::FilesDropped, c, &TTaskCommands::AddPaths);
 
@@ -186,7 +185,6 @@ std::unique_ptr<TStagedUpdate> TMainForm::TakeInstalledUpdate() {
 }
 
 void TMainForm::ShowTaskInPanels(TVideoConvertTask* task) {
-    shownTarget_ = task;
     if (task)
         FormatFrame_->SelectByProfileFile(task->GetProfile().FileName);
     SettingsFrame_->ShowTask(task);
@@ -194,14 +192,14 @@ void TMainForm::ShowTaskInPanels(TVideoConvertTask* task) {
 
 void TMainForm::TasksListFocusedNodeChanged(const QModelIndex& current) {
     TVideoConvertTask* target = current.isValid() ? model_->EditTargetOf(current) : nullptr;
-    if (target != shownTarget_)
+    // The settings frame says what it shows: commands may have shown none in between.
+    if (target != SettingsFrame_->Task())
         ShowTaskInPanels(target);
     UpdateActionStates();
 }
 
 void TMainForm::OnProfileChosen(QObject* /*sender*/, const QString& profilePath) {
     SettingsFrame_->ShowTask(nullptr);
-    shownTarget_ = nullptr;
     const QModelIndex current = TasksList_->currentIndex();
     if (current.isValid()) {
         TProfile profile;

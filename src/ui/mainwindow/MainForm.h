@@ -84,7 +84,6 @@ class TMainForm : public QMainWindow {
     TDecoderChoice* decoders_;
     std::unique_ptr<TUpdatePresenter> updates_;
     QStringList filesToAdd_;
-    TVideoConvertTask* shownTarget_ = nullptr;
     bool shown_ = false;
 };
 
