@@ -119,7 +119,7 @@ TEST_F(MainFormTest, AddedFilesAreSelectedAndTheCommandsFollowTheFocus) {
     EXPECT_EQ(modals_.shown, QStringList{"TAnalysisVideoInfoForm"});
     EXPECT_EQ(List().selectionModel()->selectedRows().size(), 3);
     EXPECT_EQ(form_->StatusText(), "Total 3 task(s), 3 Checked, Ready to Encoding...");
-    EXPECT_EQ(EnabledCommands(), (QStringList{"actRemove", "actClearAll", "actMoveUp",
+    EXPECT_EQ(EnabledCommands(), (QStringList{"actRemove", "actClearAll", "actMoveUp", "actEdit",
                                               "actConvertNow", "actEditMetadata"}));
     // The settings frame works on the focused task.
     EXPECT_EQ(form_->SettingsFrame()->Task(), TaskAt(2));
@@ -127,8 +127,13 @@ TEST_F(MainFormTest, AddedFilesAreSelectedAndTheCommandsFollowTheFocus) {
     form_->Actions().actMoveUp->trigger();
     form_->Actions().actMoveUp->trigger();
     EXPECT_EQ(TaskAt(0)->SourceFile, work_.File("three.mp4"));
-    EXPECT_EQ(EnabledCommands(), (QStringList{"actRemove", "actClearAll", "actMoveDown",
+    EXPECT_EQ(EnabledCommands(), (QStringList{"actRemove", "actClearAll", "actMoveDown", "actEdit",
                                               "actConvertNow", "actEditMetadata"}));
+    // Edit opens the edit window for the focused task; Cancel changes nothing.
+    modals_.shown.clear();
+    form_->Actions().actEdit->trigger();
+    EXPECT_EQ(modals_.shown, QStringList{"TAdvanceForm"});
+    EXPECT_EQ(Model().rowCount(Model().index(0, 0)), 0);
 
     Model().setData(Model().index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
     EXPECT_EQ(form_->StatusText(), "Total 3 task(s), 2 Checked, Ready to Encoding...");

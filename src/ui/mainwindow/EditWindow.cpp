@@ -1,19 +1,21 @@
 #include "ui/mainwindow/EditWindow.h"
 
+#include "ui/edit/EditRow.h"
 #include "ui/settingsframe/SettingsFrame.h"
 #include "ui/tasklist/TaskListModel.h"
 
 namespace reelcast {
 
-// The edit window is not part of the program yet; Edit stays disabled until it is.
 bool EditWindowAvailable() {
-    return false;
+    return true;
 }
 
-bool OpenEditWindow(QWidget* /*owner*/, TTaskListModel& /*model*/, const QModelIndex& /*row*/,
+bool OpenEditWindow(QWidget* owner, TTaskListModel& model, const QModelIndex& row,
                     TSettingsFrame& settings) {
+    // The edit window plays the task through its controller, which the settings frame's preview
+    // must let go of first.
     settings.StopPreview();
-    return false;
+    return EditRow(owner, model, row, settings.Volume());
 }
 
 }  // namespace reelcast

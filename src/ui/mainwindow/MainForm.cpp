@@ -261,10 +261,12 @@ void TMainForm::Edit() {
     const QModelIndex current = TasksList_->currentIndex();
     if (!current.isValid() || !EditWindowAvailable())
         return;
+    // The row may go with the rows made again; its task stays.
+    const TRowKind kind = model_->KindOf(current);
+    TConvertTaskBase* task = model_->OwningTaskOf(current);
     if (OpenEditWindow(this, *model_, current, *SettingsFrame_)) {
-        const TRowKind kind = model_->KindOf(current);
         if (kind == TRowKind::Task || kind == TRowKind::Segment)
-            model_->RebuildChildRows(model_->OwningTaskOf(current));
+            model_->RebuildChildRows(task);
         RefreshRows();
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/settingsframe/SettingsFrame.h"
 
+#include <QSlider>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -112,6 +113,10 @@ void TSettingsFrame::ShowTask(TConvertTaskBase* task) {
     edtTitle->setEnabled(Task_ != nullptr);
     btnTitleMetadata->setEnabled(Task_ != nullptr);
     UpdatePreviewControls();
+}
+
+int TSettingsFrame::Volume() const {
+    return tbVolume->value();
 }
 
 void TSettingsFrame::RefreshTitle() {

@@ -85,6 +85,8 @@ class TSettingsFrame : public QWidget {
     void StartOrPausePreview();
     void StopPreview();
     void UpdatePreviewControls();
+    // The preview's volume slider, for windows that play the task too.
+    int Volume() const;
     // Whether the preview plays (not paused, not stopped).
     bool Playing() const;
 
