@@ -289,13 +289,14 @@ TEST(ProgressTest, ConvertedSecondsCountTheCheckedSegmentsBeforeTheCurrentOne) {
     auto* c = static_cast<TVideoConvertController*>(task.GetController());
     auto info = c->CreateProcessInfo();
     EXPECT_NEAR(info->TotalSeconds(), 1 + 4, 0.05);
+    // Positioned once the run has stopped, so no picture in flight can move the position.
     ASSERT_TRUE(c->StartPreview(0));
-    c->Pause();
+    c->Stop();
     c->SetPosition(7.0);
+    ASSERT_NEAR(c->GetPosition(), 7.0, 1e-6);
     c->SegmentIndex = 2;
     EXPECT_NEAR(info->ConvertedSeconds(), 1 + 7 - 6, 1e-6);
     EXPECT_NEAR(info->Fraction(), 2.0 / 5.0, 0.01);
-    c->Stop();
 }
 
 namespace {
