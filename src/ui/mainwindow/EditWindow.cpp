@@ -6,10 +6,6 @@
 
 namespace reelcast {
 
-bool EditWindowAvailable() {
-    return true;
-}
-
 bool OpenEditWindow(QWidget* owner, TTaskListModel& model, const QModelIndex& row,
                     TSettingsFrame& settings) {
     // The edit window plays the task through its controller, which the settings frame's preview

@@ -9,9 +9,6 @@ namespace reelcast {
 class TSettingsFrame;
 class TTaskListModel;
 
-// Whether the advanced edit window can be opened from the main window yet.
-bool EditWindowAvailable();
-
 // Opens the advanced edit window for the row's task; true when the user kept the edits, after
 // which the task's segment rows are made again.
 bool OpenEditWindow(QWidget* owner, TTaskListModel& model, const QModelIndex& row,

@@ -230,7 +230,7 @@ void TMainForm::UpdateActionStates() {
     if (reference.isValid() && model_->KindOf(reference) != TRowKind::MergedItem)
         reference = model_->TopRowOf(reference);
     const bool focused = rows && reference.isValid();
-    a.actEdit->setEnabled(focused && EditWindowAvailable());
+    a.actEdit->setEnabled(focused);
     a.actEditMetadata->setEnabled(focused);
     a.actMoveUp->setEnabled(focused && model_->CanMoveUp(reference));
     a.actMoveDown->setEnabled(focused && model_->CanMoveDown(reference));
@@ -259,7 +259,7 @@ void TMainForm::EditMetadata() {
 
 void TMainForm::Edit() {
     const QModelIndex current = TasksList_->currentIndex();
-    if (!current.isValid() || !EditWindowAvailable())
+    if (!current.isValid())
         return;
     // The row may go with the rows made again; its task stays.
     const TRowKind kind = model_->KindOf(current);
