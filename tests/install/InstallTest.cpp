@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
@@ -146,6 +147,26 @@ TEST(DesktopFilesTest, EntryAndMetainfoPassTheirValidators) {
     }
     EXPECT_TRUE(
         QFileInfo(Installed("share/icons/hicolor/scalable/apps/" + icon + ".svg")).isFile());
+}
+
+// The metainfo's screenshots are pictures the repository holds, at the address it is published at.
+TEST(DesktopFilesTest, MetainfoScreenshotsAreInTheRepository) {
+    QFile file(Installed("share/metainfo/org.reelcast.Reelcast.metainfo.xml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QString base = QStringLiteral(REELCAST_REPOSITORY_URL "/");
+    const QRegularExpression image("<image>([^<]*)</image>");
+    int images = 0;
+    for (auto it = image.globalMatch(text); it.hasNext(); ++images) {
+        const QString address = it.next().captured(1);
+        ASSERT_TRUE(address.startsWith(base)) << address.toStdString();
+        const QString relative = address.mid(base.size());
+        EXPECT_FALSE(relative.contains(QStringLiteral(".."))) << address.toStdString();
+        const QImage picture(QStringLiteral(REELCAST_SOURCE_DIR "/") + relative);
+        EXPECT_FALSE(picture.isNull()) << relative.toStdString();
+        EXPECT_GE(picture.width(), 620) << relative.toStdString();
+    }
+    EXPECT_GT(images, 0);
 }
 
 // Each manual page is installed and describes every option that the program's --help lists.
