@@ -13,8 +13,9 @@ import shutil
 import statistics
 import subprocess
 import sys
-import time
 import xml.etree.ElementTree as ET
+
+from measure import run_once
 
 CLI, WORK, RUNS = sys.argv[1], sys.argv[2], int(sys.argv[3])
 PROFILES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "profiles")
@@ -45,31 +46,13 @@ def probe(path):
     return json.loads(out.stdout or "{}") if out.returncode == 0 else {}
 
 
-def run_once(command, before):
-    before()
-    start = time.monotonic()
-    pid = os.fork()
-    if pid == 0:
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, 1)
-        os.dup2(devnull, 2)
-        try:
-            os.execvp(command[0], command)
-        finally:
-            os._exit(127)
-    _, status, usage = os.wait4(pid, 0)
-    wall = time.monotonic() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"failed: {' '.join(command)}")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
-
-
 def measure(entries):
     """entries: (command, before) pairs, the first the reference; medians (wall, cpu, rss)."""
     figures = [([], [], []) for _ in entries]
     for _ in range(RUNS):
         for (command, before), lists in zip(entries, figures):
-            for values, value in zip(lists, run_once(command, before)):
+            before()
+            for values, value in zip(lists, run_once(command)):
                 values.append(value)
     return [tuple(statistics.median(v) for v in lists) for lists in figures]
 
