@@ -10,22 +10,6 @@
 
 using namespace reelcast::test;
 
-namespace {
-
-// The hash of every picture, in order.
-QStringList PictureHashes(const QString& path) {
-    QByteArray out;
-    if (!RunFfmpeg({"-i", path, "-map", "0:v", "-f", "framemd5", "-"}, &out))
-        return {};
-    QStringList hashes;
-    for (const QByteArray& line : out.split('\n'))
-        if (!line.startsWith('#') && !line.trimmed().isEmpty())
-            hashes << QString::fromLatin1(line.split(',').last().trimmed());
-    return hashes;
-}
-
-}  // namespace
-
 TEST(CliJobsTest, TwoJobsGiveTheOutputsAndStatusOfOne) {
     TempDir home, one, two;
     const QString bad = home.Write("broken.avi", QByteArray(5000, 'x'));

@@ -40,18 +40,6 @@ QString MakeSource(const TempDir& dir, const QString& name, int seconds) {
     return path;
 }
 
-// The hash of every picture, in order.
-QStringList PictureHashes(const QString& path) {
-    QByteArray out;
-    if (!RunFfmpeg({"-i", path, "-map", "0:v", "-f", "framemd5", "-"}, &out))
-        return {};
-    QStringList hashes;
-    for (const QByteArray& line : out.split('\n'))
-        if (!line.startsWith('#') && !line.trimmed().isEmpty())
-            hashes << QString::fromLatin1(line.split(',').last().trimmed());
-    return hashes;
-}
-
 QByteArray Sound(const QString& path) {
     QByteArray pcm;
     RunFfmpeg({"-i", path, "-map", "0:a", "-f", "s16le", "-ac", "2", "-ar", "44100", "-"}, &pcm);

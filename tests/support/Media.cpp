@@ -495,6 +495,17 @@ int CountVideoFrames(const QString& path, double from, double to) {
     return n;
 }
 
+QStringList PictureHashes(const QString& path) {
+    QByteArray out;
+    if (!RunFfmpeg({"-i", path, "-map", "0:v", "-f", "framemd5", "-"}, &out))
+        return {};
+    QStringList hashes;
+    for (const QByteArray& line : out.split('\n'))
+        if (!line.startsWith('#') && !line.trimmed().isEmpty())
+            hashes << QString::fromLatin1(line.split(',').last().trimmed());
+    return hashes;
+}
+
 int CountKeyFrames(const QString& path) {
     QProcess p;
     p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=flags",

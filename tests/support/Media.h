@@ -54,6 +54,9 @@ ProbeResult Probe(const QString& path);
 int CountVideoFrames(const QString& path, double from = -1, double to = -1);
 // Key frames among the packets of the first video stream.
 int CountKeyFrames(const QString& path);
+// The hash of every picture of the first video stream, decoded by ffmpeg, in order (empty when
+// ffmpeg fails).
+QStringList PictureHashes(const QString& path);
 // Whether the packet times of a stream (an ffprobe selector such as "v:0") never go backwards;
 // false when ffprobe finds no packet of it.
 bool PacketTimesMonotonic(const QString& path, const char* stream);
