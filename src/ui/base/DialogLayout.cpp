@@ -1,5 +1,6 @@
 #include "ui/base/DialogLayout.h"
 
+#include <QDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -30,6 +31,15 @@ QPushButton* AddDialogButton(QDialogButtonBox* box, const QString& name, const Q
     QPushButton* button = box->addButton(caption, role);
     button->setObjectName(name);
     return button;
+}
+
+QDialogButtonBox* MakeOkCancelButtons(QDialog* dialog) {
+    auto* buttons = new QDialogButtonBox(dialog);
+    AddDialogButton(buttons, "btnOK", "OK", QDialogButtonBox::AcceptRole)->setDefault(true);
+    AddDialogButton(buttons, "btnCancel", "Cancel", QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
 }
 
 }  // namespace reelcast

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QString>
 
+class QDialog;
 class QFormLayout;
 class QLabel;
 class QWidget;
@@ -22,6 +23,9 @@ QFormLayout* MakeFormLayout();
 // A button of a dialog's button row, named.
 QPushButton* AddDialogButton(QDialogButtonBox* box, const QString& name, const QString& caption,
                              QDialogButtonBox::ButtonRole role);
+
+// The OK (default) and Cancel row of a dialog, named, answering with accept() and reject().
+QDialogButtonBox* MakeOkCancelButtons(QDialog* dialog);
 
 // Spacing and margins of every window, in pixels.
 inline constexpr int kWindowMargin = 16;

@@ -139,11 +139,7 @@ void TDecodingModeSettingsForm::BuildLayout() {
     streamsLabel->setObjectName(QStringLiteral("lblMultiStreams"));
     itemFields->addRow(streamsLabel, streamChoice);
 
-    auto* buttons = new QDialogButtonBox;
-    AddDialogButton(buttons, "btnOK", "OK", QDialogButtonBox::AcceptRole)->setDefault(true);
-    AddDialogButton(buttons, "btnCancel", "Cancel", QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TDecodingModeSettingsForm::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TDecodingModeSettingsForm::reject);
+    QDialogButtonBox* buttons = MakeOkCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);

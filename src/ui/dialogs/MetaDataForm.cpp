@@ -31,11 +31,7 @@ TMetaDataForm::TMetaDataForm(QWidget* parent)
     AddFormRow(form, "lblComment", "Comment:", edtComment, "edtComment");
     edtOutputFile->setMinimumWidth(360);
 
-    auto* buttons = new QDialogButtonBox;
-    AddDialogButton(buttons, "btnOK", "OK", QDialogButtonBox::AcceptRole)->setDefault(true);
-    AddDialogButton(buttons, "btnCancel", "Cancel", QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeOkCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);

@@ -20,11 +20,7 @@ TInputQueryForm::TInputQueryForm(QWidget* parent, const QString& title, const QS
     edtValue->setMinimumWidth(160);
     edtValue->selectAll();
 
-    auto* buttons = new QDialogButtonBox;
-    AddDialogButton(buttons, "btnOK", "OK", QDialogButtonBox::AcceptRole)->setDefault(true);
-    AddDialogButton(buttons, "btnCancel", "Cancel", QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeOkCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
