@@ -683,6 +683,7 @@ uint8_t EncodeVideo(CodecEncoder* p, const Picture* picture, double start) {
 bool DrainFifo(Encoder* e, bool flush) {
     AVCodecContext* c = e->audio.get();
     const bool variable = c->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
+    const bool shortLast = flush && (c->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
     const int frameSize = c->frame_size > 0 ? c->frame_size : 1024;
     while (av_audio_fifo_size(e->fifo.get()) >= frameSize ||
            (flush && av_audio_fifo_size(e->fifo.get()) > 0)) {
@@ -695,7 +696,8 @@ bool DrainFifo(Encoder* e, bool flush) {
         if (av_channel_layout_copy(&f->ch_layout, &c->ch_layout) < 0)
             return false;
         // A last short frame is padded with silence where the encoder wants whole frames.
-        f->nb_samples = (take < frameSize && !variable && c->frame_size > 0) ? frameSize : take;
+        const bool pad = take < frameSize && !variable && !shortLast && c->frame_size > 0;
+        f->nb_samples = pad ? frameSize : take;
         if (av_frame_get_buffer(f, 0) < 0)
             return false;
         if (f->nb_samples > take &&
