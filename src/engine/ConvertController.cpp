@@ -81,7 +81,14 @@ void TProcessInfoHelper::Tick() {
 
 // ---- the controller ----
 
-TConvertController::TConvertController(TConvertTaskBase* task) : Task(task) {
+TConvertController::TConvertController(TConvertTaskBase* task)
+    : Task(task),
+      Pieces([this](double start, double end,
+                    Picture* picture) { return WritePicture(start, end, picture); },
+             [this](double start, double end, uint8_t* data, int length) {
+                 return WriteSound(start, end, data, length);
+             },
+             [this](double boundary) { return NextPiece(boundary); }) {
     for (QTimer* t : {&PreviewTimer, &SegmentTimer}) {
         t->setInterval(10);
         t->setSingleShot(true);
@@ -124,6 +131,7 @@ bool TConvertController::Start() {
         Failure = {};
     }
     Queue->Reopen();
+    Pieces.Clear();
     // What killed runs left in the output folder goes before anything new is written there.
     if (!Task->OutputFile.isEmpty())
         RemoveStaleTemporaries(QFileInfo(Task->OutputFile).path());
@@ -288,6 +296,11 @@ void TConvertController::OnSegmentTimer() {
             return;
         }
     }
+    if (split.SplitMode != TSplitMode::BySize) {
+        // Segments that follow each other are one decoder run, handed from output to output.
+        RunLastSegment = LastOfRun(SegmentIndex);
+        segment.EndTime = split.Segments[RunLastSegment]->EndTime;
+    }
     const double start = segment.StartTime == -1 ? 0 : segment.StartTime;
     {
         std::lock_guard lock(EncoderLock);
@@ -303,6 +316,21 @@ void TConvertController::OnSegmentTimer() {
         CloseEncoder();
         Finish();
     }
+}
+
+int TConvertController::LastOfRun(int first) {
+    const auto& segments = Task->SplitInfo.Segments;
+    const double known = CurrentSource().KnownDuration;
+    int last = first;
+    for (int k = first + 1; k < static_cast<int>(segments.size()); ++k) {
+        const TSplitSegment& before = *segments[k - 1];
+        const TSplitSegment& next = *segments[k];
+        if (!next.Checked || before.EndTime < 0 || next.StartTime != before.EndTime ||
+            !CheckSegment(next, known).isEmpty())
+            break;
+        last = k;
+    }
+    return last;
 }
 
 bool TConvertController::OpenOutput(TConvertTaskBase* task, const QString& wanted) {
@@ -346,6 +374,18 @@ bool TConvertController::OpenSegmentOutput() {
 
 bool TConvertController::EncodePicture(double start, double end, Picture* picture) {
     std::lock_guard lock(EncoderLock);
+    return Pieces.Active() ? Pieces.Picture(start, end, picture)
+                           : WritePicture(start, end, picture);
+}
+
+bool TConvertController::EncodeSound(double start, double end, uint8_t* data, int length) {
+    std::lock_guard lock(EncoderLock);
+    return Pieces.Active() ? Pieces.Sound(start, end, data, length)
+                           : WriteSound(start, end, data, length);
+}
+
+bool TConvertController::WritePicture(double start, double end, Picture* picture) {
+    std::lock_guard lock(EncoderLock);
     const double offset = VideoTimeOffset;
     const bool ok = Encoder && Encoder->EncodeVideo(picture, offset + start, offset + end);
     LastVideoEnd = end;
@@ -357,7 +397,7 @@ bool TConvertController::EncodePicture(double start, double end, Picture* pictur
     return CheckSizeSplit();
 }
 
-bool TConvertController::EncodeSound(double start, double end, uint8_t* data, int length) {
+bool TConvertController::WriteSound(double start, double end, uint8_t* data, int length) {
     std::lock_guard lock(EncoderLock);
     const double offset = AudioTimeOffset;
     // Sound from before the piece (a key-frame seek starts early) is cut off.
@@ -390,19 +430,36 @@ bool TConvertController::CheckSizeSplit() {
     const int64_t limit = static_cast<int64_t>(split.SplitSizeMB) << 20;
     if (Encoder->GetOutputSize() < limit)
         return true;
-    const SourceStreamInfo s = GetSourceStreamInfo();
-    const bool ended = Encoder->EndEncode();
-    if (!ended)
-        Fail(TConvertResult::CloseFailed, EncoderFailure());
-    Encoder.reset();
-    FinishOutput();  // this piece is complete
-    if (Failed())
+    if (!EndPiece())
         return false;
     // The next file starts at time 0.
     VideoTimeOffset = -LastVideoEnd;
     AudioTimeOffset = -LastAudioEnd;
     ++SegmentIndex;
-    PostBegin(s.Width, s.Height, SegmentIndex, s.PixelFormat);
+    PostBegin(BeginWidth, BeginHeight, SegmentIndex, BeginFormat);
+    return OpenSegmentOutput();
+}
+
+bool TConvertController::EndPiece() {
+    if (Encoder && !Encoder->EndEncode())
+        Fail(TConvertResult::CloseFailed, EncoderFailure());
+    Encoder.reset();
+    FinishOutput();
+    return !Failed();
+}
+
+bool TConvertController::NextPiece(double boundary) {
+    if (Task->SplitInfo.WholeOne) {
+        // The output goes on: the run's times already follow each other.
+        ++SegmentIndex;
+        PostBegin(BeginWidth, BeginHeight, SegmentIndex, BeginFormat);
+        return true;
+    }
+    if (!EndPiece())
+        return false;
+    VideoTimeOffset = AudioTimeOffset = -boundary;
+    ++SegmentIndex;
+    PostBegin(BeginWidth, BeginHeight, SegmentIndex, BeginFormat);
     return OpenSegmentOutput();
 }
 
@@ -415,6 +472,18 @@ void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {
                       info->Stream.PixelFormat);
             const TSplitInfo& split = Task->SplitInfo;
             std::lock_guard lock(EncoderLock);
+            BeginWidth = info->Stream.Width;
+            BeginHeight = info->Stream.Height;
+            BeginFormat = info->Stream.PixelFormat;
+            std::vector<double> boundaries;
+            if (split.SplitMode != TSplitMode::BySize)
+                for (int k = SegmentIndex; k < RunLastSegment; ++k)
+                    boundaries.push_back(split.Segments[k]->EndTime);
+            const SourceStreamInfo s = GetSourceStreamInfo();
+            Pieces.Start(
+                std::move(boundaries),
+                split.WholeOne ? TPieceRun::TOutputs::Joined : TPieceRun::TOutputs::Separate,
+                info->HasVideo, info->HasAudio, s.SampleRate, s.Channels);
             const bool newOutput = split.SplitMode == TSplitMode::BySize || !split.WholeOne ||
                                    SegmentIndex == split.FirstCheckedSegment() || !Encoder;
             if (!newOutput)
@@ -425,6 +494,10 @@ void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {
             const TSplitInfo& split = Task->SplitInfo;
             {
                 std::lock_guard lock(EncoderLock);
+                // What waits for a boundary goes on into its pieces; a stop throws it away.
+                if (!StopRequested && !Failed() && MediaInfoSeen)
+                    Pieces.Finish();
+                Pieces.Clear();
                 VideoOutputEnd = VideoTimeOffset + LastVideoEnd;
                 AudioOutputEnd = AudioTimeOffset + LastAudioEnd;
             }

@@ -17,6 +17,7 @@
 #include "core/OutputFile.h"
 #include "engine/EncodeQueue.h"
 #include "engine/EncodedNotices.h"
+#include "engine/PieceRun.h"
 
 namespace reelcast {
 
@@ -212,10 +213,13 @@ class TConvertController : public QObject {
     // Gives the closed output its final name, or removes it when the run failed or was stopped.
     // EncoderLock held.
     void FinishOutput();
-    // A picture or sound block of the current piece into the open output, on the output's time
-    // line; by-size splitting closes one file and opens the next here.
+    // A picture or sound block from the decoder: to the output of the piece it belongs to.
     bool EncodePicture(double start, double end, Picture* picture);
     bool EncodeSound(double start, double end, uint8_t* data, int length);
+    // A picture or sound block of the current piece into the open output, on the output's time
+    // line; by-size splitting closes one file and opens the next here.
+    bool WritePicture(double start, double end, Picture* picture);
+    bool WriteSound(double start, double end, uint8_t* data, int length);
     // Starts the next piece going into the open output right after what it holds already.
     void ContinueOutputAt(double pieceStart);
     // The source an output is opened for; a merge opens for every stream any item has.
@@ -243,6 +247,11 @@ class TConvertController : public QObject {
     std::recursive_mutex EncoderLock;     // opening, switching and closing against the callbacks
     mutable std::mutex FailureLock;
     TFailure Failure;
+    // Segments that follow each other decode in one run; this hands them from output to output.
+    TPieceRun Pieces;
+    int RunLastSegment = 0;  // the last segment the current decoder run covers
+    // The size and format of the pictures being decoded, as the media information gave them.
+    int BeginWidth = 0, BeginHeight = 0, BeginFormat = 0;
     // Main thread only.
     BeginHandler OnBegin;
     FinishHandler OnFinish;
@@ -255,6 +264,13 @@ class TConvertController : public QObject {
     QImage PreviewImage();
     bool OpenSegmentOutput();
     bool CheckSizeSplit();
+    // Completes the open output so that the next piece can have one. EncoderLock held.
+    bool EndPiece();
+    // The next segment of a run starts at boundary: its own output from there. EncoderLock held.
+    bool NextPiece(double boundary);
+    // The last of the checked segments from first on that follow each other without a gap, each
+    // one fit to be converted.
+    int LastOfRun(int first);
 };
 
 }  // namespace reelcast

@@ -17,26 +17,30 @@ using namespace reelcast::test;
 
 namespace {
 
-// Lossless and far slower than decoding the source, so the queue runs full: every picture and
-// every sample of the output can be compared with the source's.
-TProfile SlowLossless() {
+// Lossless, so every picture and every sample of the output can be compared with the source's;
+// at the slower preset far slower than decoding the source, so the queue runs full.
+TProfile Lossless(const char* preset = "slower") {
     return MakeProfile("matroska", "mkv", 0,
                        {{"vcodec", "libx264"},
                         {"qp", "0"},
-                        {"preset", "slower"},
+                        {"preset", preset},
                         {"acodec", "flac"},
                         {"ar", "44100"},
                         {"ac", "2"}});
 }
 
-// Lossless pictures that differ from each other and sound that never repeats.
-QString MakeSource(const TempDir& dir, const QString& name, int seconds) {
+// Lossless pictures that differ from each other and sound that never repeats; muxing adds
+// options of the file's layout.
+QString MakeSource(const TempDir& dir, const QString& name, int seconds,
+                   const QStringList& muxing = {}) {
     const QString path = dir.File(name);
     const QString length = QString::number(seconds);
-    EXPECT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=" + length,
-                           "-f", "lavfi", "-i",
-                           "anoisesrc=seed=7:amplitude=0.5:sample_rate=44100:duration=" + length,
-                           "-ac", "2", "-c:v", "ffv1", "-c:a", "pcm_s16le", path}));
+    EXPECT_TRUE(RunFfmpeg(
+        QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=" + length, "-f",
+                    "lavfi", "-i",
+                    "anoisesrc=seed=7:amplitude=0.5:sample_rate=44100:duration=" + length, "-ac",
+                    "2", "-c:v", "ffv1", "-c:a", "pcm_s16le"} +
+        muxing + QStringList{path}));
     return path;
 }
 
@@ -58,7 +62,7 @@ TEST_P(PipelineTest, EveryPictureAndSampleArrivesInOrder) {
     TempDir dir;
     const QString source = MakeSource(dir, "source.mkv", 3);
     const QString output = dir.File("converted.mkv");
-    auto task = MakeTask(source, output, SlowLossless(), GetParam());
+    auto task = MakeTask(source, output, Lossless(), GetParam());
     TaskRun run(*task);
     ASSERT_EQ(run.result, TConvertResult::Finished);
 
@@ -79,7 +83,7 @@ TEST_P(PipelineTest, StopWithAFullQueueEndsTheRunAndTheNextRunIsWhole) {
     TempDir dir;
     const QString source = MakeSource(dir, "source.mkv", 6);
     const QString output = dir.File("converted.mkv");
-    auto task = MakeTask(source, output, SlowLossless(), GetParam());
+    auto task = MakeTask(source, output, Lossless(), GetParam());
     TConvertController* c = task->GetController();
     int finished = 0, pictures = 0;
     c->SetEventHandlers(
@@ -107,6 +111,60 @@ TEST_P(PipelineTest, StopWithAFullQueueEndsTheRunAndTheNextRunIsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Decoders, PipelineTest, ::testing::Values(BuiltInOnly, DirectShowOnly),
                          DecoderName);
+
+// Pieces of a split by time come from one decoder run handed from output to output: together
+// they hold every picture and every sample of the source once, whichever stream the file
+// delivers first.
+struct PiecesCase {
+    const char* name;
+    TDecoderMode mode;
+    const char* file;
+    QStringList muxing;
+};
+
+void PrintTo(const PiecesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SplitPiecesTest : public ::testing::TestWithParam<PiecesCase> {};
+
+TEST_P(SplitPiecesTest, TogetherThePiecesHoldTheSourceOnce) {
+    TempDir dir;
+    const PiecesCase& c = GetParam();
+    const QString source = MakeSource(dir, c.file, 3, c.muxing);
+    auto task = MakeTask(source, dir.File("piece.mkv"), Lossless("ultrafast"), c.mode);
+    task->SplitInfo.SplitByTime(task->SourceDuration(), 1.0);
+    ASSERT_EQ(task->SplitInfo.Segments.size(), 3u);
+    TaskRun run(*task);
+    ASSERT_EQ(run.result, TConvertResult::Finished);
+    EXPECT_EQ(run.begins, (std::vector<int>{0, 1, 2}));
+
+    QStringList pictures;
+    QByteArray sound;
+    for (int i = 1; i <= 3; ++i) {
+        const QString piece = dir.File(QString("piece_segment_%1.mkv").arg(i));
+        const QStringList own = PictureHashes(piece);
+        EXPECT_EQ(own.size(), 25) << i;
+        pictures += own;
+        const QByteArray pcm = Sound(piece);
+        // Matroska keeps times in milliseconds: a cut may fall that far from the second.
+        EXPECT_NEAR(pcm.size() / 4, 44100, 45) << i;
+        sound += pcm;
+    }
+    EXPECT_EQ(pictures, PictureHashes(source));
+    EXPECT_TRUE(sound == Sound(source));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SplitPiecesTest,
+    ::testing::Values(
+        PiecesCase{"BuiltIn", BuiltInOnly, "source.mkv", {}},
+        PiecesCase{"DirectShow", DirectShowOnly, "source.mkv", {}},
+        // The sound of this file comes a second and a half before its pictures.
+        PiecesCase{"SoundAheadBuiltIn", BuiltInOnly, "ahead.avi", {"-audio_preload", "1500000"}},
+        PiecesCase{
+            "SoundAheadDirectShow", DirectShowOnly, "ahead.avi", {"-audio_preload", "1500000"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Controllers share nothing: two run at once, and stopping one leaves the other whole.
 TEST(ParallelControllersTest, StoppingOneOfTwoLeavesTheOtherWhole) {

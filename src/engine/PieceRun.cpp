@@ -1,0 +1,163 @@
+#include "engine/PieceRun.h"
+
+#include <algorithm>
+
+#include "TimeLimits.h"
+
+namespace reelcast {
+
+namespace {
+
+// A picture at most this far before a boundary belongs after it: the decoders round times to the
+// stream's time base the same way.
+constexpr double kEdge = 1e-3;
+
+struct PictureFree {
+    void operator()(Picture* p) const { quillon_free_picture(p); }
+};
+
+}  // namespace
+
+struct TPieceRun::THeld {
+    double Start = 0, End = 0;
+    std::unique_ptr<::Picture, PictureFree> Pic;  // a picture, or sound in Sound
+    std::vector<uint8_t> Sound;
+};
+
+TPieceRun::TPieceRun(PictureSink pictures, SoundSink sound, SwitchHandler next, int64_t heldLimit)
+    : pictures_(std::move(pictures)),
+      sound_(std::move(sound)),
+      next_(std::move(next)),
+      heldLimit_(heldLimit) {}
+
+TPieceRun::~TPieceRun() = default;
+
+void TPieceRun::Start(std::vector<double> boundaries, TOutputs outputs, bool video, bool audio,
+                      int sampleRate, int channels) {
+    Clear();
+    boundaries_ = std::move(boundaries);
+    outputs_ = outputs;
+    video_ = video;
+    audio_ = audio && sampleRate > 0;
+    sampleRate_ = sampleRate;
+    frameBytes_ = 2 * std::max(1, channels);
+}
+
+void TPieceRun::Clear() {
+    boundaries_.clear();
+    nextBoundary_ = 0;
+    pieceStart_ = -1;
+    videoPast_ = audioPast_ = false;
+    held_.clear();
+    heldBytes_ = 0;
+}
+
+bool TPieceRun::Picture(double start, double end, ::Picture* picture) {
+    if (!Active())
+        return pictures_(start, end, picture);
+    const bool joined = outputs_ == TOutputs::Joined;
+    if (!joined && pieceStart_ >= 0 && start < pieceStart_ - kEdge)
+        return true;  // late for a piece already closed
+    if (nextBoundary_ < boundaries_.size() && start >= boundaries_[nextBoundary_] - kEdge) {
+        if (joined)
+            return Switch() && Picture(start, end, picture);
+        videoPast_ = true;
+        Hold(start, end, picture, nullptr, 0);
+        return SwitchWhenReady();
+    }
+    return pictures_(start, end, picture);
+}
+
+bool TPieceRun::Sound(double start, double end, uint8_t* data, int length) {
+    if (!Active() || sampleRate_ <= 0)
+        return sound_(start, end, data, length);
+    if (outputs_ == TOutputs::Joined) {
+        if (nextBoundary_ < boundaries_.size() && start >= boundaries_[nextBoundary_] - kEdge)
+            return Switch() && Sound(start, end, data, length);
+        return sound_(start, end, data, length);
+    }
+    const int samples = length / frameBytes_;
+    if (samples <= 0)
+        return true;
+    const double rate = sampleRate_;
+    if (pieceStart_ >= 0 && start < pieceStart_) {
+        // Late for a piece already closed: what is left belongs to this one.
+        const int late = limits::SampleCount(pieceStart_ - start, rate, samples);
+        if (late >= samples)
+            return true;
+        return Sound(pieceStart_, end, data + static_cast<size_t>(late) * frameBytes_,
+                     (samples - late) * frameBytes_);
+    }
+    if (nextBoundary_ >= boundaries_.size())
+        return sound_(start, end, data, length);
+    const double boundary = boundaries_[nextBoundary_];
+    if (start >= boundary - kEdge) {
+        audioPast_ = true;
+        Hold(start, end, nullptr, data, length);
+        return SwitchWhenReady();
+    }
+    if (end <= boundary)
+        return sound_(start, end, data, length);
+    // The block spans the boundary: its first samples end this piece, the rest wait.
+    const int before = limits::SampleCount(boundary - start, rate, samples);
+    if (before > 0 && !sound_(start, start + before / rate, data, before * frameBytes_))
+        return false;
+    audioPast_ = true;
+    if (before < samples)
+        Hold(start + before / rate, end, nullptr, data + static_cast<size_t>(before) * frameBytes_,
+             (samples - before) * frameBytes_);
+    return SwitchWhenReady();
+}
+
+void TPieceRun::Hold(double start, double end, const ::Picture* picture, const uint8_t* data,
+                     int length) {
+    THeld item;
+    item.Start = start;
+    item.End = end;
+    if (picture) {
+        item.Pic.reset(quillon_create_picture(picture->width, picture->height, picture->format));
+        if (!item.Pic)
+            return;  // no memory for it: the picture is lost, not the run
+        quillon_copy_picture(picture, item.Pic.get(), picture->format, picture->width,
+                             picture->height);
+        heldBytes_ += static_cast<int64_t>(picture->stride) * picture->height * 3 / 2;
+    } else {
+        item.Sound.assign(data, data + length);
+        heldBytes_ += length;
+    }
+    held_.push_back(std::move(item));
+}
+
+bool TPieceRun::SwitchWhenReady() {
+    const bool ready = (videoPast_ || !video_) && (audioPast_ || !audio_);
+    return ready || heldBytes_ >= heldLimit_ ? Switch() : true;
+}
+
+bool TPieceRun::Switch() {
+    const double boundary = boundaries_[nextBoundary_++];
+    pieceStart_ = boundary;
+    videoPast_ = audioPast_ = false;
+    std::vector<THeld> held = std::move(held_);
+    held_.clear();
+    heldBytes_ = 0;
+    if (!next_(boundary))
+        return false;
+    // What was held goes on in the order it came; some of it may reach the next boundary too.
+    for (THeld& item : held) {
+        const bool ok = item.Pic ? Picture(item.Start, item.End, item.Pic.get())
+                                 : Sound(item.Start, item.End, item.Sound.data(),
+                                         static_cast<int>(item.Sound.size()));
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool TPieceRun::Finish() {
+    while (!held_.empty())
+        if (!Switch())
+            return false;
+    return true;
+}
+
+}  // namespace reelcast

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "quillon/quillon.h"
+
+namespace reelcast {
+
+// One decoder run over pieces that follow each other on the source's time line, each piece going
+// to its own output. Pictures and sound go to the piece they belong to, cut at the boundary the
+// way a decoder started there would cut them. What one stream brings past a boundary is held
+// until the other stream has reached it too, so each output gets all of its own part of both.
+// A stream that lags far behind (or has ended) holds the other up to a limit of memory; past it
+// the next piece begins and what the lagging stream still brings for the closed one is dropped.
+//
+// Threads: all calls on one thread at a time (the encoding one while a run decodes).
+class TPieceRun {
+  public:
+    using PictureSink = std::function<bool(double start, double end, Picture* picture)>;
+    using SoundSink = std::function<bool(double start, double end, uint8_t* data, int length)>;
+    // The current piece is complete: close its output and open the next one, whose pictures and
+    // sound start at boundary. False when that fails; the run stops delivering.
+    using SwitchHandler = std::function<bool(double boundary)>;
+
+    // Some seconds of 1080p pictures; sound alone is held for many minutes.
+    static constexpr int64_t kHeldBytes = int64_t{256} << 20;
+
+    TPieceRun(PictureSink pictures, SoundSink sound, SwitchHandler next,
+              int64_t heldLimit = kHeldBytes);
+    ~TPieceRun();
+    TPieceRun(const TPieceRun&) = delete;
+    TPieceRun& operator=(const TPieceRun&) = delete;
+
+    // How the pieces of a run are written.
+    enum class TOutputs : uint8_t {
+        Separate,  // each piece into a file of its own
+        Joined,    // one after another into the same file: nothing is held or cut
+    };
+
+    // A new run whose pieces end at boundaries (source seconds, rising; the last piece's end is
+    // not among them). Sound is 16-bit with the given rate and channels.
+    void Start(std::vector<double> boundaries, TOutputs outputs, bool video, bool audio,
+               int sampleRate, int channels);
+    // Whether a run with boundaries is on; without one, callers go straight to their sinks.
+    bool Active() const { return !boundaries_.empty(); }
+    // The decoder's pictures and sound, in the order each stream delivers them.
+    bool Picture(double start, double end, ::Picture* picture);
+    bool Sound(double start, double end, uint8_t* data, int length);
+    // Decoding ended: what is held goes on into the pieces it belongs to.
+    bool Finish();
+    // Forgets the run and what it holds (a stop).
+    void Clear();
+
+  private:
+    struct THeld;
+    bool SwitchWhenReady();
+    bool Switch();
+    void Hold(double start, double end, const ::Picture* picture, const uint8_t* data, int length);
+
+    PictureSink pictures_;
+    SoundSink sound_;
+    SwitchHandler next_;
+    std::vector<double> boundaries_;
+    TOutputs outputs_ = TOutputs::Separate;
+    size_t nextBoundary_ = 0;
+    double pieceStart_ = -1;  // where the current piece starts; -1 for the first one
+    bool video_ = false, audio_ = false;
+    bool videoPast_ = false, audioPast_ = false;  // reached the next boundary
+    int sampleRate_ = 0, frameBytes_ = 2;
+    std::vector<THeld> held_;
+    int64_t heldBytes_ = 0;
+    int64_t heldLimit_;
+};
+
+}  // namespace reelcast
