@@ -19,7 +19,7 @@ from measure import run_once
 
 CLI, WORK, RUNS = sys.argv[1], sys.argv[2], int(sys.argv[3])
 PROFILES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "profiles")
-SECONDS = 8  # length of the source of the catalogue rows
+SECONDS = 40  # length of the source of the catalogue rows
 ONLY = os.environ.get("ONLY", "")
 
 
@@ -153,7 +153,7 @@ def main():
            "-c:v", "mpeg4", "-b:v", "2000k", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2",
            source)
     print(f"{RUNS} alternating runs each; load before: {os.getloadavg()[0]:.2f}")
-    print("| case                                         |  wall |   cpu |  peak | ffmpeg s | output")
+    print("| case                                         |  wall |   cpu |  peak |    ref s | output")
     print("|----------------------------------------------|-------|-------|-------|----------|-------")
     entries = subprocess.run([CLI, "--list-profiles"], capture_output=True, text=True,
                              check=True).stdout.splitlines()
@@ -189,22 +189,29 @@ def main():
 
 def split(avi, source):
     rc_dir, ff_dir = os.path.join(WORK, "rc"), os.path.join(WORK, "ff")
-    # A split by time against the segment muxer.
+    whole_dir = os.path.join(WORK, "whole")
+    # A split by time against the segment muxer, which cuts only at key frames: it is given one
+    # every two seconds so that it makes the same pieces.
     ours = [CLI, "--quiet", "-p", avi, "--split-time", "2", "-o", rc_dir, source]
     theirs = ["ffmpeg", "-v", "error", "-nostdin", "-y", "-i", source, "-c:v", "mpeg4", "-b:v",
-              "1200k", "-g", "250", "-tag:v", "XVID", "-c:a", "libmp3lame", "-b:a", "128k", "-ar",
-              "44100", "-ac", "2", "-f", "segment", "-segment_time", "2", "-reset_timestamps", "1",
+              "1200k", "-g", "250", "-force_key_frames", "expr:gte(t,n_forced*2)", "-tag:v",
+              "XVID", "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-ac", "2", "-f",
+              "segment", "-segment_time", "2", "-reset_timestamps", "1",
               os.path.join(ff_dir, "source_%d.avi")]
-    figures = measure([(theirs, fresh(ff_dir)), (ours, fresh(rc_dir))])
+    whole = [CLI, "--quiet", "-p", avi, "-o", whole_dir, source]
+    (ff, mine, one) = measure([(theirs, fresh(ff_dir)), (ours, fresh(rc_dir)),
+                               (whole, fresh(whole_dir))])
     pieces = sorted(os.listdir(rc_dir))
     total = sum(float(probe(os.path.join(rc_dir, p)).get("format", {}).get("duration", 0))
                 for p in pieces)
     # A source a little longer than its whole seconds has a short last piece.
     length = float(probe(source).get("format", {}).get("duration", 0))
-    row(f"split by time, 2 s pieces of {SECONDS} s", figures,
-        "ok" if len(pieces) == math.ceil(length / 2) and abs(total - length) < 1 else
-        f"BAD {len(pieces)} pieces, {total:.2f} s of {length:.2f} s")
-
+    verdict = ("ok" if len(pieces) == math.ceil(length / 2) and abs(total - length) < 1 else
+               f"BAD {len(pieces)} pieces, {total:.2f} s of {length:.2f} s")
+    theirs_made = len(os.listdir(ff_dir))
+    row(f"split by time, 2 s pieces of {SECONDS} s", (ff, mine),
+        verdict + f" ({len(pieces)} pieces; ffmpeg {theirs_made})")
+    row("split by time against our whole conversion", (one, mine), verdict)
 
 
 def batches(avi):
