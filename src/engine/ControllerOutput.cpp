@@ -91,18 +91,51 @@ bool TConvertController::CheckDecodedLength(double pieceEnd) {
 
 TFailure TConvertController::EncoderFailure() {
     std::lock_guard lock(EncoderLock);
-    TFailure why = Encoder ? Encoder->LastFailure() : TFailure{};
-    if (IsOutputKind(why.Kind) && Output)
-        why.Subject = Output->FinalPath();
+    return FailureOf(Encoder.get(), Output.get());
+}
+
+TFailure TConvertController::FailureOf(TEncoderObject* encoder, const TOutputFile* output) {
+    TFailure why = encoder ? encoder->LastFailure() : TFailure{};
+    if (IsOutputKind(why.Kind) && output)
+        why.Subject = output->FinalPath();
     return why;
 }
 
 void TConvertController::FinishOutput() {
-    if (!Output)
-        return;
-    if (!Failed() && !StopRequested && !Output->Commit())
-        Fail(TConvertResult::CloseFailed, OutputFailure(Output->Error(), Output->FinalPath()));
-    Output.reset();  // removes what was not made final
+    FinishOutput(std::move(Output), !Failed() && !StopRequested);
+}
+
+void TConvertController::FinishOutput(std::unique_ptr<TOutputFile> output, bool keep) {
+    if (output && keep && !output->Commit())
+        Fail(TConvertResult::CloseFailed, OutputFailure(output->Error(), output->FinalPath()));
+    // Destroying it removes what was not made final.
+}
+
+bool TConvertController::EndPiece() {
+    WaitForClosing();
+    if (!Encoder) {
+        FinishOutput();
+        return !Failed();
+    }
+    // Decided now, as a close here and now would: a stop that comes while the piece is being
+    // completed does not take it away.
+    const bool keep = !Failed() && !StopRequested;
+    Closing = std::thread(
+        [this, encoder = std::move(Encoder), output = std::move(Output), keep]() mutable {
+            const bool ended = encoder->EndEncode();
+            if (!ended)
+                Fail(TConvertResult::CloseFailed, FailureOf(encoder.get(), output.get()));
+            encoder.reset();
+            FinishOutput(std::move(output), keep && ended);
+        });
+    return !Failed();
+}
+
+void TConvertController::WaitForClosing() {
+    // The closing thread takes no lock of ours, so it can be waited for under this one.
+    std::lock_guard lock(EncoderLock);
+    if (Closing.joinable())
+        Closing.join();
 }
 
 }  // namespace reelcast

@@ -106,6 +106,7 @@ TConvertController::TConvertController(TConvertTaskBase* task)
 
 TConvertController::~TConvertController() {
     Queue.reset();  // before the encoder it feeds
+    WaitForClosing();
     PreviewTimer.stop();
     SegmentTimer.stop();
     Listeners.clear();
@@ -130,6 +131,7 @@ bool TConvertController::Start() {
         std::lock_guard lock(FailureLock);
         Failure = {};
     }
+    WaitForClosing();
     Queue->Reopen();
     Pieces.Clear();
     // What killed runs left in the output folder goes before anything new is written there.
@@ -173,6 +175,7 @@ void TConvertController::SetResult(TConvertResult code) {
 }
 
 void TConvertController::Finish() {
+    WaitForClosing();  // every output of the run has its final name before the end is told
     Post(this, [this] {
         Notices.Flush();
         if (OnFinish)
@@ -196,6 +199,7 @@ void TConvertController::ContinueOutputAt(double pieceStart) {
 
 void TConvertController::CloseEncoder() {
     std::lock_guard lock(EncoderLock);
+    WaitForClosing();
     if (!Encoder)
         return;
     MyCursor busy;  // closing can take a while; a no-op off the main thread
@@ -438,14 +442,6 @@ bool TConvertController::CheckSizeSplit() {
     ++SegmentIndex;
     PostBegin(BeginWidth, BeginHeight, SegmentIndex, BeginFormat);
     return OpenSegmentOutput();
-}
-
-bool TConvertController::EndPiece() {
-    if (Encoder && !Encoder->EndEncode())
-        Fail(TConvertResult::CloseFailed, EncoderFailure());
-    Encoder.reset();
-    FinishOutput();
-    return !Failed();
 }
 
 bool TConvertController::NextPiece(double boundary) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "backends/DecoderBase.h"
@@ -213,6 +214,11 @@ class TConvertController : public QObject {
     // Gives the closed output its final name, or removes it when the run failed or was stopped.
     // EncoderLock held.
     void FinishOutput();
+    // Gives output its final name when keep, or removes it.
+    void FinishOutput(std::unique_ptr<TOutputFile> output, bool keep);
+    static TFailure FailureOf(TEncoderObject* encoder, const TOutputFile* output);
+    // Returns once the output being completed in the background has its final name or is gone.
+    void WaitForClosing();
     // A picture or sound block from the decoder: to the output of the piece it belongs to.
     bool EncodePicture(double start, double end, Picture* picture);
     bool EncodeSound(double start, double end, uint8_t* data, int length);
@@ -244,6 +250,7 @@ class TConvertController : public QObject {
     std::atomic<bool> MediaInfoSeen{false};
     std::unique_ptr<TEncoderObject> Encoder;
     std::unique_ptr<TOutputFile> Output;  // the file Encoder writes
+    std::thread Closing;                  // completes the previous piece's output
     std::recursive_mutex EncoderLock;     // opening, switching and closing against the callbacks
     mutable std::mutex FailureLock;
     TFailure Failure;
@@ -264,7 +271,9 @@ class TConvertController : public QObject {
     QImage PreviewImage();
     bool OpenSegmentOutput();
     bool CheckSizeSplit();
-    // Completes the open output so that the next piece can have one. EncoderLock held.
+    // Hands the open output to a thread of its own that completes it (the encoder's last
+    // pictures, the file's index, its final name), so that the next piece is encoded meanwhile.
+    // False when the run has failed. EncoderLock held.
     bool EndPiece();
     // The next segment of a run starts at boundary: its own output from there. EncoderLock held.
     bool NextPiece(double boundary);

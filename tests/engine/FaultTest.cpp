@@ -259,6 +259,25 @@ TEST_P(FullDiskTest, SaysSoAndLeavesNothing) {
     EXPECT_TRUE(Entries(mount_).isEmpty()) << Entries(mount_).join(' ').toStdString();
 }
 
+// Pieces are completed while the next one is encoded; a piece that no longer fits still fails
+// the run, and what stays behind is whole pieces only.
+TEST_P(FullDiskTest, SplitPiecesSayItAndKeepOnlyWholePieces) {
+    const TProfile profile = GetParam().second();
+    auto task =
+        MakeTask(Fixture("long.avi"), mount_ + "/long." + profile.Ext, profile, BuiltInOnly);
+    task->SplitInfo.SplitByTime(task->SourceDuration(), 1.0);
+    FaultRun run(*task);
+    EXPECT_NE(run.result, TConvertResult::Finished);
+    EXPECT_EQ(run.failure.Kind, TFailureKind::NoSpace)
+        << OutcomeText(run.result, run.failure).toStdString();
+    const QStringList left = Entries(mount_);
+    EXPECT_LT(left.size(), 10) << "every piece fitted: the disk is not full enough to test";
+    for (const QString& name : left) {
+        EXPECT_TRUE(name.startsWith("long_segment_")) << name.toStdString();
+        EXPECT_NEAR(Probe(mount_ + "/" + name).duration, 1.0, 0.2) << name.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, FullDiskTest,
                          ::testing::Values(std::pair{"Mp4", &Mp4Profile},
                                            std::pair{"Avi", &AviProfile},
