@@ -204,9 +204,11 @@ def split(avi, source):
     pieces = sorted(os.listdir(rc_dir))
     total = sum(float(probe(os.path.join(rc_dir, p)).get("format", {}).get("duration", 0))
                 for p in pieces)
-    # A source a little longer than its whole seconds has a short last piece.
+    # A source a little longer than its whole seconds has a short last piece; an AVI lists the
+    # frame its encoder's delay leaves empty, so each piece may be a frame or two longer.
     length = float(probe(source).get("format", {}).get("duration", 0))
-    verdict = ("ok" if len(pieces) == math.ceil(length / 2) and abs(total - length) < 1 else
+    verdict = ("ok" if len(pieces) == math.ceil(length / 2) and
+               abs(total - length) < 0.1 * len(pieces) else
                f"BAD {len(pieces)} pieces, {total:.2f} s of {length:.2f} s")
     theirs_made = len(os.listdir(ff_dir))
     row(f"split by time, 2 s pieces of {SECONDS} s", (ff, mine),
