@@ -53,6 +53,13 @@ TEST(CliTest, HelpAndTheLibrariesLogLines) {
         EXPECT_EQ(quiet.exitCode, 0) << decoder;
         EXPECT_TRUE(quiet.err.isEmpty()) << decoder << ": " << quiet.err.toStdString();
     }
+    // x265 writes its figures to standard error itself, past FFmpeg's log.
+    const CliRun hevc = RunCli({"-o", out.Path(), "--quiet", "-p",
+                                "General Video/MKV/MKV Video (H.265 + AAC)", "--set",
+                                "preset=ultrafast", Fixture("small.mp4")},
+                               home.Path());
+    EXPECT_EQ(hevc.exitCode, 0);
+    EXPECT_TRUE(hevc.err.isEmpty()) << hevc.err.toStdString();
     const CliRun verbose = RunCli(
         {"-o", out.Path(), "--quiet", "--verbose", "--decoder", "builtin", Fixture("small.mp4")},
         home.Path());

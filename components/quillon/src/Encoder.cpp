@@ -473,6 +473,23 @@ bool ConfigureResampler(Encoder* e, int rate, int channels) {
     return true;
 }
 
+// x265 prints its settings and figures on standard error by itself, past FFmpeg's log: it says
+// only what went wrong unless the profile sets its log level. False when the option cannot be
+// set.
+bool QuietX265(AVCodecContext* c, const AVCodec* codec) {
+    if (std::strcmp(codec->name, "libx265") != 0 || !c->priv_data)
+        return true;
+    uint8_t* raw = nullptr;
+    if (av_opt_get(c->priv_data, "x265-params", 0, &raw) < 0)
+        return true;  // a build without the option: nothing to set
+    std::string params = raw ? reinterpret_cast<const char*>(raw) : "";
+    av_free(raw);
+    if (params.find("log-level") != std::string::npos)
+        return true;
+    params += params.empty() ? "log-level=error" : ":log-level=error";
+    return av_opt_set(c->priv_data, "x265-params", params.c_str(), 0) >= 0;
+}
+
 int OpenVideo(Encoder* e) {
     AVCodecContext* c = e->video.get();
     if (!e->width)
@@ -488,7 +505,7 @@ int OpenVideo(Encoder* e) {
         c->bit_rate = e->videoBitrate;
     if (e->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(c, e->videoCodec, nullptr) < 0)
+    if (!QuietX265(c, e->videoCodec) || avcodec_open2(c, e->videoCodec, nullptr) < 0)
         return 11;
     e->videoStream = avformat_new_stream(e->output.get(), nullptr);
     if (!e->videoStream || avcodec_parameters_from_context(e->videoStream->codecpar, c) < 0)
