@@ -225,10 +225,9 @@ void TConvertController::SetQueuedCallbacks(DecoderBase& decoder,
         [this](double start, double end, uint8_t* data, int length) {
             return Queue->PutSound(start, end, data, length);
         },
-        [this, end = std::move(end)] {
-            Queue->Drain();
-            end();
-        });
+        // Not waited for here: the DirectShow decoder ends on the main thread, which must not
+        // stall behind a slow encoder.
+        [this, end = std::move(end)] { Queue->PutEnd(end); });
 }
 
 void TConvertController::InstallWholeFileHandlers(DecoderBase& decoder) {

@@ -184,7 +184,8 @@ class TConvertController : public QObject {
     void InstallWholeFileHandlers(DecoderBase& decoder);
     // Gives decoder the media information and end handlers, with its pictures and sound going
     // through the encode queue to EncodePicture and EncodeSound. Both handlers run once
-    // everything delivered before them has been encoded.
+    // everything delivered before them has been encoded; the end handler on the encoding thread
+    // when something was still queued.
     void SetQueuedCallbacks(DecoderBase& decoder, DecoderBase::MediaInfoCallback info,
                             DecoderBase::FinishedCallback end);
     // A stop: what waits in the encode queue goes unencoded, and decoding is told to stop.

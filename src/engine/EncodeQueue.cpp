@@ -48,7 +48,7 @@ bool TEncodeQueue::PutPicture(double start, double end, const Picture* picture) 
     changed_.wait(lock, [this] { return !Accepting() || pictures_ < kPictures; });
     if (!Accepting())
         return false;
-    Item item{start, end, SparePicture(picture->width, picture->height, picture->format), {}};
+    Item item{start, end, SparePicture(picture->width, picture->height, picture->format), {}, {}};
     if (!item.Pic)
         return false;
     // The copy is made outside the lock; the buffer is this call's until it is queued.
@@ -69,7 +69,7 @@ bool TEncodeQueue::PutSound(double start, double end, const uint8_t* data, int l
     });
     if (!Accepting())
         return false;
-    Item item{start, end, nullptr, std::vector<uint8_t>(data, data + length)};
+    Item item{start, end, nullptr, std::vector<uint8_t>(data, data + length), {}};
     soundBytes_ += length;
     return Put(std::move(item), lock);
 }
@@ -117,6 +117,15 @@ void TEncodeQueue::Work() {
             return;  // quit_
         Item item = std::move(items_.front());
         items_.pop_front();
+        if (item.Then) {
+            busy_ = true;
+            lock.unlock();
+            item.Then();
+            lock.lock();
+            busy_ = false;
+            changed_.notify_all();
+            continue;
+        }
         bool ok = true;
         if (Accepting()) {
             busy_ = true;
@@ -136,6 +145,20 @@ void TEncodeQueue::Work() {
     }
 }
 
+void TEncodeQueue::PutEnd(std::function<void()> then) {
+    std::unique_lock lock(lock_);
+    if (items_.empty() && !busy_) {
+        lock.unlock();
+        then();
+        return;
+    }
+    // Something is queued or being encoded, so the encoding thread is there to take it.
+    Item item;
+    item.Then = std::move(then);
+    items_.push_back(std::move(item));
+    changed_.notify_all();
+}
+
 void TEncodeQueue::Drain() {
     std::unique_lock lock(lock_);
     changed_.wait(lock, [this] { return items_.empty() && !busy_; });
@@ -145,13 +168,18 @@ void TEncodeQueue::Drop() {
     {
         std::lock_guard lock(lock_);
         dropped_ = true;
+        std::deque<Item> ends;
         for (Item& item : items_) {
+            if (item.Then) {
+                ends.push_back(std::move(item));
+                continue;
+            }
             if (item.Pic)
                 --pictures_;
             soundBytes_ -= static_cast<int64_t>(item.Sound.size());
             Recycle(item);
         }
-        items_.clear();
+        items_ = std::move(ends);
     }
     changed_.notify_all();
 }

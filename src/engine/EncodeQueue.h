@@ -36,6 +36,9 @@ class TEncodeQueue {
     // delivering. The caller's picture or data is copied before Put returns.
     bool PutPicture(double start, double end, const Picture* picture);
     bool PutSound(double start, double end, const uint8_t* data, int length);
+    // Runs then once everything put in so far has been through its sink (or dropped): on the
+    // encoding thread, or here and now when nothing is waiting. A stop never drops it.
+    void PutEnd(std::function<void()> then);
     // Returns when everything put in so far has been through its sink (or dropped).
     void Drain();
     // What is queued goes unencoded, a waiting Put returns false, and so does every Put until
@@ -49,6 +52,7 @@ class TEncodeQueue {
         double Start = 0, End = 0;
         Picture* Pic = nullptr;  // a picture, or sound in Sound
         std::vector<uint8_t> Sound;
+        std::function<void()> Then;  // an end: neither picture nor sound
     };
     bool Put(Item item, std::unique_lock<std::mutex>& lock);
     bool Accepting() const { return !refused_ && !dropped_; }

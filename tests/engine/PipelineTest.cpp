@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTimer>
 
 #include "TaskRun.h"
 #include "support/EventLoop.h"
@@ -205,4 +207,35 @@ TEST(ParallelControllersTest, StoppingOneOfTwoLeavesTheOtherWhole) {
     EXPECT_EQ(runs[1].pictures, sourcePictures);
     EXPECT_GE(CountVideoFrames(dir.File("kept.avi")), sourcePictures);
     EXPECT_NEAR(Probe(dir.File("kept.avi")).duration, Probe(Fixture("clip.avi")).duration, 0.1);
+}
+
+// The DirectShow decoder tells its end on the main thread, while the encoder still holds all of
+// a short source in its look-ahead: the last pictures are encoded and the file closed on the
+// encoding thread, and the window's thread goes on (it waited for seconds here before).
+TEST(PipelineEndTest, TheMainThreadNeverWaitsForTheEncoder) {
+    TempDir dir;
+    const QString source = dir.File("short.mkv");
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=24:duration=0.75",
+                           "-c:v", "ffv1", source}));
+    const TProfile slow = MakeProfile(
+        "matroska", "mkv", 0, {{"vcodec", "libx264"}, {"preset", "placebo"}, {"s", "1920x1080"}});
+    auto task = MakeTask(source, dir.File("slow.mkv"), slow, DirectShowOnly);
+    QElapsedTimer clock;
+    qint64 last = -1, worst = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (last >= 0)
+            worst = std::max(worst, now - last);
+        last = now;
+    });
+    clock.start();
+    tick.start();
+    TaskRun run(*task);
+    tick.stop();
+    ASSERT_EQ(run.result, TConvertResult::Finished);
+    EXPECT_EQ(CountVideoFrames(dir.File("slow.mkv")), 18);
+    EXPECT_LT(worst, 1500) << "the main thread stood still for " << worst << " ms of a "
+                           << clock.elapsed() << " ms run";
 }
