@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "Av.h"
+#include "FrameProcessor.h"
 #include "Layout.h"
 #include "Look.h"
 #include "TimeLimits.h"
@@ -602,8 +603,7 @@ uint8_t Begin(CodecEncoder* p) {
         av_dict_free(&options);
         return 6;
     }
-    if (!(e->oformat->flags & AVFMT_NOFILE) &&
-        !Noted(e, OpenOutputFile(raw, e->path))) {
+    if (!(e->oformat->flags & AVFMT_NOFILE) && !Noted(e, OpenOutputFile(raw, e->path))) {
         av_dict_free(&options);
         return 4;
     }
@@ -663,7 +663,9 @@ uint8_t EncodeVideo(CodecEncoder* p, const Picture* picture, double start) {
     const int64_t index = limits::Ticks(std::round(start * av_q2d(e->rate)), 1);
     if (index < e->nextFrame)
         return 0;
-    if (!e->processor->ops->Process(e->processor.get(), picture))
+    // A picture that fills the frame in the codec's format is made right in the frame.
+    const bool direct = !e->toCodecFormat && quillon::FillsFrame(e->processor.get());
+    if (!direct && !e->processor->ops->Process(e->processor.get(), picture))
         return 3;
     const int64_t limit = e->nextFrame + 600 * static_cast<int64_t>(av_q2d(e->rate) + 1);
     if (e->haveFrame) {
@@ -680,6 +682,12 @@ uint8_t EncodeVideo(CodecEncoder* p, const Picture* picture, double start) {
     f->height = e->height;
     if (av_frame_get_buffer(f, 0) < 0)
         return 5;
+    if (direct) {
+        if (!quillon::ProcessInto(e->processor.get(), picture, f->data, f->linesize))
+            return 3;
+        e->haveFrame = true;
+        return WriteVideoFrame(e) ? 0 : 6;
+    }
     const Picture* out = e->processor->ops->Output(e->processor.get());
     uint8_t* planes[4];
     int strides[4];

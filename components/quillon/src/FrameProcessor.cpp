@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "Av.h"
+#include "FrameProcessor.h"
 #include "Layout.h"
 #include "Look.h"
 
@@ -120,11 +121,11 @@ int32_t OutputHeight(FrameProcessor* p) {
     return Self(p)->output ? Self(p)->output->height : 0;
 }
 
-int32_t Process(FrameProcessor* p, const Picture* input) {
-    Processor* f = Self(p);
+// Crops and scales input into dst, the picture part of the output.
+bool Scale(Processor* f, const Picture* input, uint8_t* const dst[4], const int dstStride[4]) {
     if (!f->sws || !input || !input->data || input->format != f->inFormat ||
         input->width != f->inWidth || input->height != f->inHeight)
-        return 0;
+        return false;
     uint8_t* src[4];
     int srcStride[4];
     PlanesOf(input->data, f->inFormat, f->inWidth, f->inHeight, src, srcStride);
@@ -146,11 +147,18 @@ int32_t Process(FrameProcessor* p, const Picture* input) {
                 src[i] += y / 2 * srcStride[i] + x / 2;
             break;
     }
+    return sws_scale(f->sws.get(), src, srcStride, 0, f->cropH, dst, dstStride) > 0;
+}
+
+int32_t Process(FrameProcessor* p, const Picture* input) {
+    Processor* f = Self(p);
+    if (!f->output)
+        return 0;
     Picture* target = f->scaled ? f->scaled : f->output;
     uint8_t* dst[4];
     int dstStride[4];
     PlanesOf(target->data, PixelFormatIYUV, target->width, target->height, dst, dstStride);
-    if (sws_scale(f->sws.get(), src, srcStride, 0, f->cropH, dst, dstStride) <= 0)
+    if (!Scale(f, input, dst, dstStride))
         return 0;
     if (f->scaled) {
         uint8_t* out[4];
@@ -170,6 +178,22 @@ constexpr FrameProcessorOps kOps = {Configure,    Reset,   Output, OutputWidth,
                                     OutputHeight, Process, SetLook};
 
 }  // namespace
+
+bool FillsFrame(FrameProcessor* p) {
+    const Processor* f = Self(p);
+    return f->output && !f->scaled;
+}
+
+bool ProcessInto(FrameProcessor* p, const Picture* input, uint8_t* const planes[3],
+                 const int strides[3]) {
+    Processor* f = Self(p);
+    if (!f->output || f->scaled)
+        return false;
+    uint8_t* const dst[4] = {planes[0], planes[1], planes[2], nullptr};
+    const int dstStride[4] = {strides[0], strides[1], strides[2], 0};
+    return Scale(f, input, dst, dstStride);
+}
+
 }  // namespace quillon
 
 using namespace quillon;
