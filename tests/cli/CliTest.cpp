@@ -54,10 +54,10 @@ TEST(CliTest, HelpAndTheLibrariesLogLines) {
         EXPECT_TRUE(quiet.err.isEmpty()) << decoder << ": " << quiet.err.toStdString();
     }
     // x265 writes its figures to standard error itself, past FFmpeg's log.
-    const CliRun hevc = RunCli({"-o", out.Path(), "--quiet", "-p",
-                                "General Video/MKV/MKV Video (H.265 + AAC)", "--set",
-                                "preset=ultrafast", Fixture("small.mp4")},
-                               home.Path());
+    const CliRun hevc =
+        RunCli({"-o", out.Path(), "--quiet", "-p", "General Video/MKV/MKV Video (H.265 + AAC)",
+                "--set", "preset=ultrafast", Fixture("small.mp4")},
+               home.Path());
     EXPECT_EQ(hevc.exitCode, 0);
     EXPECT_TRUE(hevc.err.isEmpty()) << hevc.err.toStdString();
     const CliRun verbose = RunCli(
