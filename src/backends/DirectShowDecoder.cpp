@@ -1,5 +1,6 @@
 #include "backends/DirectShowDecoder.h"
 
+#include "backends/LibraryLog.h"
 #include "backends/VideoInfoReader.h"
 #include "core/ProductInfo.h"
 #include "core/ShellHelpers.h"
@@ -52,6 +53,7 @@ bool DirectShowDecoder::StartDecode() {
     }
     Release();
     NoteSourceSize();
+    RouteGstreamerDecoderLogs();
     handle_ = DS_CreateFerruleHandle();
     if (!handle_)
         return false;
@@ -72,6 +74,7 @@ bool DirectShowDecoder::StartPreview(uintptr_t) {
         return false;
     MyCursor busy;
     if (!handle_) {
+        RouteGstreamerDecoderLogs();
         handle_ = DS_CreateFerruleHandle();
         if (!handle_)
             return false;

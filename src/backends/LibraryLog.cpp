@@ -19,7 +19,8 @@ namespace reelcast {
 namespace {
 
 std::atomic<bool> shown{false};
-std::mutex outputLock;  // whole lines, whichever thread logs
+std::atomic<bool> routed{false};  // the handlers are in place
+std::mutex outputLock;            // whole lines, whichever thread logs
 
 // One line under the library's name; text may end in a line break or not.
 void WriteLine(const char* library, const char* text) {
@@ -79,29 +80,48 @@ void AlsaLog(const char* file, int line, const char* function, int, const char* 
     WriteLine("alsa", where);
 }
 
+// Shown, GStreamer's warnings and errors are printed; it prints nothing by default. Before
+// GStreamer starts this is where it starts from; a GST_DEBUG setting given then still holds.
+void ShowGstreamerWarnings() {
+    if (shown && gst_debug_get_default_threshold() < GST_LEVEL_WARNING)
+        gst_debug_set_default_threshold(GST_LEVEL_WARNING);
+}
+
 }  // namespace
 
 void RouteLibraryLogs(TLibraryLogs where) {
     shown = where == TLibraryLogs::StandardError;
     static const bool installed = [] {
-        // GStreamer puts its default printer back when it initialises, so it goes first; its
-        // FFmpeg plug-in takes FFmpeg's log over when it loads, so that is loaded first too.
-        if (gst_init_check(nullptr, nullptr, nullptr)) {
-            gst_debug_remove_log_function(gst_debug_log_default);
-            gst_debug_add_log_function(GstreamerLog, nullptr, nullptr);
-            if (GstPlugin* libav = gst_plugin_load_by_name("libav"))
-                gst_object_unref(libav);
-        }
+        // GStreamer starts only when something decodes with it; its printer, taken out before
+        // it starts, is never put back.
+        gst_debug_remove_log_function(gst_debug_log_default);
+        gst_debug_add_log_function(GstreamerLog, nullptr, nullptr);
         av_log_set_callback(FfmpegLog);
         g_log_set_default_handler(GlibLog, nullptr);
         SDL_LogSetOutputFunction(SdlLog, nullptr);
         snd_lib_error_set_handler(AlsaLog);
+        routed = true;
         return true;
     }();
     (void)installed;
-    // Shown, GStreamer's warnings and errors are printed; it prints nothing by default.
-    if (shown && gst_is_initialized() && gst_debug_get_default_threshold() < GST_LEVEL_WARNING)
-        gst_debug_set_default_threshold(GST_LEVEL_WARNING);
+    ShowGstreamerWarnings();
+}
+
+void RouteGstreamerDecoderLogs() {
+    if (!routed)
+        return;  // the libraries' own printers stay
+    static const bool loaded = [] {
+        if (!gst_init_check(nullptr, nullptr, nullptr))
+            return false;
+        // Its FFmpeg plug-in takes FFmpeg's log over when it loads: loaded now, FFmpeg's lines
+        // come back to ours.
+        if (GstPlugin* libav = gst_plugin_load_by_name("libav"))
+            gst_object_unref(libav);
+        av_log_set_callback(FfmpegLog);
+        return true;
+    }();
+    (void)loaded;
+    ShowGstreamerWarnings();
 }
 
 }  // namespace reelcast

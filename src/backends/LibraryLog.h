@@ -12,9 +12,14 @@ enum class TLibraryLogs : std::uint8_t {
 };
 
 // Routes every one of those libraries through the program's own handler, which drops the lines
-// or writes them to standard error. Initialises GStreamer if nothing has yet. Call it from the
-// main thread, before decoding starts; calling it again only changes where the lines go. The
-// handler itself may be called from any thread.
+// or writes them to standard error. GStreamer is not started by it. Call it from the main
+// thread, before decoding starts; calling it again only changes where the lines go. The handler
+// itself may be called from any thread.
 void RouteLibraryLogs(TLibraryLogs where);
+
+// Call before a GStreamer graph that may decode with GStreamer's FFmpeg plug-in, which takes
+// FFmpeg's log over as it loads: loads it first (starting GStreamer if nothing has yet) and
+// keeps FFmpeg's lines on the route chosen above.
+void RouteGstreamerDecoderLogs();
 
 }  // namespace reelcast

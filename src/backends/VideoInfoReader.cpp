@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "backends/DecoderModeMap.h"
+#include "backends/LibraryLog.h"
 #include "backends/SourceStreamInfo.h"
 #include "core/SourceFile.h"
 #include "ferrule/ferrule.h"
@@ -61,6 +62,7 @@ bool TVideoInfoReader::ReadBuiltIn() {
 }
 
 bool TVideoInfoReader::ReadDirectShow() {
+    RouteGstreamerDecoderLogs();
     const uint32_t handle = DS_CreateFerruleHandle();
     if (!handle)
         return false;

@@ -60,11 +60,38 @@ TEST(CliTest, HelpAndTheLibrariesLogLines) {
                home.Path());
     EXPECT_EQ(hevc.exitCode, 0);
     EXPECT_TRUE(hevc.err.isEmpty()) << hevc.err.toStdString();
-    const CliRun verbose = RunCli(
-        {"-o", out.Path(), "--quiet", "--verbose", "--decoder", "builtin", Fixture("small.mp4")},
-        home.Path());
+    // GStreamer's FFmpeg plug-in, which the GStreamer decoder loads, takes FFmpeg's log over as
+    // it loads; the encoder's lines still come as FFmpeg's.
+    for (const char* decoder : {"builtin", "directshow"}) {
+        const CliRun verbose = RunCli(
+            {"-o", out.Path(), "--quiet", "--verbose", "--decoder", decoder, Fixture("small.mp4")},
+            home.Path());
+        EXPECT_EQ(verbose.exitCode, 0) << decoder;
+        EXPECT_TRUE(verbose.err.contains("ffmpeg: [libx264"))
+            << decoder << ": " << verbose.err.toStdString();
+    }
+}
+
+TEST(CliTest, GstreamerLinesOnlyThroughTheProgramsOwnPrinter) {
+    // GST_DEBUG asks GStreamer for lines on the plug-ins it loads; its own printer never
+    // writes them. (The first run makes the plug-in registry of this home, which GStreamer's
+    // scanner does with its own printer.)
+    TempDir home, out;
+    ASSERT_EQ(RunCli({"-o", out.Path(), "--quiet", Fixture("small.mp4")}, home.Path()).exitCode, 0);
+    const QStringList chatty = {"GST_DEBUG=GST_PLUGIN_LOADING:4"};
+    const CliRun quiet =
+        RunCli({"-o", out.Path(), "--quiet", Fixture("small.mp4")}, home.Path(), {}, chatty);
+    EXPECT_EQ(quiet.exitCode, 0);
+    EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
+    const CliRun verbose = RunCli({"-o", out.Path(), "--quiet", "--verbose", Fixture("small.mp4")},
+                                  home.Path(), {}, chatty);
     EXPECT_EQ(verbose.exitCode, 0);
-    EXPECT_TRUE(verbose.err.contains("ffmpeg: [libx264")) << verbose.err.toStdString();
+    EXPECT_TRUE(verbose.err.contains("GST_PLUGIN_LOADING: ")) << verbose.err.toStdString();
+    for (const QString& line : verbose.err.split('\n')) {
+        if (line.contains("GST_PLUGIN_LOADING")) {
+            EXPECT_TRUE(line.startsWith("gstreamer: ")) << line.toStdString();
+        }
+    }
 }
 
 TEST(CliTest, SplitsByTimeWithProgress) {

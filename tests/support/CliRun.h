@@ -15,11 +15,14 @@ struct CliRun {
 };
 
 // home becomes HOME (the settings' default output folder lies there) and the configuration
-// folder's parent; workDir is the current folder, home when empty.
-inline CliRun RunCli(const QStringList& arguments, const QString& home,
-                     const QString& workDir = {}) {
+// folder's parent; workDir is the current folder, home when empty; variables ("NAME=value") are
+// set on top.
+inline CliRun RunCli(const QStringList& arguments, const QString& home, const QString& workDir = {},
+                     const QStringList& variables = {}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& v : variables)
+        env.insert(v.section('=', 0, 0), v.section('=', 1));
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/.config");
     p.setProcessEnvironment(env);
