@@ -113,6 +113,17 @@ QStringList IniFile::ReadSection(const QString& section) const {
     return keys;
 }
 
+QHash<QString, QString> IniFile::ReadSectionValues(const QString& section) const {
+    QHash<QString, QString> values;
+    const auto [begin, end] = FindSection(section);
+    for (int i = begin; i >= 0 && i < end; ++i) {
+        const QString key = lines_[i].name.toLower();
+        if (lines_[i].kind == Line::Entry && !values.contains(key))
+            values.insert(key, lines_[i].value);  // the first one counts
+    }
+    return values;
+}
+
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
     dirty_ = true;
     const int existing = FindEntry(section, key);

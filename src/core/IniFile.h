@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -27,6 +28,9 @@ class IniFile {
     QStringList ReadSections() const;
     // The key names of a section, in file order.
     QStringList ReadSection(const QString& section) const;
+    // The values of a section's keys in one pass, as ReadString gives them, by key name in
+    // lower case.
+    QHash<QString, QString> ReadSectionValues(const QString& section) const;
 
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, int value);

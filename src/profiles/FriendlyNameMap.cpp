@@ -14,10 +14,13 @@ void TFriendlyNameMap::LoadFromFile(const QString& path) {
     items_.clear();
     const IniFile ini(path);
     const QString names = QStringLiteral("NAME_MAP");
-    const QString descs = QStringLiteral("NAME_DESC");
+    // Read whole: a look-up per key made this quadratic in the map's size.
+    const QHash<QString, QString> captions = ini.ReadSectionValues(names);
+    const QHash<QString, QString> descriptions = ini.ReadSectionValues(QStringLiteral("NAME_DESC"));
     for (const QString& key : ini.ReadSection(names)) {
-        const QString caption = ini.ReadString(names, key, key);
-        items_.try_emplace(key, TFriendlyNameItem{caption, ini.ReadString(descs, key, caption)});
+        const QString lower = key.toLower();
+        const QString caption = captions.value(lower, key);
+        items_.try_emplace(key, TFriendlyNameItem{caption, descriptions.value(lower, caption)});
     }
 }
 

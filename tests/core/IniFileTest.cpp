@@ -34,6 +34,10 @@ TEST(IniFileTest, NamesCompareWithoutRegardToCase) {
     EXPECT_TRUE(ini.ValueExists("Settings", "mode"));
     EXPECT_EQ(ini.ReadSections(), (QStringList{"Settings", "FormatIndex", "LastSettings"}));
     EXPECT_EQ(ini.ReadSection("formatindex"), (QStringList{"LastCatalogIndex", "0_1"}));
+    const QHash<QString, QString> values = ini.ReadSectionValues("SETTINGS");
+    EXPECT_EQ(values.size(), 4);
+    EXPECT_EQ(values.value("mode"), ini.ReadString("Settings", "Mode", "x"));
+    EXPECT_EQ(values.value("quoted"), "  spaced  ");
 }
 
 TEST(IniFileTest, ValuesFollowPrivateProfileRules) {

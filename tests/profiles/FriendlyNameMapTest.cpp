@@ -11,10 +11,12 @@ TEST(FriendlyNameMapTest, FallBacks) {
     TFriendlyNameMap map;
     map.LoadFromFile(dir.Write("names.ini",
                                "[NAME_MAP]\nb=\"Bitrate\"\ng=\"Keyframe Interval\"\nb=\"Again\"\n"
-                               "[NAME_DESC]\nb=\"Set bitrate\"\nonly_desc=\"x\"\n"));
+                               "r=\"Rate\"\n[NAME_DESC]\nb=\"Set bitrate\"\nonly_desc=\"x\"\n"
+                               "R=\"Set rate\"\nr=\"Later\"\n"));
     EXPECT_EQ(map.GetCaption("b"), "Bitrate");  // the first of equal keys
     EXPECT_EQ(map.GetDescription("b"), "Set bitrate");
     EXPECT_EQ(map.GetDescription("g"), "Keyframe Interval");  // no description: the caption
+    EXPECT_EQ(map.GetDescription("r"), "Set rate");           // found as the INI rules find it
     EXPECT_EQ(map.GetCaption("B"), "B");                      // case-sensitive
     EXPECT_EQ(map.GetCaption("missing"), "missing");
     EXPECT_EQ(map.GetDescription("missing"), "missing");
