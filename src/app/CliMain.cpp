@@ -12,10 +12,12 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/CliJobs.h"
 #include "app/CommandLine.h"
 #include "app/ProgramVersion.h"
+#include "backends/GstreamerWarmUp.h"
 #include "core/OutputFile.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
@@ -155,6 +157,11 @@ int Run(const CliOptions& o) {
                           EntryName(c, f, p) + u'\t' + p.ProfileFile + u'\t' + p.Ext + u'\n');
         return 0;
     }
+    // Every conversion decodes through GStreamer or starts from its clock clip: it starts
+    // while the profile and the sources are read.
+    std::optional<TGstreamerWarmUp> warmUp;
+    if (!o.files.isEmpty())
+        warmUp.emplace();
 
     TProfile profile;
     QString error;

@@ -1,0 +1,41 @@
+#include "backends/GstreamerWarmUp.h"
+
+#include <gst/gst.h>
+
+namespace reelcast {
+
+namespace {
+
+// The file source, its decoder and the branch behind it, and the clock clip's container.
+constexpr const char* kGraphElements[] = {"filesrc",   "decodebin", "queue",   "videoconvert",
+                                          "videoflip", "fakesink",  "avidemux"};
+
+void LoadPlugin(GstPluginFeature* feature) {
+    if (GstPluginFeature* loaded = gst_plugin_feature_load(feature))
+        gst_object_unref(loaded);
+}
+
+void WarmUp() {
+    if (!gst_init_check(nullptr, nullptr, nullptr))
+        return;
+    for (const char* name : kGraphElements) {
+        if (GstElementFactory* factory = gst_element_factory_find(name)) {
+            LoadPlugin(GST_PLUGIN_FEATURE(factory));
+            gst_object_unref(factory);
+        }
+    }
+    // Every graph finds its file's type first.
+    if (GstPlugin* typefinders = gst_plugin_load_by_name("typefindfunctions"))
+        gst_object_unref(typefinders);
+}
+
+}  // namespace
+
+TGstreamerWarmUp::TGstreamerWarmUp() : thread_(WarmUp) {}
+
+TGstreamerWarmUp::~TGstreamerWarmUp() {
+    if (thread_.joinable())
+        thread_.join();
+}
+
+}  // namespace reelcast
