@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "backends/LibraryLog.h"
 #include "core/OutputFile.h"
 #include "core/ShellHelpers.h"
 
@@ -164,6 +165,7 @@ bool BuiltInDecoder::StartPreview(uintptr_t window) {
         return false;
     if (decoder_->ops->GetState(decoder_) == CodecStatePreviewing)
         return true;
+    RouteSoundOutputLogs();
     return decoder_->ops->Preview(decoder_, static_cast<intptr_t>(window)) == 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <alsa/error.h>
+#include <dlfcn.h>
 #include <gst/gst.h>
 
 #include <atomic>
@@ -98,7 +99,6 @@ void RouteLibraryLogs(TLibraryLogs where) {
         gst_debug_add_log_function(GstreamerLog, nullptr, nullptr);
         av_log_set_callback(FfmpegLog);
         g_log_set_default_handler(GlibLog, nullptr);
-        SDL_LogSetOutputFunction(SdlLog, nullptr);
         snd_lib_error_set_handler(AlsaLog);
         routed = true;
         return true;
@@ -122,6 +122,24 @@ void RouteGstreamerDecoderLogs() {
     }();
     (void)loaded;
     ShowGstreamerWarnings();
+}
+
+void RouteSoundOutputLogs() {
+    if (!routed)
+        return;
+    static const bool loaded = [] {
+        // The library loaded now is the one the codec layer plays sound through: the same
+        // name gives the same library, whose log goes to ours from here on.
+        void* sdl = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!sdl)
+            return false;
+        const auto setOutput = reinterpret_cast<decltype(&SDL_LogSetOutputFunction)>(
+            dlsym(sdl, "SDL_LogSetOutputFunction"));
+        if (setOutput)
+            setOutput(SdlLog, nullptr);
+        return true;  // kept loaded: the route lives in it
+    }();
+    (void)loaded;
 }
 
 }  // namespace reelcast

@@ -22,4 +22,8 @@ void RouteLibraryLogs(TLibraryLogs where);
 // keeps FFmpeg's lines on the route chosen above.
 void RouteGstreamerDecoderLogs();
 
+// Call before a preview of the built-in decoder, which loads SDL to play its sound: loads it
+// first and routes its lines too.
+void RouteSoundOutputLogs();
+
 }  // namespace reelcast

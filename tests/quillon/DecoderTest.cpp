@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <QByteArray>
 #include <QFile>
@@ -341,6 +342,11 @@ TEST(DecoderTest, PreviewPlaysInRealTimeAndSeeks) {
     ASSERT_EQ(d->ops->Preview(d.get(), 0), 0);
     EXPECT_EQ(d->ops->GetState(d.get()), CodecStatePreviewing);
     EXPECT_EQ(d->ops->Preview(d.get(), 0), 0);  // already previewing
+    // The sound library, which the library loads only when sound is to be played, is there.
+    void* sound = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_NE(sound, nullptr);
+    if (sound)
+        dlclose(sound);
     ASSERT_TRUE(run.WaitFinished());
     const double took =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();

@@ -9,6 +9,8 @@
 
 namespace quillon {
 
+struct SdlCalls;
+
 class AudioOutput {
   public:
     AudioOutput() = default;
@@ -26,6 +28,7 @@ class AudioOutput {
     void Clear();
 
   private:
+    const SdlCalls* sdl_ = nullptr;  // set by an Open that got as far as SDL
     SDL_AudioDeviceID device_ = 0;
     bool subsystem_ = false;
     int bytesPerSecond_ = 0;
