@@ -18,6 +18,8 @@
 #include "app/CommandLine.h"
 #include "app/ProgramVersion.h"
 #include "backends/GstreamerWarmUp.h"
+#include "backends/LibraryLog.h"
+#include "core/FreedMemory.h"
 #include "core/OutputFile.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
@@ -131,10 +133,21 @@ void Configure(TConvertTaskBase& task, const CliOptions& o) {
 }
 
 int Run(const CliOptions& o) {
+    const TLibraryLogs logs = o.verbose ? TLibraryLogs::StandardError : TLibraryLogs::Silent;
+    // Every conversion decodes through GStreamer or starts from its clock clip: it starts while
+    // the program's data, the profile and the sources are read. Its thread comes after the
+    // allocator's set-up, GStreamer after its log route, as at the program's own start.
+    std::optional<TGstreamerWarmUp> warmUp;
+    if (!o.listProfiles && !o.files.isEmpty()) {
+        ShareMallocArenas();
+        RouteLibraryLogs(logs);
+        warmUp.emplace();
+    }
+
     // The same start as the program's: product information, catalogue, decoder table.
     TProgramDataResult data;
     try {
-        data = LoadProgramData(o.verbose ? TLibraryLogs::StandardError : TLibraryLogs::Silent);
+        data = LoadProgramData(logs);
     } catch (const std::exception& e) {
         Print(stderr, QStringLiteral("reelcast-cli: %1\n").arg(e.what()));
         return 1;
@@ -157,11 +170,6 @@ int Run(const CliOptions& o) {
                           EntryName(c, f, p) + u'\t' + p.ProfileFile + u'\t' + p.Ext + u'\n');
         return 0;
     }
-    // Every conversion decodes through GStreamer or starts from its clock clip: it starts
-    // while the profile and the sources are read.
-    std::optional<TGstreamerWarmUp> warmUp;
-    if (!o.files.isEmpty())
-        warmUp.emplace();
 
     TProfile profile;
     QString error;
