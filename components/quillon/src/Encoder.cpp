@@ -41,7 +41,12 @@ struct OutputCloser {
     }
 };
 
+struct PoolFreer {
+    void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
+};
+
 using FifoPtr = std::unique_ptr<AVAudioFifo, FifoFreer>;
+using PoolPtr = std::unique_ptr<AVBufferPool, PoolFreer>;
 using ProcessorPtr = std::unique_ptr<FrameProcessor, ProcessorFreer>;
 using OutputPtr = std::unique_ptr<AVFormatContext, OutputCloser>;
 
@@ -76,6 +81,10 @@ struct Encoder : CodecEncoder {
     ProcessorPtr processor;
     SwsPtr toCodecFormat;
     FramePtr videoFrame;
+    // Picture buffers that come back when the codec lets go of a frame, so a frame does not
+    // cost an allocation and fresh pages.
+    PoolPtr videoPool;
+    int videoPoolSize = 0;
     int64_t nextFrame = 0;  // pts, in frames, of the next picture written
     bool haveFrame = false;
 
@@ -652,6 +661,26 @@ bool WriteVideoFrame(Encoder* e) {
     return Send(e, e->video.get(), e->videoStream, f);
 }
 
+// Gives f a picture buffer of the codec's format and size from the encoder's pool.
+bool GetVideoBuffer(Encoder* e, AVFrame* f) {
+    constexpr int kAlign = 64;  // rows a scaler may write a little past
+    const auto format = static_cast<AVPixelFormat>(f->format);
+    const int size = av_image_get_buffer_size(format, f->width, f->height, kAlign);
+    if (size <= 0)
+        return false;
+    if (!e->videoPool || e->videoPoolSize != size) {
+        // Room past the end for codecs that read whole blocks, as a frame's own buffer has.
+        e->videoPool.reset(
+            av_buffer_pool_init(size + kAlign + AV_INPUT_BUFFER_PADDING_SIZE, nullptr));
+        e->videoPoolSize = size;
+    }
+    if (!e->videoPool)
+        return false;
+    f->buf[0] = av_buffer_pool_get(e->videoPool.get());
+    return f->buf[0] && av_image_fill_arrays(f->data, f->linesize, f->buf[0]->data, format,
+                                             f->width, f->height, kAlign) >= 0;
+}
+
 uint8_t EncodeVideo(CodecEncoder* p, const Picture* picture, double start) {
     Encoder* e = Self(p);
     if (e->phase != Phase::Encoding || !e->video || !picture || !std::isfinite(start))
@@ -680,7 +709,7 @@ uint8_t EncodeVideo(CodecEncoder* p, const Picture* picture, double start) {
     f->format = e->video->pix_fmt;
     f->width = e->width;
     f->height = e->height;
-    if (av_frame_get_buffer(f, 0) < 0)
+    if (!GetVideoBuffer(e, f))
         return 5;
     if (direct) {
         if (!quillon::ProcessInto(e->processor.get(), picture, f->data, f->linesize))
