@@ -34,6 +34,7 @@
 #include "profiles/ProfileDeploy.h"
 #include "profiles/ProfileRules.h"
 #include "profiles/TimeUtils.h"
+#include "quillon/quillon.h"
 
 using namespace reelcast;
 
@@ -291,6 +292,10 @@ int Run(const CliOptions& o) {
 
     TJobOptions jobs;
     jobs.jobs = o.jobs > 0 ? o.jobs : std::max(1, QThread::idealThreadCount());
+    // Tasks side by side share the cores: each decoder takes its part of them, not all of them
+    // (more threads than cores only wait on each other).
+    if (jobs.jobs > 1)
+        quillon_set_decoder_threads(std::max(1, QThread::idealThreadCount() / jobs.jobs));
     jobs.quiet = o.quiet;
     jobs.setStop = [&interruption](std::function<void()> stop) {
         interruption.SetStop(std::move(stop));

@@ -1,6 +1,19 @@
 #include "Av.h"
 
+#include <algorithm>
+#include <atomic>
+
+#include "quillon/quillon.h"
+
 namespace quillon {
+
+namespace {
+std::atomic<int> decoderThreads{0};
+}  // namespace
+
+int DecoderThreads() {
+    return decoderThreads;
+}
 
 SwrPtr MakeS16Resampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat, int inRate,
                         int outChannels, int outRate) {
@@ -18,3 +31,7 @@ SwrPtr MakeS16Resampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat
 }
 
 }  // namespace quillon
+
+extern "C" void quillon_set_decoder_threads(int32_t threads) {
+    quillon::decoderThreads = std::max(0, threads);
+}

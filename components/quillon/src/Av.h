@@ -38,6 +38,9 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrFreer>;
 
+// Threads for a decoder's codec, as quillon_set_decoder_threads last set them.
+int DecoderThreads();
+
 // A 16-bit interleaved resampler between two layouts; null when FFmpeg refuses them.
 SwrPtr MakeS16Resampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat, int inRate,
                         int outChannels, int outRate);

@@ -301,7 +301,7 @@ CodecPtr OpenCodec(AVStream* st) {
     CodecPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0)
         return nullptr;
-    ctx->thread_count = 0;  // as many as the machine has
+    ctx->thread_count = DecoderThreads();
     ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     ctx->pkt_timebase = st->time_base;
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0)

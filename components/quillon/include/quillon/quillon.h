@@ -268,6 +268,9 @@ struct CodecEncoder {
                                                 int32_t format, int32_t width, int32_t height);
 /* 130 */ QUILLON_API AudioResampler* quillon_create_audio_resampler(void);
 /* 140 */ QUILLON_API void quillon_free_audio_resampler(AudioResampler* resampler);
+/* Threads of each decoder opened from now on; 0 (the default) is as many as the machine has.
+ * Decoders that run side by side share the cores better with their part of them. */
+/* 150 */ QUILLON_API void quillon_set_decoder_threads(int32_t threads);
 
 #ifdef __cplusplus
 }
