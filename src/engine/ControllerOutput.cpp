@@ -1,6 +1,7 @@
 // How a controller's outputs come and go: reserved under a temporary name, made final only when
 // complete, removed when the run fails or is stopped; and why a run failed.
 #include <algorithm>
+#include <system_error>
 
 #include "core/SourceFile.h"
 #include "engine/ConvertController.h"
@@ -119,16 +120,23 @@ bool TConvertController::EndPiece() {
     }
     // Decided now, as a close here and now would: a stop that comes while the piece is being
     // completed does not take it away.
-    const bool keep = !Failed() && !StopRequested;
-    Closing = std::thread(
-        [this, encoder = std::move(Encoder), output = std::move(Output), keep]() mutable {
-            const bool ended = encoder->EndEncode();
-            if (!ended)
-                Fail(TConvertResult::CloseFailed, FailureOf(encoder.get(), output.get()));
-            encoder.reset();
-            FinishOutput(std::move(output), keep && ended);
-        });
+    ClosingKeep = !Failed() && !StopRequested;
+    ClosingEncoder = std::move(Encoder);
+    ClosingOutput = std::move(Output);
+    try {
+        Closing = std::thread([this] { CompleteClosing(); });
+    } catch (const std::system_error&) {
+        CompleteClosing();  // no thread to be had: the piece is completed here
+    }
     return !Failed();
+}
+
+void TConvertController::CompleteClosing() {
+    const bool ended = ClosingEncoder->EndEncode();
+    if (!ended)
+        Fail(TConvertResult::CloseFailed, FailureOf(ClosingEncoder.get(), ClosingOutput.get()));
+    ClosingEncoder.reset();
+    FinishOutput(std::move(ClosingOutput), ClosingKeep && ended);
 }
 
 void TConvertController::WaitForClosing() {

@@ -220,6 +220,8 @@ class TConvertController : public QObject {
     static TFailure FailureOf(TEncoderObject* encoder, const TOutputFile* output);
     // Returns once the output being completed in the background has its final name or is gone.
     void WaitForClosing();
+    // Ends ClosingEncoder and gives ClosingOutput its final name, or removes it.
+    void CompleteClosing();
     // A picture or sound block from the decoder: to the output of the piece it belongs to.
     bool EncodePicture(double start, double end, Picture* picture);
     bool EncodeSound(double start, double end, uint8_t* data, int length);
@@ -252,7 +254,12 @@ class TConvertController : public QObject {
     std::unique_ptr<TEncoderObject> Encoder;
     std::unique_ptr<TOutputFile> Output;  // the file Encoder writes
     std::thread Closing;                  // completes the previous piece's output
-    std::recursive_mutex EncoderLock;     // opening, switching and closing against the callbacks
+    // What Closing completes, handed over before it starts; decided at the hand-over: whether it
+    // is kept.
+    std::unique_ptr<TEncoderObject> ClosingEncoder;
+    std::unique_ptr<TOutputFile> ClosingOutput;
+    bool ClosingKeep = false;
+    std::recursive_mutex EncoderLock;  // opening, switching and closing against the callbacks
     mutable std::mutex FailureLock;
     TFailure Failure;
     // Segments that follow each other decode in one run; this hands them from output to output.
