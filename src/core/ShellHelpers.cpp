@@ -30,6 +30,12 @@ QString GetPersonalFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
+QString WithTrailingSlash(QString folder) {
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
 QString GetTempFolder() {
     // Qt gives the folder with links resolved, or nothing when it does not exist.
     QString path = QDir::tempPath();

@@ -26,6 +26,8 @@ class MyCursor {
 
 // The user's documents folder, not created; no trailing slash.
 QString GetPersonalFolder();
+// folder with a "/" at its end; empty stays empty.
+QString WithTrailingSlash(QString folder);
 // The temporary folder with links resolved, ending in "/"; empty when it does not exist.
 QString GetTempFolder();
 // A path in the temporary folder, with the given extension (".ini"), under which no file exists.

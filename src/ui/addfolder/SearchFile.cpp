@@ -5,15 +5,11 @@
 #include <QFileInfo>
 #include <optional>
 
+#include "core/ShellHelpers.h"
+
 namespace reelcast {
 
 namespace {
-
-QString WithSlash(QString folder) {
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    return folder;
-}
 
 // The folder behind a path, following links, so that two ways to one folder compare equal.
 std::optional<std::pair<std::uint64_t, std::uint64_t>> FolderIdOf(const QString& path) {
@@ -36,7 +32,7 @@ SearchFile::SearchFile(const QString& patterns, const QString& folders, const Se
             extensions_.append(ext.toLower());
     }
     for (const QString& folder : folders.split(u';', Qt::SkipEmptyParts)) {
-        const QString path = WithSlash(folder.trimmed());
+        const QString path = WithTrailingSlash(folder.trimmed());
         const auto id = FolderIdOf(path);
         if (id && seen_.insert(*id).second)
             pending_.append(path);

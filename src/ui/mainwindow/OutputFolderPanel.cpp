@@ -8,20 +8,11 @@
 
 #include "core/Desktop.h"
 #include "core/Settings.h"
+#include "core/ShellHelpers.h"
 #include "ui/base/DialogLayout.h"
 #include "ui/mainwindow/MainMessages.h"
 
 namespace reelcast {
-
-namespace {
-
-QString WithSlash(QString folder) {
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
-    return folder;
-}
-
-}  // namespace
 
 TOutputFolderPanel::TOutputFolderPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("OutputPathPanel"));
@@ -51,7 +42,7 @@ void TOutputFolderPanel::btnBrowseClick() {
         GetDesktop().ChooseFolder(QStringLiteral("Select Directory"), GetSettings().OutputFolder);
     if (chosen.isEmpty())
         return;
-    const QString folder = WithSlash(QDir::cleanPath(chosen));
+    const QString folder = WithTrailingSlash(QDir::cleanPath(chosen));
     edtOutputPath->setText(folder);
     GetSettings().OutputFolder = folder;
     QDir().mkpath(folder);  // a folder that cannot be made fails the tasks that write there
@@ -61,7 +52,7 @@ void TOutputFolderPanel::btnOpenClick() {
     const QString typed = edtOutputPath->text().trimmed();
     if (typed.isEmpty())
         return;
-    const QString folder = WithSlash(QDir::cleanPath(typed));
+    const QString folder = WithTrailingSlash(QDir::cleanPath(typed));
     if (!QDir().mkpath(folder)) {
         ShowInformation(QStringLiteral("Can not create folder %1").arg(folder));
         return;

@@ -14,6 +14,7 @@
 
 #include "core/Desktop.h"
 #include "core/Settings.h"
+#include "core/ShellHelpers.h"
 #include "engine/ConvertController.h"
 #include "engine/ConvertTask.h"
 #include "profiles/TimeUtils.h"
@@ -356,8 +357,7 @@ void TSettingsFrame::ChangeSnapshotFolderClick() {
         GetDesktop().ChooseFolder(QStringLiteral("Select Directory"), GetSettings().SnapshotFolder);
     if (folder.isEmpty())
         return;
-    if (!folder.endsWith(u'/'))
-        folder += u'/';
+    folder = WithTrailingSlash(folder);
     GetSettings().SnapshotFolder = folder;
     QDir().mkpath(folder);
 }

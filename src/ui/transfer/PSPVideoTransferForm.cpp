@@ -26,6 +26,7 @@
 #include "core/IniFile.h"
 #include "core/ProductInfo.h"
 #include "core/Settings.h"
+#include "core/ShellHelpers.h"
 #include "core/SourceFile.h"
 #include "ui/base/DialogLayout.h"
 #include "ui/base/ModalDialogs.h"
@@ -49,12 +50,6 @@ constexpr int kFolderRole = Qt::UserRole + 1;
 
 // The free space the PSP keeps beyond the copies, in megabytes.
 constexpr qint64 kReservedMB = 2;
-
-QString WithSlash(QString folder) {
-    if (!folder.isEmpty() && !folder.endsWith(u'/'))
-        folder += u'/';
-    return folder;
-}
 
 bool HasPSPRoot(const QString& root) {
     return !root.isEmpty() && QFileInfo(root + kPSPRootFolder).isDir();
@@ -188,7 +183,7 @@ TPSPVideoTransferForm::TPSPVideoTransferForm(QWidget* owner)
             Qt::QueuedConnection);
 
     // FormCreate
-    edtVideoFolder->setText(WithSlash(GetSettings().OutputFolder));
+    edtVideoFolder->setText(WithTrailingSlash(GetSettings().OutputFolder));
     edtPSPOutputIndex->setValue(ReadOutputIndex());
     BuildMovieFolderList();
     FillComputerList();
@@ -386,13 +381,14 @@ void TPSPVideoTransferForm::BuildMovieFolderList() {
         const QString movieFolder = PSPVideoFormatInfo(ChosenFormat()).movieFolder;
         // Volumes mounted since the window opened count too.
         for (const MountedVolume& volume : GetDesktop().MountedVolumes()) {
-            const QString root = WithSlash(volume.rootPath);
+            const QString root = WithTrailingSlash(volume.rootPath);
             if (root.isEmpty())
                 continue;
             const QString folder = root + movieFolder;
             const QString name = volume.displayName.isEmpty() ? root : volume.displayName;
-            const QString text =
-                WithSlash(name) == root ? folder : QStringLiteral("%1 \u2014 %2").arg(name, folder);
+            const QString text = WithTrailingSlash(name) == root
+                                     ? folder
+                                     : QStringLiteral("%1 \u2014 %2").arg(name, folder);
             cbPSPMovieFolder->addItem(text);
             const int entry = cbPSPMovieFolder->count() - 1;
             cbPSPMovieFolder->setItemData(entry, root, kRootRole);
@@ -485,7 +481,7 @@ bool TPSPVideoTransferForm::ComputerListPending() const {
 
 void TPSPVideoTransferForm::FillComputerList() {
     busy_.emplace(CursorKind::AppStarting);
-    reader_->ListPlayableVideos(WithSlash(edtVideoFolder->text()),
+    reader_->ListPlayableVideos(WithTrailingSlash(edtVideoFolder->text()),
                                 [this](std::vector<TPSPFileRecord> records) {
                                     busy_.reset();
                                     pcModel_->SetRecords(std::move(records));
@@ -502,7 +498,7 @@ void TPSPVideoTransferForm::btnBrowseClick() {
         GetDesktop().ChooseFolder(QStringLiteral("Select Video Folder"), edtVideoFolder->text());
     if (folder.isEmpty())
         return;
-    edtVideoFolder->setText(WithSlash(folder));
+    edtVideoFolder->setText(WithTrailingSlash(folder));
     FillComputerList();
 }
 
@@ -648,7 +644,7 @@ void TPSPVideoTransferForm::btnTransferToPCClick() {
     TCopyRequest request;
     request.direction = TTransferDirection::ToPC;
     request.sources = sources;
-    request.targetFolder = WithSlash(edtVideoFolder->text());
+    request.targetFolder = WithTrailingSlash(edtVideoFolder->text());
     request.saveThumbnails = false;
     StartCopy(request, totalKB);
 }
