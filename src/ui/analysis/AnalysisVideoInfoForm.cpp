@@ -170,19 +170,9 @@ void TAnalysisVideoInfoForm::ChooseStreams(TVideoConvertTask& task) {
     const TVideoInfoReader& info = task.VideoInfo;
     if (info.videoCount <= 1 && info.audioCount <= 1)
         return;
-    int video = 0, audio = 0;
-    if (ReadMultiStreamsMethod(TMultiStreamsMethod::SelectByUser) ==
-        TMultiStreamsMethod::SelectByUser) {
-        TSelectStreamForm form(parentWidget() ? parentWidget() : this, info);
-        ShowModal(form);
-        video = form.VideoStreamIndex();
-        audio = form.AudioStreamIndex();
-    }
-    DecoderBase* decoder = DecoderOf(&task);
-    if (video >= 0)
-        decoder->SetVideoStream(video);
-    if (audio >= 0)
-        decoder->SetAudioStream(audio);
+    reelcast::ChooseStreams(parentWidget() ? parentWidget() : this, task,
+                            ReadMultiStreamsMethod(TMultiStreamsMethod::SelectByUser) ==
+                                TMultiStreamsMethod::SelectByUser);
 }
 
 void TAnalysisVideoInfoForm::StepGauge() {

@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "backends/DecoderBase.h"
 #include "backends/VideoInfoReader.h"
+#include "engine/ConvertTask.h"
 #include "ui/base/DialogLayout.h"
 #include "ui/base/ElidedLabel.h"
+#include "ui/base/ModalDialogs.h"
 
 namespace reelcast {
 
@@ -91,6 +94,21 @@ int TSelectStreamForm::VideoStreamIndex() const {
 
 int TSelectStreamForm::AudioStreamIndex() const {
     return cbAudioStream->currentIndex();
+}
+
+void ChooseStreams(QWidget* owner, TVideoConvertTask& task, bool ask) {
+    int video = 0, audio = 0;
+    if (ask) {
+        TSelectStreamForm form(owner, task.VideoInfo);
+        ShowModal(form);
+        video = form.VideoStreamIndex();
+        audio = form.AudioStreamIndex();
+    }
+    DecoderBase* decoder = DecoderOf(&task);
+    if (video >= 0)
+        decoder->SetVideoStream(video);
+    if (audio >= 0)
+        decoder->SetAudioStream(audio);
 }
 
 }  // namespace reelcast

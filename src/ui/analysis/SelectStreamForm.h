@@ -9,6 +9,7 @@ class QComboBox;
 namespace reelcast {
 
 class TElidedLabel;
+class TVideoConvertTask;
 class TVideoInfoReader;
 
 // "Select a video & audio stream": lists the streams of one file for the user to choose from.
@@ -27,6 +28,9 @@ class TSelectStreamForm : public TBaseForm {
     QComboBox* cbVideoStream;
     QComboBox* cbAudioStream;
 };
+
+// Gives task's decoder the streams the user picks in the dialog when ask, else the first ones.
+void ChooseStreams(QWidget* owner, TVideoConvertTask& task, bool ask);
 
 // One line per stream, numbered from 1, as the dialog lists them.
 QStringList VideoStreamLines(const TVideoInfoReader& reader);

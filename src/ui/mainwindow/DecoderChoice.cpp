@@ -43,21 +43,6 @@ TDecoderChoice::TDecoderChoice(QWidget* window, TMainActions& actions, TTaskList
         actions.actAutoSelectDecodingMode->setChecked(true);
 }
 
-void TDecoderChoice::ChooseStreams(TVideoConvertTask& task, bool ask) {
-    int video = 0, audio = 0;
-    if (ask) {
-        TSelectStreamForm form(window_, task.VideoInfo);
-        ShowModal(form);
-        video = form.VideoStreamIndex();
-        audio = form.AudioStreamIndex();
-    }
-    DecoderBase* decoder = DecoderOf(&task);
-    if (video >= 0)
-        decoder->SetVideoStream(video);
-    if (audio >= 0)
-        decoder->SetAudioStream(audio);
-}
-
 bool TDecoderChoice::SwitchTask(TVideoConvertTask& task, TDecoderKind kind, bool askStreams) {
     TVideoInfoReader& reader = task.VideoInfo;
     // Reading the file again with the other decoder may fall back to the first one; the task
@@ -67,10 +52,11 @@ bool TDecoderChoice::SwitchTask(TVideoConvertTask& task, TDecoderKind kind, bool
     static_cast<TVideoConvertController*>(task.GetController())->FreeDecoder();
     if (reader.ok) {
         if (askStreams)
-            ChooseStreams(task, true);
+            ChooseStreams(window_, task, true);
         else if (reader.videoCount > 1 || reader.audioCount > 1)
-            ChooseStreams(task, ReadMultiStreamsMethod(TMultiStreamsMethod::FirstStream) !=
-                                    TMultiStreamsMethod::FirstStream);
+            ChooseStreams(window_, task,
+                          ReadMultiStreamsMethod(TMultiStreamsMethod::FirstStream) !=
+                              TMultiStreamsMethod::FirstStream);
     }
     return switched;
 }

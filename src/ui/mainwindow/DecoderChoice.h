@@ -31,7 +31,6 @@ class TDecoderChoice : public QObject {
   private:
     // False when the task could not be switched.
     bool SwitchTask(TVideoConvertTask& task, TDecoderKind kind, bool askStreams);
-    void ChooseStreams(TVideoConvertTask& task, bool ask);
 
     QWidget* window_;
     TTaskListModel& model_;
