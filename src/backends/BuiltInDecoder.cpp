@@ -21,12 +21,14 @@ void BuiltInDecoder::FreeDecoder() {
     decoder_ = nullptr;
 }
 
-bool BuiltInDecoder::OpenDecoder(bool audio) {
+bool BuiltInDecoder::OpenDecoder(bool audio, bool video) {
     FreeDecoder();
+    passedVideoEnd_ = -1;
     decoder_ = quillon_create_decoder(inputPath_.toUtf8().constData());
     CodecOpenParams params{};
-    params.version = 1;
+    params.version = 2;
     params.audio_wanted = audio;
+    params.video_wanted = video;
     params.pixel_format = PixelFormatIYUV;
     params.on_media_info = OnMediaInfo ? MediaInfoAdapter : nullptr;
     params.on_video = VideoAdapter;
@@ -39,6 +41,8 @@ bool BuiltInDecoder::OpenDecoder(bool audio) {
         FreeDecoder();
         return false;
     }
+    // As the library does: pictures are passed by only where there is sound to decode.
+    videoPassed_ = !video && audio && info_.has_audio && info_.has_video;
     uint8_t prepared = 1;
     if (opened == 0) {
         decoder_->ops->SetVideoStream(decoder_, videoStream_);
@@ -56,7 +60,7 @@ bool BuiltInDecoder::OpenDecoder(bool audio) {
 bool BuiltInDecoder::OpenAndStart() {
     if (!IsRegularFile(inputPath_))
         return false;
-    return OpenDecoder(!noAudio_) && decoder_->ops->Start(decoder_) == 0;
+    return OpenDecoder(!noAudio_, videoWanted_) && decoder_->ops->Start(decoder_) == 0;
 }
 
 uint8_t BuiltInDecoder::ClockAdapter(void* p, double, double, uint8_t*, int32_t) {
@@ -161,7 +165,10 @@ bool BuiltInDecoder::StartPreview(uintptr_t window) {
         return false;
     MyCursor busy;
     std::lock_guard lock(decoderLock_);
-    if (!decoder_ && !OpenDecoder(true))
+    // One that passed its pictures by is of no use to a preview once it has stopped.
+    const bool passed =
+        decoder_ && videoPassed_ && decoder_->ops->GetState(decoder_) == CodecStateStopped;
+    if ((!decoder_ || passed) && !OpenDecoder(true, true))
         return false;
     if (decoder_->ops->GetState(decoder_) == CodecStatePreviewing)
         return true;
@@ -227,13 +234,14 @@ bool BuiltInDecoder::MediaInfoAdapter(void* p, const CodecMediaInfo* info) {
     auto* self = static_cast<BuiltInDecoder*>(p);
     DecodedStreamInfo s;
     s.Duration = info->duration;
-    s.HasVideo = info->has_video;
+    // Pictures passed by are not there for the receiver.
+    const bool video = info->has_video && !self->videoPassed_;
+    s.HasVideo = video;
     s.HasAudio = info->has_audio;
     s.BitsPerSample = 16;
-    s.Stream =
-        ChosenStreams(info->video, info->has_video ? info->video_count : 0, self->videoStream_,
-                      info->audio, info->has_audio ? info->audio_count : 0, self->audioStream_,
-                      info->pixel_format, info->video_look);
+    s.Stream = ChosenStreams(info->video, video ? info->video_count : 0, self->videoStream_,
+                             info->audio, info->has_audio ? info->audio_count : 0,
+                             self->audioStream_, info->pixel_format, info->video_look);
     return self->OnMediaInfo(&s);
 }
 
@@ -250,6 +258,10 @@ bool BuiltInDecoder::AudioAdapter(void* p, double start, double stop, uint8_t* d
 
 void BuiltInDecoder::FinishedAdapter(void* p) {
     auto* self = static_cast<BuiltInDecoder*>(p);
+    // The decoder stays while its worker runs: no lock is needed to ask it.
+    double passed = -1;
+    if (self->videoPassed_ && self->decoder_->ops->GetPassedVideoEnd(self->decoder_, &passed))
+        self->passedVideoEnd_ = passed;
     if (self->OnFinished)
         self->OnFinished();
 }

@@ -33,7 +33,7 @@ class BuiltInDecoder : public DecoderBase {
 
   private:
     // Steps 2 to 7 of starting: a fresh decoder for the file, opened and prepared.
-    bool OpenDecoder(bool audio);
+    bool OpenDecoder(bool audio, bool video);
     bool OpenAndStart();
     void FreeDecoder();
     void ReleaseClock();
@@ -49,6 +49,7 @@ class BuiltInDecoder : public DecoderBase {
     std::mutex decoderLock_;
     CodecDecoder* decoder_ = nullptr;
     CodecMediaInfo info_{};
+    bool videoPassed_ = false;  // the pictures are read but not decoded
     int videoStream_ = 0;
     int audioStream_ = 0;
     std::unique_ptr<TOutputFile> clockFile_;

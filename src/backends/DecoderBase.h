@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -64,6 +65,12 @@ class DecoderBase {
         rangeStart_ = start;
         rangeEnd_ = end;
     }
+    // Whether the next decoding run's pictures are wanted. Where they are not, a back-end may pass
+    // them by undecoded while it decodes the sound, and tell how far they reach instead.
+    void SetVideoWanted(bool wanted) { videoWanted_ = wanted; }
+    // Where the pictures passed by in the latest run reach, -1 when none were: known by the end
+    // notice.
+    double PassedVideoEnd() const { return passedVideoEnd_; }
     const QString& InputPath() const { return inputPath_; }
     // Whether the source is shorter now than when decoding last started: it was cut or replaced
     // while it was read.
@@ -97,6 +104,8 @@ class DecoderBase {
     double rangeStart_ = -1;
     double rangeEnd_ = -1;
     bool noAudio_ = false;  // nothing sets it; kept for back-ends that can skip the sound
+    bool videoWanted_ = true;
+    std::atomic<double> passedVideoEnd_{-1};
     MediaInfoCallback OnMediaInfo;
     VideoFrameCallback OnVideoFrame;
     AudioSamplesCallback OnAudioSamples;

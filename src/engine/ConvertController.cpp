@@ -214,6 +214,8 @@ void TConvertController::CloseEncoder() {
 void TConvertController::SetQueuedCallbacks(DecoderBase& decoder,
                                             DecoderBase::MediaInfoCallback info,
                                             DecoderBase::FinishedCallback end) {
+    // An output without pictures needs only how far they reach, for the length check.
+    decoder.SetVideoWanted(!ProfileFlag(Task->Profile, "vn"));
     decoder.SetCallbacks(
         [this, info = std::move(info)](const DecodedStreamInfo* stream) {
             Queue->Drain();  // what an earlier piece left is in its output
@@ -227,7 +229,17 @@ void TConvertController::SetQueuedCallbacks(DecoderBase& decoder,
         },
         // Not waited for here: the DirectShow decoder ends on the main thread, which must not
         // stall behind a slow encoder.
-        [this, end = std::move(end)] { Queue->PutEnd(end); });
+        [this, &decoder, end = std::move(end)] {
+            const double passed = decoder.PassedVideoEnd();
+            Queue->PutEnd([this, passed, end] {
+                if (passed >= 0) {
+                    // The pictures passed by count as decoded: they were there to be read.
+                    std::lock_guard lock(EncoderLock);
+                    LastVideoEnd = std::max(LastVideoEnd, passed);
+                }
+                end();
+            });
+        });
 }
 
 void TConvertController::InstallWholeFileHandlers(DecoderBase& decoder) {

@@ -43,6 +43,10 @@ TProfile AviProfile() {
         {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}, {"b", "3000"}, {"ab", "128"}});
 }
 
+TProfile Mp3Profile() {
+    return MakeProfile("mp3", "mp3", 0, {{"vn", "1"}, {"acodec", "libmp3lame"}, {"ab", "128"}});
+}
+
 TProfile WmvProfile() {
     return MakeProfile("asf", "wmv", 1,
                        {{"vcodec", "{32564D57-0000-0010-8000-00AA00389B71}"},
@@ -293,6 +297,7 @@ struct ShortSourceCase {
     const char* fixture;
     bool whileReading;  // cut while it is decoded, or before
     TFailureKind expected;
+    bool soundOnly = false;  // an output without pictures: they are not decoded, only read
 };
 
 class ShortSourceTest : public ::testing::TestWithParam<ShortSourceCase> {};
@@ -306,7 +311,8 @@ TEST_P(ShortSourceTest, IsAFailureWithoutAnOutput) {
     auto cut = [source, size] { QFile::resize(source, size / 3); };
     if (!c.whileReading)
         cut();
-    auto task = MakeTask(source, dir.File("out/source.avi"), AviProfile(), c.mode);
+    const TProfile profile = c.soundOnly ? Mp3Profile() : AviProfile();
+    auto task = MakeTask(source, dir.File("out/source." + profile.Ext), profile, c.mode);
     ASSERT_TRUE(task->VideoInfo.ok);
     QDir().mkpath(dir.File("out"));
     // Cut at the first news of an encoded picture: far from where a third of the file ends.
@@ -333,7 +339,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ShortSourceCase{"CutBeforeBuiltIn", BuiltInOnly, "faststart.mp4", false,
                                       TFailureKind::SourceIncomplete},
                       ShortSourceCase{"CutBeforeDirectShow", DirectShowOnly, "faststart.mp4", false,
-                                      TFailureKind::SourceIncomplete}),
+                                      TFailureKind::SourceIncomplete},
+                      ShortSourceCase{"CutBeforeSoundOnlyBuiltIn", BuiltInOnly, "faststart.mp4",
+                                      false, TFailureKind::SourceIncomplete, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- sources that block or are damaged ----

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "TaskRun.h"
+#include "engine/FailureText.h"
 #include "support/EventLoop.h"
 #include "support/Media.h"
 #include "support/Profiles.h"
@@ -32,16 +33,17 @@ TProfile Lossless(const char* preset = "slower") {
 }
 
 // Lossless pictures that differ from each other and sound that never repeats; muxing adds
-// options of the file's layout.
+// options of the file's layout. The sound lasts as long as the pictures unless soundSeconds says.
 QString MakeSource(const TempDir& dir, const QString& name, int seconds,
-                   const QStringList& muxing = {}) {
+                   const QStringList& muxing = {}, int soundSeconds = -1) {
     const QString path = dir.File(name);
     const QString length = QString::number(seconds);
+    const QString soundLength = QString::number(soundSeconds < 0 ? seconds : soundSeconds);
     EXPECT_TRUE(RunFfmpeg(
         QStringList{"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=" + length, "-f",
                     "lavfi", "-i",
-                    "anoisesrc=seed=7:amplitude=0.5:sample_rate=44100:duration=" + length, "-ac",
-                    "2", "-c:v", "ffv1", "-c:a", "pcm_s16le"} +
+                    "anoisesrc=seed=7:amplitude=0.5:sample_rate=44100:duration=" + soundLength,
+                    "-ac", "2", "-c:v", "ffv1", "-c:a", "pcm_s16le"} +
         muxing + QStringList{path}));
     return path;
 }
@@ -166,6 +168,66 @@ INSTANTIATE_TEST_SUITE_P(
         PiecesCase{"SoundAheadBuiltIn", BuiltInOnly, "ahead.avi", {"-audio_preload", "1500000"}},
         PiecesCase{
             "SoundAheadDirectShow", DirectShowOnly, "ahead.avi", {"-audio_preload", "1500000"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An output without pictures holds the source's sound sample for sample, also where the sound
+// ends before the pictures do. The built-in decoder passes the pictures by undecoded.
+struct SoundOnlyCase {
+    const char* name;
+    TDecoderMode mode;
+    int soundSeconds;  // of a 3 s source
+    bool pieces;       // split by time into 1 s pieces
+};
+
+void PrintTo(const SoundOnlyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SoundOnlyTest : public ::testing::TestWithParam<SoundOnlyCase> {};
+
+TEST_P(SoundOnlyTest, TheSoundIsWholeWithoutThePictures) {
+    TempDir dir;
+    const SoundOnlyCase& c = GetParam();
+    const QString source = MakeSource(dir, "source.mkv", 3, {}, c.soundSeconds);
+    const TProfile flac = MakeProfile(
+        "flac", "flac", 0, {{"vn", "1"}, {"acodec", "flac"}, {"ar", "44100"}, {"ac", "2"}});
+    auto task = MakeTask(source, dir.File("sound.flac"), flac, c.mode);
+    if (c.pieces)
+        task->SplitInfo.SplitByTime(task->SourceDuration(), 1.0);
+    TaskRun run(*task);
+    ASSERT_EQ(run.result, TConvertResult::Finished)
+        << OutcomeText(run.result, task->GetController()->LastFailure()).toStdString();
+
+    QStringList outputs{dir.File("sound.flac")};
+    if (c.pieces)
+        outputs = {dir.File("sound_segment_1.flac"), dir.File("sound_segment_2.flac"),
+                   dir.File("sound_segment_3.flac")};
+    QByteArray sound;
+    for (const QString& output : outputs) {
+        EXPECT_TRUE(PictureHashes(output).isEmpty()) << output.toStdString();
+        const QByteArray pcm = Sound(output);
+        if (c.pieces) {
+            // Matroska keeps times in milliseconds: a cut may fall that far from the second.
+            EXPECT_NEAR(pcm.size() / 4, 44100, 45) << output.toStdString();
+        }
+        sound += pcm;
+    }
+    const QByteArray want = Sound(source);
+    ASSERT_EQ(want.size(), c.soundSeconds * 44100 * 4);
+    EXPECT_TRUE(sound == want) << sound.size() << " bytes of " << want.size();
+    if (c.mode == BuiltInOnly) {
+        EXPECT_EQ(run.pictures, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SoundOnlyTest,
+    ::testing::Values(SoundOnlyCase{"BuiltIn", BuiltInOnly, 3, false},
+                      SoundOnlyCase{"DirectShow", DirectShowOnly, 3, false},
+                      SoundOnlyCase{"ShortSoundBuiltIn", BuiltInOnly, 1, false},
+                      SoundOnlyCase{"ShortSoundDirectShow", DirectShowOnly, 1, false},
+                      SoundOnlyCase{"PiecesBuiltIn", BuiltInOnly, 3, true},
+                      SoundOnlyCase{"PiecesDirectShow", DirectShowOnly, 3, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Controllers share nothing: two run at once, and stopping one leaves the other whole.

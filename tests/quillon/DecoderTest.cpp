@@ -418,3 +418,46 @@ TEST(DecoderTest, TruncatedAndDamagedFilesDecodeWhatTheyHold) {
         EXPECT_EQ(run.finished, 1);
     }
 }
+
+// Pictures that are not wanted are read for how far they reach instead of being decoded, as long
+// as there is sound to decode; older callers and files without sound still get every picture.
+TEST(DecoderTest, UnwantedPicturesArePassedByAndMeasured) {
+    TempDir dir;
+    const QString shortSound = dir.File("shortsound.avi");
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=3", "-f",
+                           "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:v",
+                           "mpeg4", "-c:a", "pcm_s16le", shortSound}));
+    struct Case {
+        const char* name;
+        QString path;
+        uint8_t version;
+        int frames;           // pictures delivered
+        double passedEnd;     // -1: none passed by
+        double soundSeconds;  // delivered
+    } cases[] = {
+        {"passed by", shortSound, 2, 0, 3.0, 1.0},
+        {"an older caller", shortSound, 1, 75, -1, 1.0},
+        {"no sound", Fixture("silent.mkv"), 2, CountVideoFrames(Fixture("silent.mkv")), -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Delivery run;
+        DecoderPtr d(quillon_create_decoder(c.path.toUtf8().constData()));
+        CodecOpenParams params = ParamsFor(run);
+        params.version = c.version;
+        params.video_wanted = 0;
+        ASSERT_EQ(d->ops->Open(d.get(), &params), 0);
+        ASSERT_EQ(d->ops->Prepare(d.get()), 0);
+        ASSERT_EQ(d->ops->Start(d.get()), 0);
+        ASSERT_TRUE(run.WaitFinished());
+        EXPECT_EQ(run.frames, c.frames);
+        EXPECT_NEAR(run.audioBytes / 2.0 / std::max(1, run.info.audio[0].channels) / 44100.0,
+                    c.soundSeconds, 0.03);
+        double passed = -1;
+        const bool known = d->ops->GetPassedVideoEnd(d.get(), &passed) != 0;
+        EXPECT_EQ(known, c.passedEnd >= 0);
+        if (known) {
+            EXPECT_NEAR(passed, c.passedEnd, 0.05);
+        }
+    }
+}

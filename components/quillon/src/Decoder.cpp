@@ -75,6 +75,7 @@ struct Decoder : CodecDecoder {
     // Prepared decoding.
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
+    AVStream* passedVideo = nullptr;  // the chosen pictures, read but not decoded
     CodecPtr videoCodec, audioCodec;
     double frameDuration = 0.04;
     Picture* picture = nullptr;
@@ -99,6 +100,7 @@ struct Decoder : CodecDecoder {
     std::optional<double> seekTarget;
     std::atomic<int> state{CodecStateStopped};
     std::atomic<double> position{0};
+    std::atomic<double> passedVideoEnd{-1};
     std::atomic<int> volume{100};
     Continuity continuity;
     std::atomic<Clock::rep> ioDeadline{0};  // FFmpeg gives up reading past it
@@ -163,7 +165,7 @@ void Decoder::CloseCodecs() {
     uprightSws.reset();
     swr.reset();
     swsFormat = swrFormat = swsFull = -1;
-    videoStream = audioStream = nullptr;
+    videoStream = audioStream = passedVideo = nullptr;
 }
 
 void Decoder::CloseFile() {
@@ -309,6 +311,11 @@ CodecPtr OpenCodec(AVStream* st) {
     return ctx;
 }
 
+double FrameDurationOf(AVFormatContext* fmt, AVStream* st) {
+    const AVRational rate = av_guess_frame_rate(fmt, st, nullptr);
+    return rate.num && rate.den ? 1.0 / av_q2d(rate) : 0.04;
+}
+
 uint8_t Prepare(CodecDecoder* p) {
     Decoder* d = Self(p);
     if (!d->format)
@@ -320,16 +327,23 @@ uint8_t Prepare(CodecDecoder* p) {
     AVFormatContext* fmt = d->format.get();
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         fmt->streams[i]->discard = AVDISCARD_ALL;
-    if (!d->videoStreams.empty()) {
-        const int index =
-            d->videoStreams[std::min<size_t>(d->videoChoice, d->videoStreams.size() - 1)];
-        d->videoStream = fmt->streams[index];
+    const bool audioWanted = d->params.audio_wanted && !d->audioStreams.empty();
+    // Pictures nobody wants are passed by, unless there is no sound to decode instead.
+    const bool videoWanted = d->params.version < 2 || d->params.video_wanted || !audioWanted;
+    AVStream* video = d->videoStreams.empty() ? nullptr
+                                              : fmt->streams[d->videoStreams[std::min<size_t>(
+                                                    d->videoChoice, d->videoStreams.size() - 1)]];
+    if (video) {
+        video->discard = AVDISCARD_DEFAULT;  // passed-by pictures are read for how far they reach
+        d->frameDuration = FrameDurationOf(fmt, video);
+    }
+    if (video && !videoWanted) {
+        d->passedVideo = video;
+    } else if (video) {
+        d->videoStream = video;
         d->videoCodec = OpenCodec(d->videoStream);
         if (!d->videoCodec)
             return 2;
-        d->videoStream->discard = AVDISCARD_DEFAULT;
-        const AVRational rate = av_guess_frame_rate(fmt, d->videoStream, nullptr);
-        d->frameDuration = rate.num && rate.den ? 1.0 / av_q2d(rate) : 0.04;
         d->turns = TurnsOf(d->videoStream);
         int w = d->videoStream->codecpar->width, h = d->videoStream->codecpar->height;
         quillon_free_picture(d->flat);
@@ -354,7 +368,7 @@ uint8_t Prepare(CodecDecoder* p) {
                 return 3;
         }
     }
-    if (d->params.audio_wanted && !d->audioStreams.empty()) {
+    if (audioWanted) {
         const int index =
             d->audioStreams[std::min<size_t>(d->audioChoice, d->audioStreams.size() - 1)];
         d->audioStream = fmt->streams[index];
@@ -672,8 +686,23 @@ void ResetClock(Decoder* d, double t) {
     d->pausedAt = d->wallOrigin;
 }
 
+// Notes how far the pictures that are not decoded reach, from a packet of theirs.
+void NotePassedVideo(Decoder* d, AVPacket* packet) {
+    const AVStream* st = d->passedVideo;
+    d->continuity.Adjust(packet, st->time_base, 0, d->frameDuration);
+    const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+    if (ts == AV_NOPTS_VALUE)
+        return;
+    const double duration =
+        packet->duration > 0 ? SecondsOf(packet->duration, st->time_base) : d->frameDuration;
+    const double end = SecondsOf(ts, st->time_base) - d->fileStart + duration;
+    if (end > d->passedVideoEnd)
+        d->passedVideoEnd = end;
+}
+
 void Run(Decoder* d, double from) {
     d->continuity.Reset(d->format.get());
+    d->passedVideoEnd = -1;
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
     // A run that cannot begin where it should ends before its media information: the receiver
@@ -740,6 +769,8 @@ void Run(Decoder* d, double from) {
         } else if (d->audioStream && packet->stream_index == d->audioStream->index) {
             ctx = d->audioCodec.get();
             done = &audioDone;
+        } else if (d->passedVideo && packet->stream_index == d->passedVideo->index) {
+            NotePassedVideo(d, packet.get());
         }
         Flow flow = Flow::Continue;
         if (ctx && !*done) {
@@ -906,6 +937,15 @@ uint8_t SetPosition(CodecDecoder* p, double seconds) {
     return 1;
 }
 
+uint8_t GetPassedVideoEnd(CodecDecoder* p, double* seconds) {
+    Decoder* d = Self(p);
+    const double end = d->passedVideoEnd;
+    if (!seconds || end < 0)
+        return 0;
+    *seconds = end;
+    return 1;
+}
+
 int32_t GetState(CodecDecoder* p) {
     return Self(p)->state;
 }
@@ -918,9 +958,9 @@ uint8_t SetVolume(CodecDecoder* p, int32_t percent) {
 }
 
 constexpr CodecDecoderOps kOps = {
-    Open,           Prepare,        Finish,      SetRange, Reserved, GetInfo,
-    SetVideoStream, SetAudioStream, Start,       Pause,    Stop,     Preview,
-    Resume,         GetPosition,    SetPosition, GetState, SetVolume};
+    Open,           Prepare,        Finish,      SetRange, Reserved,  GetInfo,
+    SetVideoStream, SetAudioStream, Start,       Pause,    Stop,      Preview,
+    Resume,         GetPosition,    SetPosition, GetState, SetVolume, GetPassedVideoEnd};
 
 }  // namespace
 }  // namespace quillon

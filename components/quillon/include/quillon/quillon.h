@@ -163,8 +163,10 @@ typedef bool (*CodecAudioCallback)(void* context, double start, double stop, uin
 typedef void (*CodecFinishedCallback)(void* context);
 
 typedef struct CodecOpenParams {
-    uint8_t version; /* 1 */
+    uint8_t version; /* 1, or 2 to be heard on video_wanted */
     uint8_t audio_wanted;
+    uint8_t video_wanted; /* version 2; 0: the pictures are passed by undecoded while sound is
+                             decoded, and GetPassedVideoEnd tells how far they reach */
     int32_t pixel_format; /* PixelFormat of delivered pictures */
     CodecMediaInfoCallback on_media_info;
     CodecVideoCallback on_video;
@@ -199,6 +201,8 @@ typedef struct CodecDecoderOps {
     /* 14 */ uint8_t (*SetPosition)(CodecDecoder*, double seconds);  /* 1: accepted */
     /* 15 */ int32_t (*GetState)(CodecDecoder*);                     /* a CodecState */
     /* 16 */ uint8_t (*SetVolume)(CodecDecoder*, int32_t percent);
+    /* 17 */ uint8_t (*GetPassedVideoEnd)(CodecDecoder*, double* seconds); /* 1: known; the end of
+                                      the pictures passed by undecoded in the latest run */
 } CodecDecoderOps;
 struct CodecDecoder {
     const CodecDecoderOps* ops;
