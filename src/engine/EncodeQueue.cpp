@@ -1,9 +1,18 @@
 #include "engine/EncodeQueue.h"
 
+#include <cmath>
 #include <cstring>
 #include <system_error>
 
 namespace reelcast {
+
+namespace {
+
+// Sound blocks this close follow each other: a millisecond time base rounds them that far apart.
+constexpr double kJoinSlack = 0.001;
+constexpr size_t kSpareSound = 32;
+
+}  // namespace
 
 TEncodeQueue::TEncodeQueue(PictureSink pictures, SoundSink sound)
     : pictureSink_(std::move(pictures)), soundSink_(std::move(sound)) {}
@@ -16,6 +25,7 @@ TEncodeQueue::~TEncodeQueue() {
         for (Item& item : items_)
             Recycle(item);
         items_.clear();
+        ends_ = 0;
     }
     changed_.notify_all();
     if (worker_.joinable())
@@ -35,17 +45,57 @@ Picture* TEncodeQueue::SparePicture(int width, int height, int format) {
     return quillon_create_picture(width, height, format);
 }
 
+std::vector<uint8_t> TEncodeQueue::SpareSound() {
+    if (spareSound_.empty())
+        return {};
+    std::vector<uint8_t> buffer = std::move(spareSound_.back());
+    spareSound_.pop_back();
+    return buffer;
+}
+
 void TEncodeQueue::Recycle(Item& item) {
     if (item.Pic)
         spare_.push_back(item.Pic);
     item.Pic = nullptr;
+    if (item.Sound.capacity() > 0 && spareSound_.size() < kSpareSound) {
+        item.Sound.clear();
+        spareSound_.push_back(std::move(item.Sound));
+    }
+}
+
+bool TEncodeQueue::Ready() const {
+    return !items_.empty() && (pictures_ > 0 || ends_ > 0 || waiting_ > 0 || !Accepting() ||
+                               soundBytes_ >= kSoundBatch);
+}
+
+template <typename Room>
+void TEncodeQueue::WaitForRoom(std::unique_lock<std::mutex>& lock, Room room) {
+    if (room())
+        return;
+    ++waiting_;
+    changed_.notify_all();  // the encoding thread may be waiting for a batch to gather
+    changed_.wait(lock, room);
+    --waiting_;
+}
+
+bool TEncodeQueue::JoinSound(double start, double end, const uint8_t* data, int length) {
+    if (items_.empty())
+        return false;
+    Item& last = items_.back();
+    if (last.Pic || last.Then || last.Sound.empty() || std::abs(last.End - start) > kJoinSlack ||
+        static_cast<int64_t>(last.Sound.size()) + length > kSoundBatch)
+        return false;
+    last.Sound.insert(last.Sound.end(), data, data + length);
+    last.End = end;
+    soundBytes_ += length;
+    return true;
 }
 
 bool TEncodeQueue::PutPicture(double start, double end, const Picture* picture) {
     if (!picture)
         return false;
     std::unique_lock lock(lock_);
-    changed_.wait(lock, [this] { return !Accepting() || pictures_ < kPictures; });
+    WaitForRoom(lock, [this] { return !Accepting() || pictures_ < kPictures; });
     if (!Accepting())
         return false;
     Item item{start, end, SparePicture(picture->width, picture->height, picture->format), {}, {}};
@@ -64,12 +114,18 @@ bool TEncodeQueue::PutSound(double start, double end, const uint8_t* data, int l
         return true;  // nothing to encode
     std::unique_lock lock(lock_);
     // A block larger than the whole allowance still goes in, alone.
-    changed_.wait(lock, [this, length] {
+    WaitForRoom(lock, [this, length] {
         return !Accepting() || soundBytes_ == 0 || soundBytes_ + length <= kSoundBytes;
     });
     if (!Accepting())
         return false;
-    Item item{start, end, nullptr, std::vector<uint8_t>(data, data + length), {}};
+    if (JoinSound(start, end, data, length)) {
+        if (Ready())
+            changed_.notify_all();
+        return true;
+    }
+    Item item{start, end, nullptr, SpareSound(), {}};
+    item.Sound.assign(data, data + length);
     soundBytes_ += length;
     return Put(std::move(item), lock);
 }
@@ -105,24 +161,29 @@ bool TEncodeQueue::Put(Item item, std::unique_lock<std::mutex>& lock) {
             return ok;
         }
     }
-    changed_.notify_all();
+    if (Ready())
+        changed_.notify_all();
     return true;
 }
 
 void TEncodeQueue::Work() {
     std::unique_lock lock(lock_);
+    bool going = false;  // what came while the last item was encoded is taken at once
     for (;;) {
-        changed_.wait(lock, [this] { return quit_ || !items_.empty(); });
+        changed_.wait(lock,
+                      [this, &going] { return quit_ || (!items_.empty() && (going || Ready())); });
         if (items_.empty())
             return;  // quit_
         Item item = std::move(items_.front());
         items_.pop_front();
         if (item.Then) {
+            --ends_;
             busy_ = true;
             lock.unlock();
             item.Then();
             lock.lock();
             busy_ = false;
+            going = !items_.empty();
             changed_.notify_all();
             continue;
         }
@@ -141,6 +202,7 @@ void TEncodeQueue::Work() {
             --pictures_;
         soundBytes_ -= static_cast<int64_t>(item.Sound.size());
         Recycle(item);
+        going = !items_.empty();
         changed_.notify_all();
     }
 }
@@ -156,12 +218,13 @@ void TEncodeQueue::PutEnd(std::function<void()> then) {
     Item item;
     item.Then = std::move(then);
     items_.push_back(std::move(item));
+    ++ends_;
     changed_.notify_all();
 }
 
 void TEncodeQueue::Drain() {
     std::unique_lock lock(lock_);
-    changed_.wait(lock, [this] { return items_.empty() && !busy_; });
+    WaitForRoom(lock, [this] { return items_.empty() && !busy_; });
 }
 
 void TEncodeQueue::Drop() {

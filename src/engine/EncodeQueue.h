@@ -15,7 +15,9 @@ namespace reelcast {
 // Decoded pictures and sound on their way to the encoder. The decoder's threads put copies in and
 // go on decoding; one encoding thread of the queue's own takes them out in the order they came,
 // so decoding and a single-threaded encoder each keep a core busy. The queue holds a few pictures
-// and a little sound: a decoder that runs ahead waits in Put.
+// and a little sound: a decoder that runs ahead waits in Put. Sound blocks that follow each other
+// without a gap are joined, and the encoding thread is woken for sound only once a batch of it
+// has gathered: a fast encoder would otherwise sleep and wake for every small block.
 //
 // Threads: Put* from decoder threads (pictures and sound may come on two at once), everything
 // else from any thread but the encoding one. The sinks run on the encoding thread.
@@ -25,7 +27,8 @@ class TEncodeQueue {
     using SoundSink = std::function<bool(double start, double end, uint8_t* data, int length)>;
 
     static constexpr int kPictures = 4;
-    static constexpr int64_t kSoundBytes = 1 << 20;  // some seconds of any source's sound
+    static constexpr int64_t kSoundBytes = 1 << 20;   // some seconds of any source's sound
+    static constexpr int64_t kSoundBatch = 64 << 10;  // a fraction of a second
 
     TEncodeQueue(PictureSink pictures, SoundSink sound);
     ~TEncodeQueue();  // drops what is queued and waits for the encoding thread
@@ -56,10 +59,18 @@ class TEncodeQueue {
     };
     bool Put(Item item, std::unique_lock<std::mutex>& lock);
     bool Accepting() const { return !refused_ && !dropped_; }
+    // Whether the encoding thread has reason to take what is queued. Lock held.
+    bool Ready() const;
+    // Waits until room is true, the encoding thread working meanwhile. Lock held.
+    template <typename Room>
+    void WaitForRoom(std::unique_lock<std::mutex>& lock, Room room);
+    // Joins a block to the sound queued last when it follows on without a gap. Lock held.
+    bool JoinSound(double start, double end, const uint8_t* data, int length);
     void Work();
     // A picture buffer of the queue's own, reused while the pictures keep their size. Lock held.
     Picture* SparePicture(int width, int height, int format);
-    void Recycle(Item& item);  // lock held
+    std::vector<uint8_t> SpareSound();  // lock held
+    void Recycle(Item& item);           // lock held
 
     PictureSink pictureSink_;
     SoundSink soundSink_;
@@ -68,11 +79,14 @@ class TEncodeQueue {
     std::deque<Item> items_;
     int pictures_ = 0;
     int64_t soundBytes_ = 0;
+    int ends_ = 0;          // queued end handlers
+    int waiting_ = 0;       // callers waiting for room or for the queue to empty
     bool busy_ = false;     // the encoding thread is in a sink
     bool refused_ = false;  // a sink answered false
     bool dropped_ = false;
     bool quit_ = false;
     std::vector<Picture*> spare_;
+    std::vector<std::vector<uint8_t>> spareSound_;
     std::thread worker_;  // started by the first Put
 };
 
