@@ -230,6 +230,34 @@ INSTANTIATE_TEST_SUITE_P(
                       SoundOnlyCase{"PiecesDirectShow", DirectShowOnly, 3, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A merge without pictures still gives each item the length of its pictures: the next item's
+// sound starts where the pictures of the one before it end, as it does with pictures.
+TEST(SoundOnlyMergeTest, EachItemKeepsTheLengthOfItsPictures) {
+    TempDir dir;
+    const QString first = MakeSource(dir, "first.mkv", 3, {}, 1);
+    const QString second = MakeSource(dir, "second.mkv", 2);
+    std::vector<std::unique_ptr<TVideoConvertTask>> items;
+    items.push_back(MakeTask(first, {}, Lossless()));
+    items.push_back(MakeTask(second, {}, Lossless()));
+    const TProfile flac = MakeProfile(
+        "flac", "flac", 0, {{"vn", "1"}, {"acodec", "flac"}, {"ar", "44100"}, {"ac", "2"}});
+    TVideoMergeTask merge(flac, std::move(items));
+    merge.OutputFile = dir.File("merged.flac");
+    TaskRun run(merge);
+    ASSERT_EQ(run.result, TConvertResult::Finished);
+    EXPECT_EQ(run.pictures, 0);
+
+    const QByteArray got = Sound(dir.File("merged.flac"));
+    const QByteArray head = Sound(first), tail = Sound(second);
+    ASSERT_EQ(head.size(), 44100 * 4);
+    // 1 s of sound, silence to the end of its 3 s of pictures, then the second item's 2 s.
+    EXPECT_NEAR(got.size() / 4, 5 * 44100, 45);
+    EXPECT_TRUE(got.left(head.size()) == head);
+    EXPECT_TRUE(got.right(tail.size()) == tail);
+    const QByteArray gap = got.mid(head.size(), got.size() - head.size() - tail.size());
+    EXPECT_EQ(gap.count('\0'), gap.size());
+}
+
 // Controllers share nothing: two run at once, and stopping one leaves the other whole.
 TEST(ParallelControllersTest, StoppingOneOfTwoLeavesTheOtherWhole) {
     TempDir dir;
