@@ -434,8 +434,12 @@ TEST(DecoderTest, UnwantedPicturesArePassedByAndMeasured) {
         int frames;           // pictures delivered
         double passedEnd;     // -1: none passed by
         double soundSeconds;  // delivered
+        double from = -1, to = -1;
     } cases[] = {
         {"passed by", shortSound, 2, 0, 3.0, 1.0},
+        // Reading goes on to the end for sound that never reaches the range's end; the pictures
+        // count only as far as the range.
+        {"passed by in a range", shortSound, 2, 0, 2.0, 0.5, 0.5, 2.0},
         {"an older caller", shortSound, 1, 75, -1, 1.0},
         {"no sound", Fixture("silent.mkv"), 2, CountVideoFrames(Fixture("silent.mkv")), -1, 0},
     };
@@ -448,6 +452,7 @@ TEST(DecoderTest, UnwantedPicturesArePassedByAndMeasured) {
         params.video_wanted = 0;
         ASSERT_EQ(d->ops->Open(d.get(), &params), 0);
         ASSERT_EQ(d->ops->Prepare(d.get()), 0);
+        d->ops->SetRange(d.get(), c.from, c.to);
         ASSERT_EQ(d->ops->Start(d.get()), 0);
         ASSERT_TRUE(run.WaitFinished());
         EXPECT_EQ(run.frames, c.frames);

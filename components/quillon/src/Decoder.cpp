@@ -693,9 +693,12 @@ void NotePassedVideo(Decoder* d, AVPacket* packet) {
     const int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
     if (ts == AV_NOPTS_VALUE)
         return;
+    const double start = SecondsOf(ts, st->time_base) - d->fileStart;
+    if (d->rangeEnd >= 0 && start >= d->rangeEnd - kEpsilon)
+        return;  // read ahead of the sound: past the range, as a decoded picture would be
     const double duration =
         packet->duration > 0 ? SecondsOf(packet->duration, st->time_base) : d->frameDuration;
-    const double end = SecondsOf(ts, st->time_base) - d->fileStart + duration;
+    const double end = start + duration;
     if (end > d->passedVideoEnd)
         d->passedVideoEnd = end;
 }
