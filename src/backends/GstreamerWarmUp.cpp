@@ -2,6 +2,8 @@
 
 #include <gst/gst.h>
 
+#include <system_error>
+
 namespace reelcast {
 
 namespace {
@@ -31,7 +33,13 @@ void WarmUp() {
 
 }  // namespace
 
-TGstreamerWarmUp::TGstreamerWarmUp() : thread_(WarmUp) {}
+TGstreamerWarmUp::TGstreamerWarmUp() {
+    try {
+        thread_ = std::thread(WarmUp);
+    } catch (const std::system_error&) {
+        // No thread to be had: the first graph starts GStreamer itself.
+    }
+}
 
 TGstreamerWarmUp::~TGstreamerWarmUp() {
     if (thread_.joinable())
