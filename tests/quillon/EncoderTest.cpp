@@ -490,3 +490,88 @@ TEST(EncoderTest, TheLooksOfSourceAndOutputShapeAndTagThePicture) {
     EXPECT_EQ(v->colorSpace, "smpte170m");
     EXPECT_EQ(v->colorRange, "tv");
 }
+
+// Codecs that hold nothing back go on into a new file, which plays on its own: its times from
+// 0, a key frame first, its own second of pictures and sound and the tags. Codecs that look
+// ahead say so and leave the file they write as it was.
+struct ContinueCase {
+    Case c;
+    uint8_t expected;  // of ContinueInto
+    const char* option = nullptr;
+    const char* value = nullptr;
+};
+
+class EncoderContinueTest : public ::testing::TestWithParam<ContinueCase> {};
+
+TEST_P(EncoderContinueTest, GoesOnIntoANewFileOnlyWhenNothingIsHeldBack) {
+    const ContinueCase& k = GetParam();
+    const Case& c = k.c;
+    TempDir dir;
+    const QString first = dir.File(QString("first.") + c.extension);
+    const QString second = dir.File(QString("second.") + c.extension);
+    EncoderPtr e = Configure(first, c, 320, 240, 44100, 2);
+    ASSERT_EQ(e->ops->SetOption(e.get(), "str_title", "Harbour at Dawn"), 0);
+    if (k.option) {
+        ASSERT_EQ(e->ops->SetOption(e.get(), k.option, k.value), 0);
+    }
+    ASSERT_EQ(e->ops->Begin(e.get()), 0);
+    Feed(e.get(), 0, 1.0, 320, 240, c.fps, 44100, 2);
+    ASSERT_EQ(e->ops->ContinueInto(e.get(), second.toUtf8().constData()), k.expected);
+    const bool continued = k.expected == 0;
+    Feed(e.get(), continued ? 0 : 1.0, 1.0, 320, 240, c.fps, 44100, 2);
+    ASSERT_EQ(e->ops->End(e.get()), 0);
+
+    QStringList files{first};
+    if (continued)
+        files << second;
+    else
+        EXPECT_FALSE(QFileInfo::exists(second));
+    const double seconds = continued ? 1.0 : 2.0;
+    for (const QString& path : files) {
+        SCOPED_TRACE(path.toStdString());
+        const ProbeResult probe = Probe(path);
+        ASSERT_TRUE(probe.ok);
+        EXPECT_EQ(probe.Tag("title"), "Harbour at Dawn");
+        EXPECT_NEAR(probe.startTime, 0, 0.05);
+        EXPECT_NEAR(probe.duration, seconds, 0.1);
+        EXPECT_TRUE(StartsWithKeyFrame(path));
+        EXPECT_EQ(CountVideoFrames(path), std::lround(seconds * c.fps));
+        EXPECT_NEAR(CountAudioSamples(path) / 44100.0, seconds, 0.1);
+    }
+    if (continued) {
+        // The second file starts with the first picture fed into it, not the last one before.
+        EXPECT_GT(Ssim(second, 0, first, 0), 0.9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, EncoderContinueTest,
+    ::testing::Values(
+        ContinueCase{{"avi", "avi", "avi", "mpeg4", "libmp3lame", 320, 240, 25, 44100, 2, "", ""},
+                     0},
+        ContinueCase{{"mp4", "mp4", "mp4", "mpeg4", "aac", 320, 240, 25, 44100, 2, "", ""}, 0},
+        ContinueCase{{"flv", "flv", "flv", "flv", "libmp3lame", 320, 240, 25, 44100, 2, "", ""}, 0},
+        ContinueCase{{"x264", "mp4", "mp4", "libx264", "aac", 320, 240, 25, 44100, 2, "", ""}, 1},
+        // Reordered pictures: the codec may hold none back at the cut and still may not go on.
+        ContinueCase{
+            {"bframes", "avi", "avi", "mpeg4", "libmp3lame", 320, 240, 25, 44100, 2, "", ""},
+            1,
+            "bf",
+            "2"}),
+    [](const auto& info) { return std::string(info.param.c.name); });
+
+TEST(EncoderTest, ANewFileThatCannotBeBegunLeavesTheFirstWhole) {
+    TempDir dir;
+    const QString first = dir.File("first.avi");
+    EncoderPtr e = Configure(first, kAvi, 320, 240, 44100, 2);
+    ASSERT_EQ(e->ops->Begin(e.get()), 0);
+    Feed(e.get(), 0, 1.0, 320, 240, 25, 44100, 2);
+    EXPECT_EQ(e->ops->ContinueInto(e.get(), dir.File("missing/second.avi").toUtf8().constData()),
+              3);
+    EXPECT_NE(e->ops->LastError(e.get()), 0);
+    PicturePtr p = MakePicture(320, 240, 0);
+    EXPECT_NE(e->ops->EncodeVideo(e.get(), p.get(), 0), 0);
+    EXPECT_EQ(e->ops->End(e.get()), 0);
+    EXPECT_NEAR(Probe(first).duration, 1.0, 0.1);
+    EXPECT_EQ(CountVideoFrames(first), 25);
+}

@@ -519,6 +519,15 @@ int CountKeyFrames(const QString& path) {
     return n;
 }
 
+bool StartsWithKeyFrame(const QString& path) {
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-read_intervals", "%+#1",
+                        "-show_entries", "packet=flags", "-of", "csv=p=0", path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return false;
+    return p.readAllStandardOutput().startsWith('K');
+}
+
 bool PacketTimesMonotonic(const QString& path, const char* stream) {
     QProcess p;
     p.start("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",

@@ -54,6 +54,9 @@ ProbeResult Probe(const QString& path);
 int CountVideoFrames(const QString& path, double from = -1, double to = -1);
 // Key frames among the packets of the first video stream.
 int CountKeyFrames(const QString& path);
+// Whether the first packet of the first video stream is a key frame, so that the file plays
+// from its start.
+bool StartsWithKeyFrame(const QString& path);
 // The hash of every picture of the first video stream, decoded by ffmpeg, in order (empty when
 // ffmpeg fails).
 QStringList PictureHashes(const QString& path);

@@ -85,12 +85,19 @@ struct Encoder : CodecEncoder {
     // cost an allocation and fresh pages.
     PoolPtr videoPool;
     int videoPoolSize = 0;
-    int64_t nextFrame = 0;  // pts, in frames, of the next picture written
+    int64_t nextFrame = 0;  // pts, in frames, of the next picture written into this file
     bool haveFrame = false;
+    // A codec's time stamps only go forward: where this file's frame 0 is on the codec's count.
+    int64_t videoBase = 0;
+    int64_t framesSent = 0, packetsOut = 0;  // equal when the codec holds no picture back
+    bool keyFrameNext = false;               // a file that goes on from another starts with one
 
     // Audio.
     const AVCodec* audioCodec = nullptr;
     CodecPtr audio;
+    // The sound codec's settings before it was opened: each new file gets a fresh one, which
+    // ends the last file's sound exactly where it should.
+    CodecPtr audioSettings;
     AVStream* audioStream = nullptr;
     int32_t sampleRate = 0, channels = 0, audioBitrate = 0;
     int32_t sourceRate = 0, sourceChannels = 0;
@@ -517,12 +524,6 @@ int OpenVideo(Encoder* e) {
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (!QuietX265(c, e->videoCodec) || avcodec_open2(c, e->videoCodec, nullptr) < 0)
         return 11;
-    e->videoStream = avformat_new_stream(e->output.get(), nullptr);
-    if (!e->videoStream || avcodec_parameters_from_context(e->videoStream->codecpar, c) < 0)
-        return 12;
-    e->videoStream->time_base = c->time_base;
-    e->videoStream->avg_frame_rate = e->rate;
-    e->videoStream->sample_aspect_ratio = c->sample_aspect_ratio;
     Geometry g = e->source;
     g.keepAspect = e->keepAspect;
     if (!ConfigureProcessor(e, g))
@@ -538,10 +539,18 @@ int OpenVideo(Encoder* e) {
     return e->videoFrame ? 0 : 15;
 }
 
-int OpenAudio(Encoder* e) {
+// Keeps the sound codec's settings for the files that may follow this one.
+bool KeepAudioSettings(Encoder* e) {
+    CodecPtr kept = MakeContext(e->audioCodec);
+    if (!kept || av_opt_copy(kept.get(), e->audio.get()) < 0 ||
+        (kept->priv_data && av_opt_copy(kept->priv_data, e->audio->priv_data) < 0))
+        return false;
+    e->audioSettings = std::move(kept);
+    return true;
+}
+
+int OpenAudioCodec(Encoder* e) {
     AVCodecContext* c = e->audio.get();
-    if (!e->sampleRate)
-        return 20;  // an audio codec without SetAudio
     c->sample_rate = SampleRateFor(e->audioCodec, e->sampleRate);
     c->sample_fmt = SampleFormatFor(e->audioCodec);
     av_channel_layout_uninit(&c->ch_layout);
@@ -557,10 +566,18 @@ int OpenAudio(Encoder* e) {
         return 21;
     e->sampleRate = c->sample_rate;
     e->channels = c->ch_layout.nb_channels;
-    e->audioStream = avformat_new_stream(e->output.get(), nullptr);
-    if (!e->audioStream || avcodec_parameters_from_context(e->audioStream->codecpar, c) < 0)
-        return 22;
-    e->audioStream->time_base = c->time_base;
+    return 0;
+}
+
+int OpenAudio(Encoder* e) {
+    if (!e->sampleRate)
+        return 20;  // an audio codec without SetAudio
+    // Without the kept settings every file is simply made by an encoder of its own.
+    if (!KeepAudioSettings(e))
+        e->audioSettings.reset();
+    if (const int rc = OpenAudioCodec(e))
+        return rc;
+    AVCodecContext* c = e->audio.get();
     if (!ConfigureResampler(e, e->sourceRate, e->sourceChannels))
         return 23;
     e->fifo.reset(av_audio_fifo_alloc(c->sample_fmt, e->channels, 4096));
@@ -582,25 +599,36 @@ int OpenOutputFile(AVFormatContext* output, const std::string& path) {
     return rc;
 }
 
-uint8_t Begin(CodecEncoder* p) {
-    Encoder* e = Self(p);
-    if (e->phase != Phase::Setup || !e->oformat || (!e->video && !e->audio))
-        return 1;
+// The streams of the opened codecs in the current output.
+int AddStreams(Encoder* e) {
+    if (e->video) {
+        AVCodecContext* c = e->video.get();
+        e->videoStream = avformat_new_stream(e->output.get(), nullptr);
+        if (!e->videoStream || avcodec_parameters_from_context(e->videoStream->codecpar, c) < 0)
+            return 12;
+        e->videoStream->time_base = c->time_base;
+        e->videoStream->avg_frame_rate = e->rate;
+        e->videoStream->sample_aspect_ratio = c->sample_aspect_ratio;
+    }
+    if (e->audio) {
+        e->audioStream = avformat_new_stream(e->output.get(), nullptr);
+        if (!e->audioStream ||
+            avcodec_parameters_from_context(e->audioStream->codecpar, e->audio.get()) < 0)
+            return 22;
+        e->audioStream->time_base = e->audio->time_base;
+    }
+    return 0;
+}
+
+// Starts the file at e->path around the opened codecs.
+int OpenMuxer(Encoder* e) {
     AVFormatContext* raw = nullptr;
     if (avformat_alloc_output_context2(&raw, e->oformat, nullptr, e->path.c_str()) < 0)
         return 2;
     e->output.reset(raw);
-    e->packet.reset(av_packet_alloc());
-    if (!e->packet)
-        return 3;
-    if (e->video) {
-        if (const int rc = OpenVideo(e))
-            return static_cast<uint8_t>(rc);
-    }
-    if (e->audio) {
-        if (const int rc = OpenAudio(e))
-            return static_cast<uint8_t>(rc);
-    }
+    e->bytesWritten = 0;
+    if (const int rc = AddStreams(e))
+        return rc;
     if (av_dict_copy(&raw->metadata, e->metadata, 0) < 0)
         return 6;
     if (!e->language.empty())
@@ -627,6 +655,26 @@ uint8_t Begin(CodecEncoder* p) {
         std::remove(e->path.c_str());
         return 5;
     }
+    return 0;
+}
+
+uint8_t Begin(CodecEncoder* p) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup || !e->oformat || (!e->video && !e->audio))
+        return 1;
+    e->packet.reset(av_packet_alloc());
+    if (!e->packet)
+        return 3;
+    if (e->video) {
+        if (const int rc = OpenVideo(e))
+            return static_cast<uint8_t>(rc);
+    }
+    if (e->audio) {
+        if (const int rc = OpenAudio(e))
+            return static_cast<uint8_t>(rc);
+    }
+    if (const int rc = OpenMuxer(e))
+        return static_cast<uint8_t>(rc);
     e->phase = Phase::Encoding;
     return 0;
 }
@@ -640,6 +688,13 @@ bool Write(Encoder* e, AVCodecContext* ctx, AVStream* st) {
             return true;
         if (rc < 0)
             return false;
+        if (ctx == e->video.get()) {
+            ++e->packetsOut;
+            if (e->packet->pts != AV_NOPTS_VALUE)
+                e->packet->pts -= e->videoBase;
+            if (e->packet->dts != AV_NOPTS_VALUE)
+                e->packet->dts -= e->videoBase;
+        }
         av_packet_rescale_ts(e->packet.get(), ctx->time_base, st->time_base);
         e->packet->stream_index = st->index;
         if (!Noted(e, av_interleaved_write_frame(e->output.get(), e->packet.get()))) {
@@ -657,7 +712,10 @@ bool Send(Encoder* e, AVCodecContext* ctx, AVStream* st, const AVFrame* frame) {
 
 bool WriteVideoFrame(Encoder* e) {
     AVFrame* f = e->videoFrame.get();
-    f->pts = e->nextFrame++;
+    f->pts = e->videoBase + e->nextFrame++;
+    f->pict_type = e->keyFrameNext ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    e->keyFrameNext = false;
+    ++e->framesSent;
     return Send(e, e->video.get(), e->videoStream, f);
 }
 
@@ -819,17 +877,14 @@ uint8_t EncodeAudio(CodecEncoder* p, const uint8_t* data, int32_t length, double
     return DrainFifo(e, false) ? 0 : 7;
 }
 
-uint8_t End(CodecEncoder* p) {
-    Encoder* e = Self(p);
-    if (e->phase != Phase::Encoding)
-        return e->phase == Phase::Ended ? 0 : 1;
-    e->phase = Phase::Ended;
+// Writes out what the codecs still hold and completes the current file.
+bool FinishFile(Encoder* e, bool flushVideo) {
     bool ok = !e->failed;
     if (e->audio) {
         ok = DrainFifo(e, true) && ok;
         ok = Send(e, e->audio.get(), e->audioStream, nullptr) && ok;
     }
-    if (e->video)
+    if (flushVideo && e->video)
         ok = Send(e, e->video.get(), e->videoStream, nullptr) && ok;
     ok = Noted(e, av_write_trailer(e->output.get())) && ok;
     AVIOContext* pb = e->output->pb;
@@ -839,7 +894,74 @@ uint8_t End(CodecEncoder* p) {
         e->bytesWritten = std::max<int64_t>(e->bytesWritten, avio_size(pb));
         ok = Noted(e, avio_closep(&e->output->pb)) && ok;
     }
-    return ok ? 0 : 2;
+    return ok;
+}
+
+uint8_t End(CodecEncoder* p) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Encoding)
+        return e->phase == Phase::Ended ? 0 : 1;
+    e->phase = Phase::Ended;
+    return FinishFile(e, true) ? 0 : 2;
+}
+
+// Picture codecs that make a key frame when asked and give every picture back at once unless set
+// up to reorder; others may hold pictures back or ignore the request.
+bool TakesKeyFramesAtOnce(const AVCodec* codec) {
+    const AVCodecDescriptor* d = avcodec_descriptor_get(codec->id);
+    if (d && (d->props & AV_CODEC_PROP_INTRA_ONLY))
+        return true;  // every picture is one
+    static const char* const kNames[] = {"mpeg4",      "h263",       "h263p",   "flv",
+                                         "mpeg1video", "mpeg2video", "msmpeg4", "msmpeg4v2",
+                                         "wmv1",       "wmv2",       "mjpeg"};
+    for (const char* name : kNames)
+        if (std::strcmp(codec->name, name) == 0)
+            return true;
+    return false;
+}
+
+bool CanGoOn(const Encoder* e) {
+    if (e->audio && !e->audioSettings)
+        return false;
+    if (!e->video)
+        return true;
+    // Reordered pictures would carry decoding times from before the new file's start.
+    const int passes = AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2;
+    const AVCodecContext* c = e->video.get();
+    return TakesKeyFramesAtOnce(e->videoCodec) && !(c->flags & passes) && c->max_b_frames <= 0 &&
+           c->has_b_frames == 0 && e->framesSent == e->packetsOut;
+}
+
+uint8_t ContinueInto(CodecEncoder* p, const char* path) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Encoding || e->failed || !path || !*path || !CanGoOn(e))
+        return 1;
+    // From here on the encoder is either in the new file or ended.
+    e->phase = Phase::Ended;
+    if (!FinishFile(e, false)) {
+        e->failed = true;
+        return 2;
+    }
+    e->path = path;
+    if (e->audio) {
+        CodecPtr fresh = MakeContext(e->audioCodec);
+        if (!fresh || av_opt_copy(fresh.get(), e->audioSettings.get()) < 0 ||
+            (fresh->priv_data && av_opt_copy(fresh->priv_data, e->audioSettings->priv_data) < 0))
+            return 3;
+        e->audio = std::move(fresh);
+        if (OpenAudioCodec(e) != 0)
+            return 3;
+        av_audio_fifo_reset(e->fifo.get());
+        e->samplesQueued = e->samplesWritten = 0;
+    }
+    e->videoBase += e->nextFrame;
+    e->nextFrame = 0;
+    e->haveFrame = false;
+    e->keyFrameNext = true;
+    if (OpenMuxer(e) != 0)
+        return 3;
+    e->phase = Phase::Encoding;
+    return 0;
 }
 
 int64_t OutputSize(CodecEncoder* p) {
@@ -925,11 +1047,11 @@ int32_t LastError(CodecEncoder* p) {
 }
 
 constexpr CodecEncoderOps kOps = {
-    SetVideoCodec,    SetAudioCodec, SetFormat,    SetAudio,         SetVideo,
-    HasVideo,         HasAudio,      OutputWidth,  OutputHeight,     OutputFrameRate,
-    OutputSampleRate, Begin,         End,          OutputChannels,   EncodeAudio,
-    SetOption,        OutputSize,    EncodeVideo,  ReconfigureAudio, ReconfigureVideo,
-    LastError,        SetSourceLook, SetOutputLook};
+    SetVideoCodec,    SetAudioCodec, SetFormat,     SetAudio,         SetVideo,
+    HasVideo,         HasAudio,      OutputWidth,   OutputHeight,     OutputFrameRate,
+    OutputSampleRate, Begin,         End,           OutputChannels,   EncodeAudio,
+    SetOption,        OutputSize,    EncodeVideo,   ReconfigureAudio, ReconfigureVideo,
+    LastError,        SetSourceLook, SetOutputLook, ContinueInto};
 
 }  // namespace
 }  // namespace quillon

@@ -250,6 +250,12 @@ typedef struct CodecEncoderOps {
                                       ReconfigureVideo */
     /* 22 */ uint8_t (*SetOutputLook)(CodecEncoder*, const PictureLook* look); /* the output's
                                       sample aspect and colour description; before Begin */
+    /* 23 */ uint8_t (*ContinueInto)(CodecEncoder*, const char* output_path);  /* completes the
+                                       file so far and goes on into a new one with the same
+                                       settings, its time line from 0 and a key frame first.
+                                       0: going on; 1: not possible for these codecs, nothing
+                                       changed (End and begin a new encoder); 2: completing the
+                                       file failed; 3: the new file could not be begun */
 } CodecEncoderOps;
 struct CodecEncoder {
     const CodecEncoderOps* ops;
