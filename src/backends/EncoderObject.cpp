@@ -132,6 +132,14 @@ int64_t TEncoderObject::GetOutputSize() {
     return DoOutputSize();
 }
 
+TContinuation TEncoderObject::ContinueInto(const QString& outputPath) {
+    std::lock_guard lock(lock_);
+    const TContinuation c = DoContinueInto(outputPath);
+    if (c == TContinuation::Continued)
+        videoEnd_ = audioEnd_ = 0;
+    return c;
+}
+
 bool TEncoderObject::ConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
                                      TZoomMode zoom) {
     std::lock_guard lock(lock_);
@@ -292,6 +300,28 @@ bool TFFMPEGEncoderObject::DoAudio(uint8_t* data, int length, double start, doub
         return true;
     NoteFailure();
     return false;
+}
+
+TContinuation TFFMPEGEncoderObject::DoContinueInto(const QString& outputPath) {
+    if (!encoder_)
+        return TContinuation::EndFailed;
+    const QByteArray path = outputPath.toUtf8();
+    switch (encoder_->ops->ContinueInto(encoder_, path.constData())) {
+        case 0:
+            outputPath_ = outputPath;
+            return TContinuation::Continued;
+        case 1:
+            return TContinuation::NotPossible;
+        case 2:
+            NoteFailure();
+            Free();
+            return TContinuation::EndFailed;
+        default:
+            outputPath_ = outputPath;  // the reason belongs to the new file
+            NoteFailure();
+            Free();
+            return TContinuation::BeginFailed;
+    }
 }
 
 int64_t TFFMPEGEncoderObject::DoOutputSize() {

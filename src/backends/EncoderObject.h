@@ -16,6 +16,14 @@
 
 namespace reelcast {
 
+// How handing an output on to the next file of a split went.
+enum class TContinuation {
+    Continued,    // the encoder goes on into the new file
+    NotPossible,  // its codecs hold something back: nothing changed, end it and open a new one
+    EndFailed,    // the file so far could not be completed
+    BeginFailed,  // the file so far is complete; the new one could not be begun
+};
+
 // Turns the decoded pictures and sound of one conversion into the output file. The controller
 // opens, feeds and closes it on decoder threads as well as on the main thread; calls are
 // serialised, so the video and the audio callbacks never enter one encoder at the same moment.
@@ -45,6 +53,9 @@ class TEncoderObject {
     // pictures or its sound end so far: for the parts of a merge that have none of their own.
     bool PadPictures(double to);
     bool PadSound(double to);
+    // Completes the output so far and goes on into `outputPath`, its times from 0, without
+    // opening the codecs again.
+    TContinuation ContinueInto(const QString& outputPath);
 
   protected:
     TEncoderObject() = default;
@@ -59,6 +70,7 @@ class TEncoderObject {
     virtual int64_t DoOutputSize() = 0;
     virtual bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
                                    TZoomMode zoom) = 0;
+    virtual TContinuation DoContinueInto(const QString&) { return TContinuation::NotPossible; }
 
     // What the pictures and the sound handed over look like now, and the output's frame rate;
     // set by Open and ConfigureSource.
@@ -103,6 +115,7 @@ class TFFMPEGEncoderObject : public TEncoderObject {
     int64_t DoOutputSize() override;
     bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
                            TZoomMode zoom) override;
+    TContinuation DoContinueInto(const QString& outputPath) override;
 
   private:
     void Free();

@@ -131,8 +131,45 @@ bool TConvertController::EndPiece() {
     return !Failed();
 }
 
+TContinuation TConvertController::ContinueOutput(int index) {
+    WaitForClosing();
+    if (!Encoder || Failed() || StopRequested)
+        return TContinuation::NotPossible;
+    auto next = std::make_unique<TOutputFile>();
+    if (!next->Reserve(SegmentPath(index)))
+        return TContinuation::NotPossible;  // opening it the usual way tells why
+    const TContinuation c = Encoder->ContinueInto(next->TemporaryPath());
+    switch (c) {
+        case TContinuation::NotPossible:
+            break;  // the name reserved goes with `next`
+        case TContinuation::Continued:
+            ClosingKeep = true;
+            ClosingOutput = std::move(Output);
+            Output = std::move(next);
+            try {
+                Closing = std::thread([this] { CompleteClosing(); });
+            } catch (const std::system_error&) {
+                CompleteClosing();
+            }
+            break;
+        case TContinuation::EndFailed:
+            Fail(TConvertResult::CloseFailed, FailureOf(Encoder.get(), Output.get()));
+            Encoder.reset();
+            FinishOutput();
+            break;
+        case TContinuation::BeginFailed:
+            Fail(TConvertResult::OutputFailed, FailureOf(Encoder.get(), next.get()));
+            Encoder.reset();
+            // The piece before is complete and stays, as when a new output cannot be opened.
+            FinishOutput(std::move(Output), true);
+            break;
+    }
+    return c;
+}
+
 void TConvertController::CompleteClosing() {
-    const bool ended = ClosingEncoder->EndEncode();
+    // Without an encoder the file was completed already: it only takes its final name here.
+    const bool ended = !ClosingEncoder || ClosingEncoder->EndEncode();
     if (!ended)
         Fail(TConvertResult::CloseFailed, FailureOf(ClosingEncoder.get(), ClosingOutput.get()));
     ClosingEncoder.reset();

@@ -26,6 +26,9 @@ void Post(QObject* context, F f) {
     QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
 }
 
+// How far a time stored in milliseconds may be from the sound it belongs to.
+constexpr double kTimeRounding = 0.002;
+
 }  // namespace
 
 // ---- progress ----
@@ -378,13 +381,15 @@ bool TConvertController::OpenOutput(TConvertTaskBase* task, const QString& wante
     return ok;
 }
 
-bool TConvertController::OpenSegmentOutput() {
-    std::lock_guard lock(EncoderLock);
+QString TConvertController::SegmentPath(int index) const {
     const QFileInfo out(Task->OutputFile);
     const QString base = out.path() + u'/' + out.completeBaseName();
-    return OpenOutput(
-        Task,
-        QStringLiteral("%1_segment_%2.%3").arg(base).arg(SegmentIndex + 1).arg(Task->Profile.Ext));
+    return QStringLiteral("%1_segment_%2.%3").arg(base).arg(index + 1).arg(Task->Profile.Ext);
+}
+
+bool TConvertController::OpenSegmentOutput() {
+    std::lock_guard lock(EncoderLock);
+    return OpenOutput(Task, SegmentPath(SegmentIndex));
 }
 
 bool TConvertController::EncodePicture(double start, double end, Picture* picture) {
@@ -415,8 +420,10 @@ bool TConvertController::WritePicture(double start, double end, Picture* picture
 bool TConvertController::WriteSound(double start, double end, uint8_t* data, int length) {
     std::lock_guard lock(EncoderLock);
     const double offset = AudioTimeOffset;
-    // Sound from before the piece (a key-frame seek starts early) is cut off.
-    if (offset + start < 0) {
+    // Sound from before the piece (a key-frame seek starts early) is cut off. A block that
+    // seems to start a little early only carries a time rounded to the millisecond: it follows
+    // on from what the piece holds, and cutting it would lose sound.
+    if (offset + start < -kTimeRounding) {
         const SourceStreamInfo s = GetSourceStreamInfo();
         const int frameBytes = 2 * std::max(1, s.Channels);
         const auto skip =
@@ -445,14 +452,15 @@ bool TConvertController::CheckSizeSplit() {
     const int64_t limit = static_cast<int64_t>(split.SplitSizeMB) << 20;
     if (Encoder->GetOutputSize() < limit)
         return true;
-    if (!EndPiece())
+    const TContinuation c = ContinueOutput(SegmentIndex + 1);
+    if (c != TContinuation::Continued && (c != TContinuation::NotPossible || !EndPiece()))
         return false;
     // The next file starts at time 0.
     VideoTimeOffset = -LastVideoEnd;
     AudioTimeOffset = -LastAudioEnd;
     ++SegmentIndex;
     PostBegin(BeginWidth, BeginHeight, SegmentIndex, BeginFormat);
-    return OpenSegmentOutput();
+    return c == TContinuation::Continued || OpenSegmentOutput();
 }
 
 bool TConvertController::NextPiece(double boundary) {
@@ -462,12 +470,13 @@ bool TConvertController::NextPiece(double boundary) {
         PostBegin(BeginWidth, BeginHeight, SegmentIndex, BeginFormat);
         return true;
     }
-    if (!EndPiece())
+    const TContinuation c = ContinueOutput(SegmentIndex + 1);
+    if (c != TContinuation::Continued && (c != TContinuation::NotPossible || !EndPiece()))
         return false;
     VideoTimeOffset = AudioTimeOffset = -boundary;
     ++SegmentIndex;
     PostBegin(BeginWidth, BeginHeight, SegmentIndex, BeginFormat);
-    return OpenSegmentOutput();
+    return c == TContinuation::Continued || OpenSegmentOutput();
 }
 
 void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {

@@ -277,8 +277,14 @@ class TConvertController : public QObject {
   private:
     // The preview picture as an upright 32-bit image; null without one.
     QImage PreviewImage();
+    // The output of the piece at index of a split.
+    QString SegmentPath(int index) const;
     bool OpenSegmentOutput();
     bool CheckSizeSplit();
+    // Carries the open encoder on into the output of the piece at index and hands the finished
+    // file to the closing thread for its final name. NotPossible leaves everything as it was;
+    // a failure is recorded. EncoderLock held.
+    TContinuation ContinueOutput(int index);
     // Hands the open output to a thread of its own that completes it (the encoder's last
     // pictures, the file's index, its final name), so that the next piece is encoded meanwhile.
     // False when the run has failed. EncoderLock held.

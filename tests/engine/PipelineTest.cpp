@@ -170,6 +170,83 @@ INSTANTIATE_TEST_SUITE_P(
             "SoundAheadDirectShow", DirectShowOnly, "ahead.avi", {"-audio_preload", "1500000"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A codec that holds no picture back goes on from piece to piece without being opened again:
+// each piece still starts at 0 with a key frame, holds its own pictures and exactly its sound.
+// A split by size takes the same way.
+struct ContinuedCase {
+    const char* name;
+    TDecoderMode mode;
+    bool bySize;
+};
+
+void PrintTo(const ContinuedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ContinuedPiecesTest : public ::testing::TestWithParam<ContinuedCase> {};
+
+TEST_P(ContinuedPiecesTest, EachPieceStartsWithAKeyFrameAndItsOwnPictures) {
+    TempDir dir;
+    const ContinuedCase& c = GetParam();
+    const QString source = MakeSource(dir, "source.mkv", 3);
+    const TProfile avi = MakeProfile("avi", "avi", 0,
+                                     {{"vcodec", "mpeg4"},
+                                      {"qscale", "2"},
+                                      {"acodec", "pcm_s16le"},
+                                      {"ar", "44100"},
+                                      {"ac", "2"}});
+    auto task = MakeTask(source, dir.File("piece.avi"), avi, c.mode);
+    if (c.bySize) {
+        task->SplitInfo.SplitMode = TSplitMode::BySize;
+        task->SplitInfo.SplitSizeMB = 1;
+    } else {
+        task->SplitInfo.SplitByTime(task->SourceDuration(), 1.0);
+    }
+    TaskRun run(*task);
+    ASSERT_EQ(run.result, TConvertResult::Finished)
+        << OutcomeText(run.result, task->GetController()->LastFailure()).toStdString();
+    ASSERT_GE(run.begins.size(), 2u);
+
+    QByteArray sound;
+    double start = 0;  // of the piece, in the source
+    int frames = 0;
+    for (size_t i = 1; i <= run.begins.size(); ++i) {
+        const QString piece = dir.File(QString("piece_segment_%1.avi").arg(i));
+        SCOPED_TRACE(piece.toStdString());
+        EXPECT_TRUE(StartsWithKeyFrame(piece));
+        const int own = CountVideoFrames(piece);
+        const ProbeResult probe = Probe(piece);
+        EXPECT_NEAR(probe.startTime, 0, 0.05);
+        EXPECT_NEAR(probe.duration, own / 25.0, 0.1);
+        if (!c.bySize) {
+            EXPECT_EQ(own, 25);
+        }
+        // The first picture is the source's picture at the cut, not one next to it.
+        const double here = Ssim(piece, 0, source, start);
+        EXPECT_GT(here, 0.9);
+        if (start > 0) {
+            EXPECT_GT(here, Ssim(piece, 0, source, start - 0.04) + 0.01);
+        }
+        EXPECT_GT(here, Ssim(piece, 0, source, start + 0.04) + 0.01);
+        const QByteArray pcm = Sound(piece);
+        if (!c.bySize) {
+            // Matroska keeps times in milliseconds: a cut may fall that far from the second.
+            EXPECT_NEAR(pcm.size() / 4, 44100, 45);
+        }
+        sound += pcm;
+        frames += own;
+        start += own / 25.0;
+    }
+    EXPECT_EQ(frames, 75);
+    EXPECT_TRUE(sound == Sound(source)) << sound.size() << " bytes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ContinuedPiecesTest,
+                         ::testing::Values(ContinuedCase{"ByTimeBuiltIn", BuiltInOnly, false},
+                                           ContinuedCase{"ByTimeDirectShow", DirectShowOnly, false},
+                                           ContinuedCase{"BySizeBuiltIn", BuiltInOnly, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // An output without pictures holds the source's sound sample for sample, also where the sound
 // ends before the pictures do. The built-in decoder passes the pictures by undecoded.
 struct SoundOnlyCase {
