@@ -194,6 +194,23 @@ TEST(PieceRunTest, LateSoundIsCutAtThePieceStart) {
     EXPECT_EQ(h.pieces[1].samples, Range(1000, 1300));
 }
 
+// A block stamped a fraction of a millisecond before the piece it follows on into was rounded
+// there: none of it belongs to the piece before, none of it is cut.
+TEST(PieceRunTest, SoundRoundedToJustBeforeThePieceIsKeptWhole) {
+    Harness h;
+    h.Start({1.0});
+    for (int n = 0; n < 26; ++n)
+        ASSERT_TRUE(h.Video(n));
+    ASSERT_TRUE(h.Audio(0, 1000));
+    const std::vector<int> values = Range(1000, 1100);
+    std::vector<int16_t> pcm(values.begin(), values.end());
+    ASSERT_TRUE(h.run.Sound(0.9993, 1.0993, reinterpret_cast<uint8_t*>(pcm.data()),
+                            static_cast<int>(pcm.size() * 2)));
+    ASSERT_EQ(h.pieces.size(), 2u);
+    EXPECT_EQ(h.pieces[0].samples, Range(0, 1000));
+    EXPECT_EQ(h.pieces[1].samples, Range(1000, 1100));
+}
+
 TEST(PieceRunTest, JoinedPiecesHoldNothingAndSwitchAtTheFirstStream) {
     Harness h;
     h.Start({1.0}, TPieceRun::TOutputs::Joined);

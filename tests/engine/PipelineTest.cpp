@@ -147,6 +147,7 @@ TEST_P(SplitPiecesTest, TogetherThePiecesHoldTheSourceOnce) {
     QByteArray sound;
     for (int i = 1; i <= 3; ++i) {
         const QString piece = dir.File(QString("piece_segment_%1.mkv").arg(i));
+        EXPECT_TRUE(StartsWithKeyFrame(piece)) << i;
         const QStringList own = PictureHashes(piece);
         EXPECT_EQ(own.size(), 25) << i;
         pictures += own;
@@ -156,7 +157,8 @@ TEST_P(SplitPiecesTest, TogetherThePiecesHoldTheSourceOnce) {
         sound += pcm;
     }
     EXPECT_EQ(pictures, PictureHashes(source));
-    EXPECT_TRUE(sound == Sound(source));
+    const QByteArray want = Sound(source);
+    EXPECT_TRUE(sound == want) << sound.size() << " bytes of " << want.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -536,7 +536,7 @@ TEST_P(EncoderContinueTest, GoesOnIntoANewFileOnlyWhenNothingIsHeldBack) {
         EXPECT_NEAR(probe.duration, seconds, 0.1);
         EXPECT_TRUE(StartsWithKeyFrame(path));
         EXPECT_EQ(CountVideoFrames(path), std::lround(seconds * c.fps));
-        EXPECT_NEAR(CountAudioSamples(path) / 44100.0, seconds, 0.1);
+        EXPECT_NEAR(CountAudioSamples(path) / static_cast<double>(c.rate), seconds, 0.1);
     }
     if (continued) {
         // The second file starts with the first picture fed into it, not the last one before.
