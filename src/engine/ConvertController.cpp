@@ -26,9 +26,6 @@ void Post(QObject* context, F f) {
     QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
 }
 
-// How far a time stored in milliseconds may be from the sound it belongs to.
-constexpr double kTimeRounding = 0.002;
-
 }  // namespace
 
 // ---- progress ----
@@ -420,10 +417,9 @@ bool TConvertController::WritePicture(double start, double end, Picture* picture
 bool TConvertController::WriteSound(double start, double end, uint8_t* data, int length) {
     std::lock_guard lock(EncoderLock);
     const double offset = AudioTimeOffset;
-    // Sound from before the piece (a key-frame seek starts early) is cut off. A block that
-    // seems to start a little early only carries a time rounded to the millisecond: it follows
-    // on from what the piece holds, and cutting it would lose sound.
-    if (offset + start < -kTimeRounding) {
+    // Sound from before the piece (a key-frame seek starts early) is cut off; sound only
+    // stamped a little early is not.
+    if (offset + start < -kSoundTimeRounding) {
         const SourceStreamInfo s = GetSourceStreamInfo();
         const int frameBytes = 2 * std::max(1, s.Channels);
         const auto skip =

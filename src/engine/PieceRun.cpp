@@ -11,9 +11,6 @@ namespace {
 // A picture at most this far before a boundary belongs after it: the decoders round times to the
 // stream's time base the same way.
 constexpr double kEdge = 1e-3;
-// Sound that seems to start this little before a piece follows on from what the piece before
-// took: its time was rounded to the millisecond.
-constexpr double kSoundRounding = 2e-3;
 
 struct PictureFree {
     void operator()(Picture* p) const { quillon_free_picture(p); }
@@ -83,7 +80,7 @@ bool TPieceRun::Sound(double start, double end, uint8_t* data, int length) {
     if (samples <= 0)
         return true;
     const double rate = sampleRate_;
-    if (pieceStart_ >= 0 && start < pieceStart_ - kSoundRounding) {
+    if (pieceStart_ >= 0 && start < pieceStart_ - kSoundTimeRounding) {
         // Late for a piece already closed: what is left belongs to this one.
         const int late = limits::SampleCount(pieceStart_ - start, rate, samples);
         if (late >= samples)

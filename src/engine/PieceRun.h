@@ -9,6 +9,10 @@
 
 namespace reelcast {
 
+// Sound that seems to start this little before where it is wanted follows on from the sound
+// before it: its time was rounded to the millisecond, and cutting it would lose sound.
+constexpr double kSoundTimeRounding = 2e-3;
+
 // One decoder run over pieces that follow each other on the source's time line, each piece going
 // to its own output. Pictures and sound go to the piece they belong to, cut at the boundary the
 // way a decoder started there would cut them. What one stream brings past a boundary is held
