@@ -539,14 +539,13 @@ int OpenVideo(Encoder* e) {
     return e->videoFrame ? 0 : 15;
 }
 
-// Keeps the sound codec's settings for the files that may follow this one.
-bool KeepAudioSettings(Encoder* e) {
-    CodecPtr kept = MakeContext(e->audioCodec);
-    if (!kept || av_opt_copy(kept.get(), e->audio.get()) < 0 ||
-        (kept->priv_data && av_opt_copy(kept->priv_data, e->audio->priv_data) < 0))
-        return false;
-    e->audioSettings = std::move(kept);
-    return true;
+// An unopened codec context with the settings of `from`; null when they cannot be copied.
+CodecPtr CopySettings(const AVCodec* codec, AVCodecContext* from) {
+    CodecPtr copy = MakeContext(codec);
+    if (!copy || av_opt_copy(copy.get(), from) < 0 ||
+        (copy->priv_data && av_opt_copy(copy->priv_data, from->priv_data) < 0))
+        return nullptr;
+    return copy;
 }
 
 int OpenAudioCodec(Encoder* e) {
@@ -572,9 +571,8 @@ int OpenAudioCodec(Encoder* e) {
 int OpenAudio(Encoder* e) {
     if (!e->sampleRate)
         return 20;  // an audio codec without SetAudio
-    // Without the kept settings every file is simply made by an encoder of its own.
-    if (!KeepAudioSettings(e))
-        e->audioSettings.reset();
+    // Kept for the files that may follow; without them each is made by an encoder of its own.
+    e->audioSettings = CopySettings(e->audioCodec, e->audio.get());
     if (const int rc = OpenAudioCodec(e))
         return rc;
     AVCodecContext* c = e->audio.get();
@@ -943,9 +941,8 @@ uint8_t ContinueInto(CodecEncoder* p, const char* path) {
     }
     e->path = path;
     if (e->audio) {
-        CodecPtr fresh = MakeContext(e->audioCodec);
-        if (!fresh || av_opt_copy(fresh.get(), e->audioSettings.get()) < 0 ||
-            (fresh->priv_data && av_opt_copy(fresh->priv_data, e->audioSettings->priv_data) < 0))
+        CodecPtr fresh = CopySettings(e->audioCodec, e->audioSettings.get());
+        if (!fresh)
             return 3;
         e->audio = std::move(fresh);
         if (OpenAudioCodec(e) != 0)
