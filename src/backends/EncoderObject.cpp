@@ -140,6 +140,11 @@ TContinuation TEncoderObject::ContinueInto(const QString& outputPath) {
     return c;
 }
 
+bool TEncoderObject::HoldsPreviousOutput() {
+    std::lock_guard lock(lock_);
+    return DoHoldsPreviousOutput();
+}
+
 bool TEncoderObject::ConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
                                      TZoomMode zoom) {
     std::lock_guard lock(lock_);
@@ -322,6 +327,10 @@ TContinuation TFFMPEGEncoderObject::DoContinueInto(const QString& outputPath) {
             Free();
             return TContinuation::BeginFailed;
     }
+}
+
+bool TFFMPEGEncoderObject::DoHoldsPreviousOutput() {
+    return encoder_ && encoder_->ops->HoldsPreviousFile(encoder_) != 0;
 }
 
 int64_t TFFMPEGEncoderObject::DoOutputSize() {

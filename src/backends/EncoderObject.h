@@ -56,6 +56,10 @@ class TEncoderObject {
     // Completes the output so far and goes on into `outputPath`, its times from 0, without
     // opening the codecs again.
     TContinuation ContinueInto(const QString& outputPath);
+    // True while the output before the current one still waits for the last of its sound, which
+    // comes with the sound that follows; it is complete once this is false, at the latest after
+    // EndEncode or the next ContinueInto.
+    bool HoldsPreviousOutput();
 
   protected:
     TEncoderObject() = default;
@@ -71,6 +75,7 @@ class TEncoderObject {
     virtual bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
                                    TZoomMode zoom) = 0;
     virtual TContinuation DoContinueInto(const QString&) { return TContinuation::NotPossible; }
+    virtual bool DoHoldsPreviousOutput() { return false; }
 
     // What the pictures and the sound handed over look like now, and the output's frame rate;
     // set by Open and ConfigureSource.
@@ -116,6 +121,7 @@ class TFFMPEGEncoderObject : public TEncoderObject {
     bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
                            TZoomMode zoom) override;
     TContinuation DoContinueInto(const QString& outputPath) override;
+    bool DoHoldsPreviousOutput() override;
 
   private:
     void Free();

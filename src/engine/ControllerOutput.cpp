@@ -123,12 +123,26 @@ bool TConvertController::EndPiece() {
     ClosingKeep = !Failed() && !StopRequested;
     ClosingEncoder = std::move(Encoder);
     ClosingOutput = std::move(Output);
+    ClosingHeld = std::move(HeldOutput);
+    StartClosing();
+    return !Failed();
+}
+
+void TConvertController::StartClosing() {
     try {
         Closing = std::thread([this] { CompleteClosing(); });
     } catch (const std::system_error&) {
         CompleteClosing();  // no thread to be had: the piece is completed here
     }
-    return !Failed();
+}
+
+void TConvertController::CommitHeldOutput() {
+    if (!HeldOutput || !Encoder || Encoder->HoldsPreviousOutput())
+        return;
+    WaitForClosing();
+    ClosingKeep = true;
+    ClosingOutput = std::move(HeldOutput);
+    StartClosing();
 }
 
 TContinuation TConvertController::ContinueOutput(int index) {
@@ -143,24 +157,28 @@ TContinuation TConvertController::ContinueOutput(int index) {
         case TContinuation::NotPossible:
             break;  // the name reserved goes with `next`
         case TContinuation::Continued:
-            ClosingKeep = true;
-            ClosingOutput = std::move(Output);
-            Output = std::move(next);
-            try {
-                Closing = std::thread([this] { CompleteClosing(); });
-            } catch (const std::system_error&) {
-                CompleteClosing();
+            // A piece held at the cut before was completed by going on again.
+            FinishOutput(std::move(HeldOutput), true);
+            if (Encoder->HoldsPreviousOutput()) {
+                HeldOutput = std::move(Output);  // its last sound comes with the next piece's
+            } else {
+                ClosingKeep = true;
+                ClosingOutput = std::move(Output);
+                StartClosing();
             }
+            Output = std::move(next);
             break;
         case TContinuation::EndFailed:
             Fail(TConvertResult::CloseFailed, FailureOf(Encoder.get(), Output.get()));
             Encoder.reset();
+            HeldOutput.reset();
             FinishOutput();
             break;
         case TContinuation::BeginFailed:
             Fail(TConvertResult::OutputFailed, FailureOf(Encoder.get(), next.get()));
             Encoder.reset();
-            // The piece before is complete and stays, as when a new output cannot be opened.
+            // The pieces before are complete and stay, as when a new output cannot be opened.
+            FinishOutput(std::move(HeldOutput), true);
             FinishOutput(std::move(Output), true);
             break;
     }
@@ -173,6 +191,8 @@ void TConvertController::CompleteClosing() {
     if (!ended)
         Fail(TConvertResult::CloseFailed, FailureOf(ClosingEncoder.get(), ClosingOutput.get()));
     ClosingEncoder.reset();
+    // Kept whatever became of the piece after it, once its last sound is in.
+    FinishOutput(std::move(ClosingHeld), ended);
     FinishOutput(std::move(ClosingOutput), ClosingKeep && ended);
 }
 

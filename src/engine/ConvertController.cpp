@@ -167,6 +167,7 @@ TEncoderObject* TConvertController::GetEncoder() {
 void TConvertController::FreeEncoder() {
     std::lock_guard lock(EncoderLock);
     Encoder.reset();
+    HeldOutput.reset();
 }
 
 void TConvertController::SetResult(TConvertResult code) {
@@ -203,9 +204,11 @@ void TConvertController::CloseEncoder() {
     if (!Encoder)
         return;
     MyCursor busy;  // closing can take a while; a no-op off the main thread
-    if (!Encoder->EndEncode())
+    const bool ended = Encoder->EndEncode();
+    if (!ended)
         Fail(TConvertResult::CloseFailed, EncoderFailure());
     Encoder.reset();
+    FinishOutput(std::move(HeldOutput), ended);
     FinishOutput();
 }
 
@@ -350,6 +353,7 @@ int TConvertController::LastOfRun(int first) {
 
 bool TConvertController::OpenOutput(TConvertTaskBase* task, const QString& wanted) {
     Encoder.reset();
+    HeldOutput.reset();
     Output.reset();
     // A profile that may not be used takes no name either (its extension may lead elsewhere).
     if (const QString problem = CheckProfile(task->Profile); !problem.isEmpty()) {
@@ -438,6 +442,7 @@ bool TConvertController::WriteSound(double start, double end, uint8_t* data, int
         return false;
     }
     Notices.SoundEncoded(length, start + offset, end + offset);
+    CommitHeldOutput();
     return CheckSizeSplit();
 }
 

@@ -220,8 +220,13 @@ class TConvertController : public QObject {
     static TFailure FailureOf(TEncoderObject* encoder, const TOutputFile* output);
     // Returns once the output being completed in the background has its final name or is gone.
     void WaitForClosing();
-    // Ends ClosingEncoder and gives ClosingOutput its final name, or removes it.
+    // Ends ClosingEncoder and gives ClosingHeld and ClosingOutput their final names, or removes
+    // them.
     void CompleteClosing();
+    // CompleteClosing on a thread of its own, or here when there is none to be had.
+    void StartClosing();
+    // Hands the held output to Closing once the encoder has completed it. EncoderLock held.
+    void CommitHeldOutput();
     // A picture or sound block from the decoder: to the output of the piece it belongs to.
     bool EncodePicture(double start, double end, Picture* picture);
     bool EncodeSound(double start, double end, uint8_t* data, int length);
@@ -253,11 +258,14 @@ class TConvertController : public QObject {
     std::atomic<bool> MediaInfoSeen{false};
     std::unique_ptr<TEncoderObject> Encoder;
     std::unique_ptr<TOutputFile> Output;  // the file Encoder writes
-    std::thread Closing;                  // completes the previous piece's output
+    // The piece before Output, kept: Encoder writes the last of its sound with Output's first.
+    std::unique_ptr<TOutputFile> HeldOutput;
+    std::thread Closing;  // completes the previous piece's output
     // What Closing completes, handed over before it starts; decided at the hand-over: whether it
     // is kept.
     std::unique_ptr<TEncoderObject> ClosingEncoder;
     std::unique_ptr<TOutputFile> ClosingOutput;
+    std::unique_ptr<TOutputFile> ClosingHeld;  // kept when ClosingEncoder ends well
     bool ClosingKeep = false;
     std::recursive_mutex EncoderLock;  // opening, switching and closing against the callbacks
     mutable std::mutex FailureLock;

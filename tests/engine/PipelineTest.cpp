@@ -309,6 +309,83 @@ INSTANTIATE_TEST_SUITE_P(
                       SoundOnlyCase{"PiecesDirectShow", DirectShowOnly, 3, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// AAC goes on in one encoder across the cuts of a split: every piece starts and ends at its cut,
+// and the pieces end to end hold what a whole conversion holds, sample for sample (a fresh
+// encoder per piece starts its sound anew at every cut). Without noise substitution, whose
+// noise a decoder draws from where it started, the sound decodes the same from any packet on.
+struct AacPiecesCase {
+    const char* name;
+    TDecoderMode mode;
+    bool pictures;  // MPEG-4 pictures, which go on too
+};
+
+void PrintTo(const AacPiecesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AacPiecesTest : public ::testing::TestWithParam<AacPiecesCase> {};
+
+TEST_P(AacPiecesTest, ThePiecesEndToEndAreTheWholeConversion) {
+    TempDir dir;
+    const AacPiecesCase& c = GetParam();
+    const QString source = MakeSource(dir, "source.mkv", 3);
+    const QString ext = c.pictures ? "mp4" : "m4a";
+    TProfile profile = MakeProfile(
+        c.pictures ? "mp4" : "ipod", ext.toUtf8().constData(), 0,
+        {{"acodec", "aac"}, {"aac_pns", "0"}, {"ab", "128"}, {"ar", "44100"}, {"ac", "2"}});
+    auto item = std::make_unique<TProfileItem>();
+    item->Name = c.pictures ? "vcodec" : "vn";
+    item->Value = c.pictures ? "mpeg4" : "1";
+    profile.AddItem(std::move(item));
+    auto whole = MakeTask(source, dir.File("whole." + ext), profile, c.mode);
+    ASSERT_EQ(TaskRun(*whole).result, TConvertResult::Finished);
+    // Decoders give a last packet whole, where the file says it ends earlier.
+    const QString wholeFile = dir.File("whole." + ext);
+    const QByteArray want = Sound(wholeFile).left(static_cast<int>(StatedSoundEnd(wholeFile)) * 4);
+    ASSERT_EQ(want.size(), 3 * 44100 * 4);
+
+    auto split = MakeTask(source, dir.File("piece." + ext), profile, c.mode);
+    split->SplitInfo.SplitByTime(split->SourceDuration(), 1.0);
+    TaskRun run(*split);
+    ASSERT_EQ(run.result, TConvertResult::Finished)
+        << OutcomeText(run.result, split->GetController()->LastFailure()).toStdString();
+    // Where each piece's sound is in the whole conversion's: its first samples are found there,
+    // as they are, near the second the piece starts at.
+    QStringList pieces;
+    std::vector<QByteArray> sounds;
+    std::vector<int> starts;
+    for (int i = 0; i < 3; ++i) {
+        pieces << dir.File(QString("piece_segment_%1.%2").arg(i + 1).arg(ext));
+        sounds.push_back(Sound(pieces.back()));
+        const QByteArray head = sounds.back().left(4096);
+        ASSERT_EQ(head.size(), 4096) << pieces.back().toStdString();
+        int found = -1;
+        for (int at = std::max(0, i * 44100 - 200); at <= i * 44100 + 200 && found < 0; ++at)
+            if (want.mid(at * 4, head.size()) == head)
+                found = at;
+        ASSERT_GE(found, 0) << pieces.back().toStdString() << " starts with sound of its own";
+        starts.push_back(found);
+    }
+    EXPECT_EQ(starts[0], 0);
+    starts.push_back(3 * 44100);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(pieces[i].toStdString());
+        const int length = starts[i + 1] - starts[i];
+        EXPECT_NEAR(length, 44100, 100);
+        EXPECT_TRUE(sounds[i].left(length * 4) == want.mid(starts[i] * 4, length * 4));
+        // The muxer states a file's length in whole milliseconds.
+        EXPECT_NEAR(StatedSoundEnd(pieces[i]), length, 45);
+        EXPECT_NEAR(Probe(pieces[i]).startTime, 0, 1e-3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AacPiecesTest,
+                         ::testing::Values(AacPiecesCase{"SoundOnlyBuiltIn", BuiltInOnly, false},
+                                           AacPiecesCase{"SoundOnlyDirectShow", DirectShowOnly,
+                                                         false},
+                                           AacPiecesCase{"WithPicturesBuiltIn", BuiltInOnly, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A merge without pictures still gives each item the length of its pictures: the next item's
 // sound starts where the pictures of the one before it end, as it does with pictures.
 TEST(SoundOnlyMergeTest, EachItemKeepsTheLengthOfItsPictures) {

@@ -561,17 +561,65 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.c.name); });
 
 TEST(EncoderTest, ANewFileThatCannotBeBegunLeavesTheFirstWhole) {
+    // The second goes on with its AAC encoder, and so still holds the first file when it fails.
+    const Case m4a{"m4a", "ipod", "m4a", nullptr, "aac", 0, 0, 25, 44100, 2, "", ""};
+    for (const Case& c : {kAvi, m4a}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString first = dir.File(QString("first.") + c.extension);
+        EncoderPtr e = Configure(first, c, 320, 240, 44100, 2);
+        ASSERT_EQ(e->ops->Begin(e.get()), 0);
+        Feed(e.get(), 0, 1.0, 320, 240, 25, 44100, 2, c.videoCodec != nullptr);
+        const QString second = dir.File(QString("missing/second.") + c.extension);
+        EXPECT_EQ(e->ops->ContinueInto(e.get(), second.toUtf8().constData()), 3);
+        EXPECT_NE(e->ops->LastError(e.get()), 0);
+        EXPECT_EQ(e->ops->HoldsPreviousFile(e.get()), 0);
+        const std::vector<int16_t> pcm(200);
+        EXPECT_NE(
+            e->ops->EncodeAudio(e.get(), reinterpret_cast<const uint8_t*>(pcm.data()), 400, 0), 0);
+        EXPECT_EQ(e->ops->End(e.get()), 0);
+        EXPECT_NEAR(Probe(first).duration, 1.0, 0.1);
+        if (c.videoCodec) {
+            EXPECT_EQ(CountVideoFrames(first), 25);
+        } else {
+            EXPECT_EQ(StatedSoundEnd(first), 44100);
+        }
+    }
+}
+
+// An AAC encoder goes on across a cut: the file before waits for the packets that reach the cut,
+// which come with the sound after it, and is complete, to the cut, as soon as they have. A file
+// still waiting when the next cut comes is completed there.
+TEST(EncoderTest, AFileHeldAtACutIsCompletedByTheSoundAfterIt) {
     TempDir dir;
-    const QString first = dir.File("first.avi");
-    EncoderPtr e = Configure(first, kAvi, 320, 240, 44100, 2);
+    const Case m4a{"m4a", "ipod", "m4a", nullptr, "aac", 0, 0, 25, 44100, 2, "", ""};
+    const QString files[] = {dir.File("1.m4a"), dir.File("2.m4a"), dir.File("3.m4a"),
+                             dir.File("4.m4a")};
+    EncoderPtr e = Configure(files[0], m4a, 0, 0, 44100, 2);
     ASSERT_EQ(e->ops->Begin(e.get()), 0);
-    Feed(e.get(), 0, 1.0, 320, 240, 25, 44100, 2);
-    EXPECT_EQ(e->ops->ContinueInto(e.get(), dir.File("missing/second.avi").toUtf8().constData()),
-              3);
-    EXPECT_NE(e->ops->LastError(e.get()), 0);
-    PicturePtr p = MakePicture(320, 240, 0);
-    EXPECT_NE(e->ops->EncodeVideo(e.get(), p.get(), 0), 0);
-    EXPECT_EQ(e->ops->End(e.get()), 0);
-    EXPECT_NEAR(Probe(first).duration, 1.0, 0.1);
-    EXPECT_EQ(CountVideoFrames(first), 25);
+    EXPECT_EQ(e->ops->HoldsPreviousFile(e.get()), 0);
+    Feed(e.get(), 0, 1.0, 0, 0, 25, 44100, 2, false);
+    ASSERT_EQ(e->ops->ContinueInto(e.get(), files[1].toUtf8().constData()), 0);
+    EXPECT_EQ(e->ops->HoldsPreviousFile(e.get()), 1);
+    Feed(e.get(), 0, 0.1, 0, 0, 25, 44100, 2, false);
+    ASSERT_EQ(e->ops->HoldsPreviousFile(e.get()), 0);
+    // Complete while the encoder goes on.
+    EXPECT_EQ(StatedSoundEnd(files[0]), 44100);
+    // Too little sound to reach the cut before the next one.
+    ASSERT_EQ(e->ops->ContinueInto(e.get(), files[2].toUtf8().constData()), 0);
+    Feed(e.get(), 0, 0.01, 0, 0, 25, 44100, 2, false);
+    EXPECT_EQ(e->ops->HoldsPreviousFile(e.get()), 1);
+    ASSERT_EQ(e->ops->ContinueInto(e.get(), files[3].toUtf8().constData()), 0);
+    EXPECT_EQ(e->ops->HoldsPreviousFile(e.get()), 0);
+    EXPECT_EQ(StatedSoundEnd(files[1]), 4410);
+    EXPECT_EQ(StatedSoundEnd(files[2]), 441);
+    Feed(e.get(), 0, 0.5, 0, 0, 25, 44100, 2, false);
+    ASSERT_EQ(e->ops->End(e.get()), 0);
+    EXPECT_EQ(StatedSoundEnd(files[3]), 22050);
+    for (const QString& f : files) {
+        EXPECT_NEAR(Probe(f).startTime, 0, 1e-3) << f.toStdString();
+        const std::vector<double> levels = SoundLevels(f, 0.005);
+        ASSERT_FALSE(levels.empty()) << f.toStdString();
+        EXPECT_GT(levels.front(), 0.01) << f.toStdString();
+    }
 }

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -556,6 +557,25 @@ long long CountAudioSamples(const QString& path, int audioIndex) {
             &pcm))
         return -1;
     return pcm.size() / 2;
+}
+
+long long StatedSoundEnd(const QString& path) {
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                        "packet=pts,duration", "-of", "csv=p=0", path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return -1;
+    long long end = -1;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        bool pts = false, duration = false;
+        if (fields.size() >= 2) {
+            const long long at = fields[0].toLongLong(&pts) + fields[1].toLongLong(&duration);
+            if (pts && duration)
+                end = std::max(end, at);
+        }
+    }
+    return end;
 }
 
 double ProbeStream::DisplayAspect() const {

@@ -65,6 +65,9 @@ QStringList PictureHashes(const QString& path);
 bool PacketTimesMonotonic(const QString& path, const char* stream);
 // Samples per channel of an audio stream, decoded by ffmpeg.
 long long CountAudioSamples(const QString& path, int audioIndex = 0);
+// Where the first sound stream's last packet ends, in samples, as the file states it: decoders
+// give a last packet cut short by an edit list whole. -1 when ffprobe finds no packet.
+long long StatedSoundEnd(const QString& path);
 // The structural similarity (0 to 1) that ffmpeg finds between the picture of a at time ta and
 // that of b at tb (times from the start of each file, as ffmpeg seeks), both as they are seen;
 // -1 when ffmpeg cannot compare them.

@@ -104,12 +104,22 @@ struct Encoder : CodecEncoder {
     SwrPtr resampler;
     FifoPtr fifo;
     FramePtr audioFrame;
-    int64_t samplesQueued = 0;    // samples given to the fifo, in output samples
+    // On the sound codec's count of output samples: what the fifo was given, and where this
+    // file's sample 0 is.
+    int64_t samplesQueued = 0;
+    int64_t audioBase = 0;
     uint8_t** scratch = nullptr;  // sound in the encoder's format on its way to the fifo
     int scratchSamples = 0;
     int64_t samplesWritten = 0;
 
+    // The file before this one, where the sound codec goes on across the cut: it waits for the
+    // packets that reach up to the cut, which the codec gives only with the sound after it.
+    OutputPtr held;
+    AVStream* heldAudioStream = nullptr;
+    int64_t heldBase = 0;  // its sample 0 on the codec's count
+
     PacketPtr packet;
+    PacketPtr both;  // a packet that goes into the held file as well as this one
     int64_t bytesWritten = 0;
     bool failed = false;
     int lastError = 0;  // the FFmpeg error of the last failing write
@@ -661,7 +671,8 @@ uint8_t Begin(CodecEncoder* p) {
     if (e->phase != Phase::Setup || !e->oformat || (!e->video && !e->audio))
         return 1;
     e->packet.reset(av_packet_alloc());
-    if (!e->packet)
+    e->both.reset(av_packet_alloc());
+    if (!e->packet || !e->both)
         return 3;
     if (e->video) {
         if (const int rc = OpenVideo(e))
@@ -679,6 +690,61 @@ uint8_t Begin(CodecEncoder* p) {
 
 // ---- encoding ----
 
+// Writes pkt, its times on the codec's count, into a file whose time 0 is base there.
+bool WritePacket(Encoder* e, AVFormatContext* file, AVStream* st, AVCodecContext* ctx,
+                 AVPacket* pkt, int64_t base) {
+    if (pkt->pts != AV_NOPTS_VALUE)
+        pkt->pts -= base;
+    if (pkt->dts != AV_NOPTS_VALUE)
+        pkt->dts -= base;
+    av_packet_rescale_ts(pkt, ctx->time_base, st->time_base);
+    pkt->stream_index = st->index;
+    if (!Noted(e, av_interleaved_write_frame(file, pkt))) {
+        e->failed = true;
+        return false;
+    }
+    return true;
+}
+
+// Completes the held file; its sound ends at the cut.
+bool CompleteHeld(Encoder* e) {
+    OutputPtr file = std::move(e->held);
+    e->heldAudioStream = nullptr;
+    bool ok = Noted(e, av_write_trailer(file.get()));
+    if (AVIOContext* pb = file->pb) {
+        avio_flush(pb);
+        ok = Noted(e, pb->error) && ok;
+        ok = Noted(e, avio_closep(&file->pb)) && ok;
+    }
+    e->failed = e->failed || !ok;
+    return ok;
+}
+
+// A sound packet to the file(s) it belongs to. Where the codec goes on across a cut, the packet
+// that reaches over it ends the file before (cut short to the cut), and that packet and the one
+// before it start the next file: the decoder needs the one before to make the first right.
+bool WriteSoundPacket(Encoder* e, AVPacket* pkt) {
+    AVCodecContext* c = e->audio.get();
+    const int64_t cut = e->audioBase;
+    if (e->held && pkt->pts != AV_NOPTS_VALUE) {
+        if (pkt->pts < cut) {
+            if (av_packet_ref(e->both.get(), pkt) < 0)
+                return false;
+            e->both->duration = std::min<int64_t>(e->both->duration, cut - pkt->pts);
+            if (!WritePacket(e, e->held.get(), e->heldAudioStream, c, e->both.get(), e->heldBase))
+                return false;
+        }
+        if (pkt->pts + pkt->duration >= cut && !CompleteHeld(e))
+            return false;
+    }
+    const int frame = c->frame_size > 0 ? c->frame_size : 1024;
+    if (!e->output || (pkt->pts != AV_NOPTS_VALUE && pkt->pts <= cut - 2 * frame)) {
+        av_packet_unref(pkt);  // only the file before needs it
+        return true;
+    }
+    return WritePacket(e, e->output.get(), e->audioStream, c, pkt, cut);
+}
+
 bool Write(Encoder* e, AVCodecContext* ctx, AVStream* st) {
     for (;;) {
         const int rc = avcodec_receive_packet(ctx, e->packet.get());
@@ -686,19 +752,14 @@ bool Write(Encoder* e, AVCodecContext* ctx, AVStream* st) {
             return true;
         if (rc < 0)
             return false;
-        if (ctx == e->video.get()) {
-            ++e->packetsOut;
-            if (e->packet->pts != AV_NOPTS_VALUE)
-                e->packet->pts -= e->videoBase;
-            if (e->packet->dts != AV_NOPTS_VALUE)
-                e->packet->dts -= e->videoBase;
+        if (ctx == e->audio.get()) {
+            if (!WriteSoundPacket(e, e->packet.get()))
+                return false;
+            continue;
         }
-        av_packet_rescale_ts(e->packet.get(), ctx->time_base, st->time_base);
-        e->packet->stream_index = st->index;
-        if (!Noted(e, av_interleaved_write_frame(e->output.get(), e->packet.get()))) {
-            e->failed = true;
+        ++e->packetsOut;
+        if (!WritePacket(e, e->output.get(), st, ctx, e->packet.get(), e->videoBase))
             return false;
-        }
     }
 }
 
@@ -851,7 +912,7 @@ uint8_t EncodeAudio(CodecEncoder* p, const uint8_t* data, int32_t length, double
     // Keep sound and picture together: a gap in the time line becomes silence.
     if (std::isfinite(start) && start >= 0 && start < limits::kFarSeconds) {
         const int64_t expected = std::llround(start * c->sample_rate);
-        const int64_t gap = expected - e->samplesQueued;
+        const int64_t gap = expected - (e->samplesQueued - e->audioBase);
         if (gap > c->sample_rate / 10 && gap < 600LL * c->sample_rate && !QueueSilence(e, gap))
             return 3;
     }
@@ -884,6 +945,8 @@ bool FinishFile(Encoder* e, bool flushVideo) {
     }
     if (flushVideo && e->video)
         ok = Send(e, e->video.get(), e->videoStream, nullptr) && ok;
+    if (e->held)
+        ok = CompleteHeld(e) && ok;  // had it had all its sound, it would be complete
     ok = Noted(e, av_write_trailer(e->output.get())) && ok;
     AVIOContext* pb = e->output->pb;
     if (pb) {
@@ -929,35 +992,81 @@ bool CanGoOn(const Encoder* e) {
            c->has_b_frames == 0 && e->framesSent == e->packetsOut;
 }
 
+// A sound codec whose packets each need only the one before to decode goes on across a cut, in
+// a file type whose edit lists say where in a packet the sound starts and ends. A fresh codec per
+// file would spend its first, dearest, second again at every cut.
+bool KeepsSoundAcrossFiles(const Encoder* e) {
+    const AVCodecContext* c = e->audio.get();
+    if (!c || std::strcmp(e->audioCodec->name, "aac") != 0 || c->frame_size <= 0)
+        return false;
+    // Main and LTP profiles predict from further back.
+    if (c->profile != FF_PROFILE_UNKNOWN && c->profile != FF_PROFILE_AAC_LOW &&
+        c->profile != FF_PROFILE_MPEG2_AAC_LOW)
+        return false;
+    static const char* const kEditLists[] = {"mp4", "mov", "ipod", "3gp", "3g2", "psp"};
+    if (std::none_of(std::begin(kEditLists), std::end(kEditLists),
+                     [e](const char* name) { return std::strcmp(e->oformat->name, name) == 0; }))
+        return false;
+    // Fragments, or a file told not to have edit lists, start their sound where its packets do.
+    const AVDictionaryEntry* flags = av_dict_get(e->muxerOptions, "movflags", nullptr, 0);
+    return !(flags && std::strstr(flags->value, "frag")) &&
+           !av_dict_get(e->muxerOptions, "use_editlist", nullptr, 0);
+}
+
+// Ends the sound codec into the held file, when the next file could not be begun.
+bool FlushIntoHeld(Encoder* e) {
+    e->output.reset();  // the next file's packets go nowhere
+    bool ok = DrainFifo(e, true) && Send(e, e->audio.get(), nullptr, nullptr);
+    if (e->held)
+        ok = CompleteHeld(e) && ok;
+    return ok;
+}
+
 uint8_t ContinueInto(CodecEncoder* p, const char* path) {
     Encoder* e = Self(p);
     if (e->phase != Phase::Encoding || e->failed || !path || !*path || !CanGoOn(e))
         return 1;
     // From here on the encoder is either in the new file or ended.
     e->phase = Phase::Ended;
-    if (!FinishFile(e, false)) {
-        e->failed = true;
-        return 2;
+    // A file still held (a piece with almost no sound) is completed by ending the codec.
+    const bool keepSound = !e->held && KeepsSoundAcrossFiles(e);
+    if (keepSound) {
+        e->held = std::move(e->output);
+        e->heldAudioStream = e->audioStream;
+        e->heldBase = e->audioBase;
+        e->audioBase = e->samplesQueued;
+    } else {
+        if (!FinishFile(e, false)) {
+            e->failed = true;
+            return 2;
+        }
+        if (e->audio) {
+            CodecPtr fresh = CopySettings(e->audioCodec, e->audioSettings.get());
+            if (!fresh)
+                return 3;
+            e->audio = std::move(fresh);
+            if (OpenAudioCodec(e) != 0)
+                return 3;
+            av_audio_fifo_reset(e->fifo.get());
+            e->samplesQueued = e->samplesWritten = e->audioBase = 0;
+        }
     }
     e->path = path;
-    if (e->audio) {
-        CodecPtr fresh = CopySettings(e->audioCodec, e->audioSettings.get());
-        if (!fresh)
-            return 3;
-        e->audio = std::move(fresh);
-        if (OpenAudioCodec(e) != 0)
-            return 3;
-        av_audio_fifo_reset(e->fifo.get());
-        e->samplesQueued = e->samplesWritten = 0;
-    }
     e->videoBase += e->nextFrame;
     e->nextFrame = 0;
     e->haveFrame = false;
     e->keyFrameNext = true;
-    if (OpenMuxer(e) != 0)
+    if (OpenMuxer(e) != 0) {
+        if (keepSound && !FlushIntoHeld(e))
+            return 2;
         return 3;
+    }
     e->phase = Phase::Encoding;
     return 0;
+}
+
+uint8_t HoldsPreviousFile(CodecEncoder* p) {
+    return Self(p)->held != nullptr;
 }
 
 int64_t OutputSize(CodecEncoder* p) {
@@ -1047,7 +1156,7 @@ constexpr CodecEncoderOps kOps = {
     HasVideo,         HasAudio,      OutputWidth,   OutputHeight,     OutputFrameRate,
     OutputSampleRate, Begin,         End,           OutputChannels,   EncodeAudio,
     SetOption,        OutputSize,    EncodeVideo,   ReconfigureAudio, ReconfigureVideo,
-    LastError,        SetSourceLook, SetOutputLook, ContinueInto};
+    LastError,        SetSourceLook, SetOutputLook, ContinueInto,     HoldsPreviousFile};
 
 }  // namespace
 }  // namespace quillon

@@ -251,11 +251,17 @@ typedef struct CodecEncoderOps {
     /* 22 */ uint8_t (*SetOutputLook)(CodecEncoder*, const PictureLook* look); /* the output's
                                       sample aspect and colour description; before Begin */
     /* 23 */ uint8_t (*ContinueInto)(CodecEncoder*, const char* output_path);  /* completes the
-                                       file so far and goes on into a new one with the same
-                                       settings, its time line from 0 and a key frame first.
+                                       file so far (see HoldsPreviousFile) and goes on into a
+                                       new one with the same settings, its time line from 0
+                                       and a key frame first.
                                        0: going on; 1: not possible for these codecs, nothing
                                        changed (End and begin a new encoder); 2: completing the
                                        file failed; 3: the new file could not be begun */
+    /* 24 */ uint8_t (*HoldsPreviousFile)(CodecEncoder*); /* 1 while the file before the current
+                                       one still waits for the last of its sound, which the
+                                       sound codec gives only with the sound that follows; it
+                                       is complete once this is 0, at the latest after End or
+                                       the next ContinueInto */
 } CodecEncoderOps;
 struct CodecEncoder {
     const CodecEncoderOps* ops;
