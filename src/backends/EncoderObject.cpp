@@ -145,6 +145,11 @@ bool TEncoderObject::HoldsPreviousOutput() {
     return DoHoldsPreviousOutput();
 }
 
+bool TEncoderObject::SetOutputEnd(double seconds) {
+    std::lock_guard lock(lock_);
+    return DoSetOutputEnd(seconds);
+}
+
 bool TEncoderObject::ConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
                                      TZoomMode zoom) {
     std::lock_guard lock(lock_);
@@ -331,6 +336,10 @@ TContinuation TFFMPEGEncoderObject::DoContinueInto(const QString& outputPath) {
 
 bool TFFMPEGEncoderObject::DoHoldsPreviousOutput() {
     return encoder_ && encoder_->ops->HoldsPreviousFile(encoder_) != 0;
+}
+
+bool TFFMPEGEncoderObject::DoSetOutputEnd(double seconds) {
+    return encoder_ && encoder_->ops->SetFileEnd(encoder_, seconds) == 0;
 }
 
 int64_t TFFMPEGEncoderObject::DoOutputSize() {

@@ -60,6 +60,9 @@ class TEncoderObject {
     // comes with the sound that follows; it is complete once this is false, at the latest after
     // EndEncode or the next ContinueInto.
     bool HoldsPreviousOutput();
+    // The length of the current output, in seconds from its start: pictures that would fall on
+    // a frame at or past it are left out. Until the next ContinueInto or Open.
+    bool SetOutputEnd(double seconds);
 
   protected:
     TEncoderObject() = default;
@@ -76,6 +79,7 @@ class TEncoderObject {
                                    TZoomMode zoom) = 0;
     virtual TContinuation DoContinueInto(const QString&) { return TContinuation::NotPossible; }
     virtual bool DoHoldsPreviousOutput() { return false; }
+    virtual bool DoSetOutputEnd(double) { return true; }
 
     // What the pictures and the sound handed over look like now, and the output's frame rate;
     // set by Open and ConfigureSource.
@@ -122,6 +126,7 @@ class TFFMPEGEncoderObject : public TEncoderObject {
                            TZoomMode zoom) override;
     TContinuation DoContinueInto(const QString& outputPath) override;
     bool DoHoldsPreviousOutput() override;
+    bool DoSetOutputEnd(double seconds) override;
 
   private:
     void Free();

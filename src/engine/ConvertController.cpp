@@ -390,7 +390,22 @@ QString TConvertController::SegmentPath(int index) const {
 
 bool TConvertController::OpenSegmentOutput() {
     std::lock_guard lock(EncoderLock);
-    return OpenOutput(Task, SegmentPath(SegmentIndex));
+    if (!OpenOutput(Task, SegmentPath(SegmentIndex)))
+        return false;
+    LimitPieceLength();
+    return true;
+}
+
+void TConvertController::LimitPieceLength() {
+    const TSplitInfo& split = Task->SplitInfo;
+    if (!Encoder || split.SplitMode == TSplitMode::BySize || split.WholeOne ||
+        SegmentIndex >= static_cast<int>(split.Segments.size()))
+        return;
+    const TSplitSegment& piece = *split.Segments[SegmentIndex];
+    const double start = piece.StartTime == -1 ? 0 : piece.StartTime;
+    // A length it cannot take leaves the piece as long as its pictures.
+    if (piece.EndTime > start)
+        Encoder->SetOutputEnd(piece.EndTime - start);
 }
 
 bool TConvertController::EncodePicture(double start, double end, Picture* picture) {
@@ -477,7 +492,11 @@ bool TConvertController::NextPiece(double boundary) {
     VideoTimeOffset = AudioTimeOffset = -boundary;
     ++SegmentIndex;
     PostBegin(BeginWidth, BeginHeight, SegmentIndex, BeginFormat);
-    return c == TContinuation::Continued || OpenSegmentOutput();
+    if (c == TContinuation::Continued) {
+        LimitPieceLength();
+        return true;
+    }
+    return OpenSegmentOutput();
 }
 
 void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {

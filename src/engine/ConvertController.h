@@ -288,6 +288,9 @@ class TConvertController : public QObject {
     // The output of the piece at index of a split.
     QString SegmentPath(int index) const;
     bool OpenSegmentOutput();
+    // The current piece of a split by time holds as many frames as its length: its last picture
+    // may be nearer the frame at the cut, which is the next piece's. EncoderLock held.
+    void LimitPieceLength();
     bool CheckSizeSplit();
     // Carries the open encoder on into the output of the piece at index and hands the finished
     // file to the closing thread for its final name. NotPossible leaves everything as it was;

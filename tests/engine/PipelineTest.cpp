@@ -179,6 +179,7 @@ struct ContinuedCase {
     const char* name;
     TDecoderMode mode;
     bool bySize;
+    int fps = 25;  // of the output; the source has 25
 };
 
 void PrintTo(const ContinuedCase& c, std::ostream* os) {
@@ -191,12 +192,19 @@ TEST_P(ContinuedPiecesTest, EachPieceStartsWithAKeyFrameAndItsOwnPictures) {
     TempDir dir;
     const ContinuedCase& c = GetParam();
     const QString source = MakeSource(dir, "source.mkv", 3);
-    const TProfile avi = MakeProfile("avi", "avi", 0,
-                                     {{"vcodec", "mpeg4"},
-                                      {"qscale", "2"},
-                                      {"acodec", "pcm_s16le"},
-                                      {"ar", "44100"},
-                                      {"ac", "2"}});
+    TProfile avi = MakeProfile("avi", "avi", 0,
+                               {{"vcodec", "mpeg4"},
+                                {"qscale", "2"},
+                                {"acodec", "pcm_s16le"},
+                                {"ar", "44100"},
+                                {"ac", "2"}});
+    auto rate = std::make_unique<TProfileItem>();
+    rate->Name = "r";
+    rate->Value = QString::number(c.fps);
+    avi.AddItem(std::move(rate));
+    auto whole = MakeTask(source, dir.File("whole.avi"), avi, c.mode);
+    ASSERT_EQ(TaskRun(*whole).result, TConvertResult::Finished);
+    const int wholeFrames = CountVideoFrames(dir.File("whole.avi"));
     auto task = MakeTask(source, dir.File("piece.avi"), avi, c.mode);
     if (c.bySize) {
         task->SplitInfo.SplitMode = TSplitMode::BySize;
@@ -219,9 +227,12 @@ TEST_P(ContinuedPiecesTest, EachPieceStartsWithAKeyFrameAndItsOwnPictures) {
         const int own = CountVideoFrames(piece);
         const ProbeResult probe = Probe(piece);
         EXPECT_NEAR(probe.startTime, 0, 0.05);
-        EXPECT_NEAR(probe.duration, own / 25.0, 0.1);
-        if (!c.bySize) {
-            EXPECT_EQ(own, 25);
+        EXPECT_NEAR(probe.duration, own / static_cast<double>(c.fps), 0.1);
+        if (!c.bySize && i < run.begins.size()) {
+            // As many as its length holds: the last picture before the cut may be nearer the
+            // frame at the cut, which is the next piece's. The last piece ends as a whole
+            // conversion does.
+            EXPECT_EQ(own, c.fps);
         }
         // The first picture is the source's picture at the cut, not one next to it.
         const double here = Ssim(piece, 0, source, start);
@@ -237,16 +248,18 @@ TEST_P(ContinuedPiecesTest, EachPieceStartsWithAKeyFrameAndItsOwnPictures) {
         }
         sound += pcm;
         frames += own;
-        start += own / 25.0;
+        start += own / static_cast<double>(c.fps);
     }
-    EXPECT_EQ(frames, 75);
+    EXPECT_EQ(frames, wholeFrames);
     EXPECT_TRUE(sound == Sound(source)) << sound.size() << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ContinuedPiecesTest,
                          ::testing::Values(ContinuedCase{"ByTimeBuiltIn", BuiltInOnly, false},
                                            ContinuedCase{"ByTimeDirectShow", DirectShowOnly, false},
-                                           ContinuedCase{"BySizeBuiltIn", BuiltInOnly, true}),
+                                           ContinuedCase{"BySizeBuiltIn", BuiltInOnly, true},
+                                           ContinuedCase{"FewerFramesBuiltIn", BuiltInOnly, false,
+                                                         10}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An output without pictures holds the source's sound sample for sample, also where the sound

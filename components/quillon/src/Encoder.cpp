@@ -89,6 +89,7 @@ struct Encoder : CodecEncoder {
     bool haveFrame = false;
     // A codec's time stamps only go forward: where this file's frame 0 is on the codec's count.
     int64_t videoBase = 0;
+    int64_t endFrame = 0;  // the first frame past this file's length; 0 when it has none
     int64_t framesSent = 0, packetsOut = 0;  // equal when the codec holds no picture back
     bool keyFrameNext = false;               // a file that goes on from another starts with one
 
@@ -807,7 +808,7 @@ uint8_t EncodeVideo(CodecEncoder* p, const Picture* picture, double start) {
     // The output frame this picture lands on: earlier pictures are dropped, gaps are filled by
     // repeating the last picture.
     const int64_t index = limits::Ticks(std::round(start * av_q2d(e->rate)), 1);
-    if (index < e->nextFrame)
+    if (index < e->nextFrame || (e->endFrame > 0 && index >= e->endFrame))
         return 0;
     // A picture that fills the frame in the codec's format is made right in the frame.
     const bool direct = !e->toCodecFormat && quillon::FillsFrame(e->processor.get());
@@ -1054,6 +1055,7 @@ uint8_t ContinueInto(CodecEncoder* p, const char* path) {
     e->path = path;
     e->videoBase += e->nextFrame;
     e->nextFrame = 0;
+    e->endFrame = 0;
     e->haveFrame = false;
     e->keyFrameNext = true;
     if (OpenMuxer(e) != 0) {
@@ -1062,6 +1064,17 @@ uint8_t ContinueInto(CodecEncoder* p, const char* path) {
         return 3;
     }
     e->phase = Phase::Encoding;
+    return 0;
+}
+
+uint8_t SetFileEnd(CodecEncoder* p, double seconds) {
+    Encoder* e = Self(p);
+    if (!e->video)
+        return 0;
+    if (!std::isfinite(seconds) || seconds < 0 || seconds > limits::kFarSeconds || !e->rate.num)
+        return 1;
+    // A frame belongs to the file its time rounds into, as a picture belongs to its frame.
+    e->endFrame = seconds > 0 ? std::max<int64_t>(1, std::llround(seconds * av_q2d(e->rate))) : 0;
     return 0;
 }
 
@@ -1156,7 +1169,8 @@ constexpr CodecEncoderOps kOps = {
     HasVideo,         HasAudio,      OutputWidth,   OutputHeight,     OutputFrameRate,
     OutputSampleRate, Begin,         End,           OutputChannels,   EncodeAudio,
     SetOption,        OutputSize,    EncodeVideo,   ReconfigureAudio, ReconfigureVideo,
-    LastError,        SetSourceLook, SetOutputLook, ContinueInto,     HoldsPreviousFile};
+    LastError,        SetSourceLook, SetOutputLook, ContinueInto,     HoldsPreviousFile,
+    SetFileEnd};
 
 }  // namespace
 }  // namespace quillon

@@ -262,6 +262,10 @@ typedef struct CodecEncoderOps {
                                        sound codec gives only with the sound that follows; it
                                        is complete once this is 0, at the latest after End or
                                        the next ContinueInto */
+    /* 25 */ uint8_t (*SetFileEnd)(CodecEncoder*, double seconds); /* the length of the current
+                                       file: a picture that would fall on a frame at or past it
+                                       is left out, so the file holds as many frames as its
+                                       length. Until the next ContinueInto; 0 for none */
 } CodecEncoderOps;
 struct CodecEncoder {
     const CodecEncoderOps* ops;
