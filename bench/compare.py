@@ -162,6 +162,10 @@ def main():
     # The rows that are not one entry first, and the slowest entries last.
     if wanted("split by time"):
         split(avi, source)
+        # Sound that an encoder carries across the cuts, with and without pictures that do.
+        for entry in ("Audio Only/AAC/AAC Audio (M4A)", "General Video/MP4/MP4 Video (MPEG-4 + AAC)",
+                      "General Video/MP4/MP4 Video (H.264 + AAC)"):
+            split_against_whole(entry, source)
     if wanted("batch") or wanted("100 files"):
         batches(avi)
     if wmv and wanted("WMV, --jobs 2"):
@@ -201,19 +205,31 @@ def split(avi, source):
     whole = [CLI, "--quiet", "-p", avi, "-o", whole_dir, source]
     (ff, mine, one) = measure([(theirs, fresh(ff_dir)), (ours, fresh(rc_dir)),
                                (whole, fresh(whole_dir))])
+    verdict = split_verdict(rc_dir, source)
+    theirs_made = len(os.listdir(ff_dir))
+    row(f"split by time, 2 s pieces of {SECONDS} s", (ff, mine),
+        verdict + f" ({len(os.listdir(rc_dir))} pieces; ffmpeg {theirs_made})")
+    row("split by time against our whole conversion", (one, mine), verdict)
+
+
+def split_verdict(rc_dir, source):
     pieces = sorted(os.listdir(rc_dir))
     total = sum(float(probe(os.path.join(rc_dir, p)).get("format", {}).get("duration", 0))
                 for p in pieces)
     # A source a little longer than its whole seconds has a short last piece; an AVI lists the
     # frame its encoder's delay leaves empty, so each piece may be a frame or two longer.
     length = float(probe(source).get("format", {}).get("duration", 0))
-    verdict = ("ok" if len(pieces) == math.ceil(length / 2) and
-               abs(total - length) < 0.1 * len(pieces) else
-               f"BAD {len(pieces)} pieces, {total:.2f} s of {length:.2f} s")
-    theirs_made = len(os.listdir(ff_dir))
-    row(f"split by time, 2 s pieces of {SECONDS} s", (ff, mine),
-        verdict + f" ({len(pieces)} pieces; ffmpeg {theirs_made})")
-    row("split by time against our whole conversion", (one, mine), verdict)
+    return ("ok" if len(pieces) == math.ceil(length / 2) and
+            abs(total - length) < 0.1 * len(pieces) else
+            f"BAD {len(pieces)} pieces, {total:.2f} s of {length:.2f} s")
+
+
+def split_against_whole(entry, source):
+    rc_dir, whole_dir = os.path.join(WORK, "rc"), os.path.join(WORK, "whole")
+    ours = [CLI, "--quiet", "-p", entry, "--split-time", "2", "-o", rc_dir, source]
+    whole = [CLI, "--quiet", "-p", entry, "-o", whole_dir, source]
+    figures = measure([(whole, fresh(whole_dir)), (ours, fresh(rc_dir))])
+    row(f"split against whole: {entry.split('/')[-1]}", figures, split_verdict(rc_dir, source))
 
 
 def batches(avi):

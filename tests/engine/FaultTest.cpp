@@ -37,6 +37,12 @@ TProfile Mp4Profile() {
                         {"preset", "ultrafast"}});
 }
 
+// Pictures and sound that go on in one encoder from piece to piece.
+TProfile Mp4Mpeg4Profile() {
+    return MakeProfile("mp4", "mp4", 0,
+                       {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"b", "3000"}, {"ab", "96"}});
+}
+
 TProfile AviProfile() {
     return MakeProfile(
         "avi", "avi", 0,
@@ -284,6 +290,7 @@ TEST_P(FullDiskTest, SplitPiecesSayItAndKeepOnlyWholePieces) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, FullDiskTest,
                          ::testing::Values(std::pair{"Mp4", &Mp4Profile},
+                                           std::pair{"Mp4GoingOn", &Mp4Mpeg4Profile},
                                            std::pair{"Avi", &AviProfile},
                                            std::pair{"WindowsMediaPlugIn", &WmvProfile},
                                            std::pair{"RealMediaPlugIn", &RealProfile}),
