@@ -254,13 +254,14 @@ TEST_P(ContinuedPiecesTest, EachPieceStartsWithAKeyFrameAndItsOwnPictures) {
     EXPECT_TRUE(sound == Sound(source)) << sound.size() << " bytes";
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ContinuedPiecesTest,
-                         ::testing::Values(ContinuedCase{"ByTimeBuiltIn", BuiltInOnly, false},
-                                           ContinuedCase{"ByTimeDirectShow", DirectShowOnly, false},
-                                           ContinuedCase{"BySizeBuiltIn", BuiltInOnly, true},
-                                           ContinuedCase{"FewerFramesBuiltIn", BuiltInOnly, false,
-                                                         10}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, ContinuedPiecesTest,
+    ::testing::Values(ContinuedCase{"ByTimeBuiltIn", BuiltInOnly, false},
+                      ContinuedCase{"ByTimeDirectShow", DirectShowOnly, false},
+                      ContinuedCase{"BySizeBuiltIn", BuiltInOnly, true},
+                      ContinuedCase{"FewerFramesBuiltIn", BuiltInOnly, false, 10},
+                      ContinuedCase{"FewerFramesDirectShow", DirectShowOnly, false, 10}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // An output without pictures holds the source's sound sample for sample, also where the sound
 // ends before the pictures do. The built-in decoder passes the pictures by undecoded.
