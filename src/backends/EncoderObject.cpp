@@ -140,9 +140,9 @@ TContinuation TEncoderObject::ContinueInto(const QString& outputPath) {
     return c;
 }
 
-bool TEncoderObject::HoldsPreviousOutput() {
+TPreviousOutput TEncoderObject::PreviousOutput() {
     std::lock_guard lock(lock_);
-    return DoHoldsPreviousOutput();
+    return DoPreviousOutput();
 }
 
 bool TEncoderObject::SetOutputEnd(double seconds) {
@@ -193,10 +193,26 @@ void TFFMPEGEncoderObject::NoteFailure() {
         NoteWriteError(encoder_->ops->LastError(encoder_));
 }
 
+namespace {
+
+TPreviousOutput PreviousOf(CodecEncoder* e) {
+    switch (e->ops->HoldsPreviousFile(e)) {
+        case 0:
+            return TPreviousOutput::Complete;
+        case 1:
+            return TPreviousOutput::Held;
+        default:
+            return TPreviousOutput::Failed;
+    }
+}
+
+}  // namespace
+
 void TFFMPEGEncoderObject::Free() {
     if (!encoder_)
         return;
     encoder_->ops->End(encoder_);
+    previous_ = PreviousOf(encoder_);  // the end completed it, or could not
     quillon_free_encoder(encoder_);
     encoder_ = nullptr;
 }
@@ -208,6 +224,7 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
     failure_ = {};
     const TProfile& p = *settings.Profile;
     Free();
+    previous_ = TPreviousOutput::Complete;
     // Nothing of a profile that may not be used reaches the codec library.
     if (!RefuseUnusable(p))
         return false;
@@ -334,8 +351,8 @@ TContinuation TFFMPEGEncoderObject::DoContinueInto(const QString& outputPath) {
     }
 }
 
-bool TFFMPEGEncoderObject::DoHoldsPreviousOutput() {
-    return encoder_ && encoder_->ops->HoldsPreviousFile(encoder_) != 0;
+TPreviousOutput TFFMPEGEncoderObject::DoPreviousOutput() {
+    return encoder_ ? PreviousOf(encoder_) : previous_;
 }
 
 bool TFFMPEGEncoderObject::DoSetOutputEnd(double seconds) {

@@ -24,6 +24,13 @@ enum class TContinuation {
     BeginFailed,  // the file so far is complete; the new one could not be begun
 };
 
+// The output before the current one, where the encoder went on from it into the current one.
+enum class TPreviousOutput {
+    Complete,  // or there is none
+    Held,      // it still waits for the last of its sound, which comes with what follows
+    Failed,    // writing or completing it failed
+};
+
 // Turns the decoded pictures and sound of one conversion into the output file. The controller
 // opens, feeds and closes it on decoder threads as well as on the main thread; calls are
 // serialised, so the video and the audio callbacks never enter one encoder at the same moment.
@@ -56,10 +63,8 @@ class TEncoderObject {
     // Completes the output so far and goes on into `outputPath`, its times from 0, without
     // opening the codecs again.
     TContinuation ContinueInto(const QString& outputPath);
-    // True while the output before the current one still waits for the last of its sound, which
-    // comes with the sound that follows; it is complete once this is false, at the latest after
-    // EndEncode or the next ContinueInto.
-    bool HoldsPreviousOutput();
+    // Held no longer at the latest after EndEncode or a ContinueInto that was possible.
+    TPreviousOutput PreviousOutput();
     // The length of the current output, in seconds from its start: pictures that would fall on
     // a frame at or past it are left out. Until the next ContinueInto or Open.
     bool SetOutputEnd(double seconds);
@@ -78,7 +83,7 @@ class TEncoderObject {
     virtual bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
                                    TZoomMode zoom) = 0;
     virtual TContinuation DoContinueInto(const QString&) { return TContinuation::NotPossible; }
-    virtual bool DoHoldsPreviousOutput() { return false; }
+    virtual TPreviousOutput DoPreviousOutput() { return TPreviousOutput::Complete; }
     virtual bool DoSetOutputEnd(double) { return true; }
 
     // What the pictures and the sound handed over look like now, and the output's frame rate;
@@ -125,7 +130,7 @@ class TFFMPEGEncoderObject : public TEncoderObject {
     bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
                            TZoomMode zoom) override;
     TContinuation DoContinueInto(const QString& outputPath) override;
-    bool DoHoldsPreviousOutput() override;
+    TPreviousOutput DoPreviousOutput() override;
     bool DoSetOutputEnd(double seconds) override;
 
   private:
@@ -133,6 +138,7 @@ class TFFMPEGEncoderObject : public TEncoderObject {
     // Keeps the encoder's reason for a failed step; the encoder may be freed right after.
     void NoteFailure();
     CodecEncoder* encoder_ = nullptr;
+    TPreviousOutput previous_ = TPreviousOutput::Complete;  // as the freed encoder left it
     TPictureLook outputLook_;
 };
 

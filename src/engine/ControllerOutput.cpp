@@ -137,8 +137,17 @@ void TConvertController::StartClosing() {
 }
 
 void TConvertController::CommitHeldOutput() {
-    if (!HeldOutput || !Encoder || Encoder->HoldsPreviousOutput())
+    if (!HeldOutput || !Encoder)
         return;
+    switch (Encoder->PreviousOutput()) {
+        case TPreviousOutput::Held:
+            return;
+        case TPreviousOutput::Failed:
+            HeldOutput.reset();  // the write that failed tells why
+            return;
+        case TPreviousOutput::Complete:
+            break;
+    }
     WaitForClosing();
     ClosingKeep = true;
     ClosingOutput = std::move(HeldOutput);
@@ -159,7 +168,7 @@ TContinuation TConvertController::ContinueOutput(int index) {
         case TContinuation::Continued:
             // A piece held at the cut before was completed by going on again.
             FinishOutput(std::move(HeldOutput), true);
-            if (Encoder->HoldsPreviousOutput()) {
+            if (Encoder->PreviousOutput() == TPreviousOutput::Held) {
                 HeldOutput = std::move(Output);  // its last sound comes with the next piece's
             } else {
                 ClosingKeep = true;
@@ -168,19 +177,23 @@ TContinuation TConvertController::ContinueOutput(int index) {
             }
             Output = std::move(next);
             break;
-        case TContinuation::EndFailed:
+        case TContinuation::EndFailed: {
+            const bool heldComplete = Encoder->PreviousOutput() == TPreviousOutput::Complete;
             Fail(TConvertResult::CloseFailed, FailureOf(Encoder.get(), Output.get()));
             Encoder.reset();
-            HeldOutput.reset();
+            FinishOutput(std::move(HeldOutput), heldComplete);
             FinishOutput();
             break;
-        case TContinuation::BeginFailed:
+        }
+        case TContinuation::BeginFailed: {
+            const bool heldComplete = Encoder->PreviousOutput() == TPreviousOutput::Complete;
             Fail(TConvertResult::OutputFailed, FailureOf(Encoder.get(), next.get()));
             Encoder.reset();
             // The pieces before are complete and stay, as when a new output cannot be opened.
-            FinishOutput(std::move(HeldOutput), true);
+            FinishOutput(std::move(HeldOutput), heldComplete);
             FinishOutput(std::move(Output), true);
             break;
+        }
     }
     return c;
 }
@@ -190,9 +203,11 @@ void TConvertController::CompleteClosing() {
     const bool ended = !ClosingEncoder || ClosingEncoder->EndEncode();
     if (!ended)
         Fail(TConvertResult::CloseFailed, FailureOf(ClosingEncoder.get(), ClosingOutput.get()));
-    ClosingEncoder.reset();
     // Kept whatever became of the piece after it, once its last sound is in.
-    FinishOutput(std::move(ClosingHeld), ended);
+    const bool heldComplete =
+        ClosingEncoder && ClosingEncoder->PreviousOutput() == TPreviousOutput::Complete;
+    ClosingEncoder.reset();
+    FinishOutput(std::move(ClosingHeld), heldComplete);
     FinishOutput(std::move(ClosingOutput), ClosingKeep && ended);
 }
 

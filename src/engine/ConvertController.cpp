@@ -207,8 +207,9 @@ void TConvertController::CloseEncoder() {
     const bool ended = Encoder->EndEncode();
     if (!ended)
         Fail(TConvertResult::CloseFailed, EncoderFailure());
+    const bool heldComplete = Encoder->PreviousOutput() == TPreviousOutput::Complete;
     Encoder.reset();
-    FinishOutput(std::move(HeldOutput), ended);
+    FinishOutput(std::move(HeldOutput), heldComplete);
     FinishOutput();
 }
 
@@ -453,7 +454,12 @@ bool TConvertController::WriteSound(double start, double end, uint8_t* data, int
     const bool ok = Encoder && Encoder->EncodeAudio(data, length, offset + start, offset + end);
     LastAudioEnd = end;
     if (!ok) {
-        Fail(TConvertResult::AudioFailed, EncoderFailure());
+        // This block may have completed the held piece before failing, or failed it.
+        const bool heldFailed =
+            HeldOutput && Encoder && Encoder->PreviousOutput() == TPreviousOutput::Failed;
+        Fail(TConvertResult::AudioFailed,
+             heldFailed ? FailureOf(Encoder.get(), HeldOutput.get()) : EncoderFailure());
+        CommitHeldOutput();
         return false;
     }
     Notices.SoundEncoded(length, start + offset, end + offset);

@@ -265,7 +265,7 @@ class TConvertController : public QObject {
     // is kept.
     std::unique_ptr<TEncoderObject> ClosingEncoder;
     std::unique_ptr<TOutputFile> ClosingOutput;
-    std::unique_ptr<TOutputFile> ClosingHeld;  // kept when ClosingEncoder ends well
+    std::unique_ptr<TOutputFile> ClosingHeld;  // kept when ClosingEncoder completes it
     bool ClosingKeep = false;
     std::recursive_mutex EncoderLock;  // opening, switching and closing against the callbacks
     mutable std::mutex FailureLock;

@@ -40,7 +40,7 @@ TProfile Mp4Profile() {
 // Pictures and sound that go on in one encoder from piece to piece.
 TProfile Mp4Mpeg4Profile() {
     return MakeProfile("mp4", "mp4", 0,
-                       {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"b", "3000"}, {"ab", "96"}});
+                       {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"b", "600"}, {"ab", "96"}});
 }
 
 TProfile AviProfile() {
@@ -282,6 +282,7 @@ TEST_P(FullDiskTest, SplitPiecesSayItAndKeepOnlyWholePieces) {
         << OutcomeText(run.result, run.failure).toStdString();
     const QStringList left = Entries(mount_);
     EXPECT_LT(left.size(), 10) << "every piece fitted: the disk is not full enough to test";
+    EXPECT_GE(left.size(), 1) << "no piece fitted: the pieces before the full disk are not tested";
     for (const QString& name : left) {
         EXPECT_TRUE(name.startsWith("long_segment_")) << name.toStdString();
         EXPECT_NEAR(Probe(mount_ + "/" + name).duration, 1.0, 0.2) << name.toStdString();

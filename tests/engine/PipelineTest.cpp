@@ -260,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ContinuedCase{"ByTimeDirectShow", DirectShowOnly, false},
                       ContinuedCase{"BySizeBuiltIn", BuiltInOnly, true},
                       ContinuedCase{"FewerFramesBuiltIn", BuiltInOnly, false, 10},
-                      ContinuedCase{"FewerFramesDirectShow", DirectShowOnly, false, 10}),
+                      ContinuedCase{"FewerFramesDirectShow", DirectShowOnly, false, 10},
+                      ContinuedCase{"MoreFramesBuiltIn", BuiltInOnly, false, 50}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An output without pictures holds the source's sound sample for sample, also where the sound

@@ -601,7 +601,8 @@ TEST(EncoderTest, AFileHeldAtACutIsCompletedByTheSoundAfterIt) {
     Feed(e.get(), 0, 1.0, 0, 0, 25, 44100, 2, false);
     ASSERT_EQ(e->ops->ContinueInto(e.get(), files[1].toUtf8().constData()), 0);
     EXPECT_EQ(e->ops->HoldsPreviousFile(e.get()), 1);
-    Feed(e.get(), 0, 0.1, 0, 0, 25, 44100, 2, false);
+    // A gap in the new file's time line is silence in it, not in the one before.
+    Feed(e.get(), 0.2, 0.1, 0, 0, 25, 44100, 2, false);
     ASSERT_EQ(e->ops->HoldsPreviousFile(e.get()), 0);
     // Complete while the encoder goes on.
     EXPECT_EQ(StatedSoundEnd(files[0]), 44100);
@@ -611,15 +612,59 @@ TEST(EncoderTest, AFileHeldAtACutIsCompletedByTheSoundAfterIt) {
     EXPECT_EQ(e->ops->HoldsPreviousFile(e.get()), 1);
     ASSERT_EQ(e->ops->ContinueInto(e.get(), files[3].toUtf8().constData()), 0);
     EXPECT_EQ(e->ops->HoldsPreviousFile(e.get()), 0);
-    EXPECT_EQ(StatedSoundEnd(files[1]), 4410);
+    EXPECT_EQ(StatedSoundEnd(files[1]), 13230);
     EXPECT_EQ(StatedSoundEnd(files[2]), 441);
     Feed(e.get(), 0, 0.5, 0, 0, 25, 44100, 2, false);
     ASSERT_EQ(e->ops->End(e.get()), 0);
     EXPECT_EQ(StatedSoundEnd(files[3]), 22050);
+    EXPECT_LT(SoundLevels(files[1], 0.1).front(), 0.001);
     for (const QString& f : files) {
         EXPECT_NEAR(Probe(f).startTime, 0, 1e-3) << f.toStdString();
         const std::vector<double> levels = SoundLevels(f, 0.005);
         ASSERT_FALSE(levels.empty()) << f.toStdString();
-        EXPECT_GT(levels.front(), 0.01) << f.toStdString();
+        EXPECT_GT(f == files[1] ? levels.back() : levels.front(), 0.01) << f.toStdString();
+    }
+}
+
+// The sound codec goes on only where the file states where its sound starts and ends inside a
+// packet: MP4-family files with edit lists, not fragmented ones or other containers.
+TEST(EncoderTest, TheSoundCodecGoesOnOnlyWhereEditListsCutItsSound) {
+    struct KeepCase {
+        const char* format;
+        const char* extension;
+        const char* option;
+        const char* value;
+        uint8_t held;  // HoldsPreviousFile right after the cut
+    };
+    const KeepCase cases[] = {
+        {"ipod", "m4a", nullptr, nullptr, 1},
+        {"mp4", "mp4", "movflags", "+faststart+disable_chpl", 1},
+        {"mp4", "mp4", "movflags", "+faststart+empty_moov", 0},
+        {"mp4", "mp4", "movflags", "cmaf", 0},
+        {"mp4", "mp4", "frag_duration", "1000000", 0},
+        {"mp4", "mp4", "use_editlist", "0", 0},
+        {"matroska", "mka", nullptr, nullptr, 0},
+    };
+    for (const KeepCase& k : cases) {
+        SCOPED_TRACE(std::string(k.format) + " " + (k.value ? k.value : ""));
+        TempDir dir;
+        const Case c{"sound", k.format, k.extension, nullptr, "aac", 0, 0, 25, 44100, 2, "", ""};
+        const QString first = dir.File(QString("1.") + k.extension);
+        const QString second = dir.File(QString("2.") + k.extension);
+        EncoderPtr e = Configure(first, c, 0, 0, 44100, 2);
+        if (k.option) {
+            ASSERT_EQ(e->ops->SetOption(e.get(), k.option, k.value), 0);
+        }
+        ASSERT_EQ(e->ops->Begin(e.get()), 0);
+        Feed(e.get(), 0, 0.5, 0, 0, 25, 44100, 2, false);
+        ASSERT_EQ(e->ops->ContinueInto(e.get(), second.toUtf8().constData()), 0);
+        EXPECT_EQ(e->ops->HoldsPreviousFile(e.get()), k.held);
+        Feed(e.get(), 0, 0.5, 0, 0, 25, 44100, 2, false);
+        ASSERT_EQ(e->ops->End(e.get()), 0);
+        for (const QString& f : {first, second}) {
+            // Without edit lists a decoder also plays the codec's priming and padding.
+            EXPECT_NEAR(CountAudioSamples(f), 22050, 2048) << f.toStdString();
+            EXPECT_NEAR(Probe(f).startTime, 0, 1e-3) << f.toStdString();
+        }
     }
 }

@@ -117,7 +117,8 @@ struct Encoder : CodecEncoder {
     // packets that reach up to the cut, which the codec gives only with the sound after it.
     OutputPtr held;
     AVStream* heldAudioStream = nullptr;
-    int64_t heldBase = 0;  // its sample 0 on the codec's count
+    int64_t heldBase = 0;     // its sample 0 on the codec's count
+    bool heldFailed = false;  // writing or completing the last held file failed
 
     PacketPtr packet;
     PacketPtr both;  // a packet that goes into the held file as well as this one
@@ -711,12 +712,13 @@ bool WritePacket(Encoder* e, AVFormatContext* file, AVStream* st, AVCodecContext
 bool CompleteHeld(Encoder* e) {
     OutputPtr file = std::move(e->held);
     e->heldAudioStream = nullptr;
-    bool ok = Noted(e, av_write_trailer(file.get()));
+    bool ok = !e->heldFailed && Noted(e, av_write_trailer(file.get()));
     if (AVIOContext* pb = file->pb) {
         avio_flush(pb);
         ok = Noted(e, pb->error) && ok;
         ok = Noted(e, avio_closep(&file->pb)) && ok;
     }
+    e->heldFailed = !ok;
     e->failed = e->failed || !ok;
     return ok;
 }
@@ -732,8 +734,10 @@ bool WriteSoundPacket(Encoder* e, AVPacket* pkt) {
             if (av_packet_ref(e->both.get(), pkt) < 0)
                 return false;
             e->both->duration = std::min<int64_t>(e->both->duration, cut - pkt->pts);
-            if (!WritePacket(e, e->held.get(), e->heldAudioStream, c, e->both.get(), e->heldBase))
+            if (!WritePacket(e, e->held.get(), e->heldAudioStream, c, e->both.get(), e->heldBase)) {
+                e->heldFailed = true;
                 return false;
+            }
         }
         if (pkt->pts + pkt->duration >= cut && !CompleteHeld(e))
             return false;
@@ -937,6 +941,21 @@ uint8_t EncodeAudio(CodecEncoder* p, const uint8_t* data, int32_t length, double
     return DrainFifo(e, false) ? 0 : 7;
 }
 
+// A file of known length ends with its last picture held to that length, as the frames up to the
+// next picture are in one file; pictures at a lower rate than the frames leave some out there.
+bool FillToFileEnd(Encoder* e) {
+    if (!e->video || !e->haveFrame || e->endFrame <= 0)
+        return true;
+    const int64_t missing = e->endFrame - e->nextFrame;
+    // More missing than a second: the pictures ended before the file, as the source's did.
+    if (missing <= 0 || missing > std::max<int64_t>(1, std::llround(av_q2d(e->rate))))
+        return true;
+    for (int64_t i = 0; i < missing; ++i)
+        if (!WriteVideoFrame(e))
+            return false;
+    return true;
+}
+
 // Writes out what the codecs still hold and completes the current file.
 bool FinishFile(Encoder* e, bool flushVideo) {
     bool ok = !e->failed;
@@ -964,7 +983,8 @@ uint8_t End(CodecEncoder* p) {
     if (e->phase != Phase::Encoding)
         return e->phase == Phase::Ended ? 0 : 1;
     e->phase = Phase::Ended;
-    return FinishFile(e, true) ? 0 : 2;
+    const bool filled = FillToFileEnd(e);
+    return FinishFile(e, true) && filled ? 0 : 2;
 }
 
 // Picture codecs that make a key frame when asked and give every picture back at once unless set
@@ -1008,10 +1028,30 @@ bool KeepsSoundAcrossFiles(const Encoder* e) {
     if (std::none_of(std::begin(kEditLists), std::end(kEditLists),
                      [e](const char* name) { return std::strcmp(e->oformat->name, name) == 0; }))
         return false;
-    // Fragments, or a file told not to have edit lists, start their sound where its packets do.
+    // Fragmented files, or files told not to have edit lists, start their sound where its
+    // packets do; only flags known to leave the file whole keep it.
+    for (const char* key : {"frag_duration", "frag_size", "min_frag_duration", "use_editlist"})
+        if (av_dict_get(e->muxerOptions, key, nullptr, 0))
+            return false;
     const AVDictionaryEntry* flags = av_dict_get(e->muxerOptions, "movflags", nullptr, 0);
-    return !(flags && std::strstr(flags->value, "frag")) &&
-           !av_dict_get(e->muxerOptions, "use_editlist", nullptr, 0);
+    if (!flags)
+        return true;
+    static const char* const kWholeFile[] = {
+        "faststart",  "disable_chpl",      "write_colr",          "write_gama",
+        "prefer_icc", "use_metadata_tags", "negative_cts_offsets"};
+    const std::string value = flags->value;
+    size_t at = 0;
+    while (at < value.size()) {
+        const size_t end = value.find_first_of("+-| ", at);
+        const std::string flag = value.substr(at, end == std::string::npos ? end : end - at);
+        if (!flag.empty() && std::none_of(std::begin(kWholeFile), std::end(kWholeFile),
+                                          [&flag](const char* name) { return flag == name; }))
+            return false;
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return true;
 }
 
 // Ends the sound codec into the held file, when the next file could not be begun.
@@ -1029,15 +1069,17 @@ uint8_t ContinueInto(CodecEncoder* p, const char* path) {
         return 1;
     // From here on the encoder is either in the new file or ended.
     e->phase = Phase::Ended;
+    const bool filled = FillToFileEnd(e);
     // A file still held (a piece with almost no sound) is completed by ending the codec.
-    const bool keepSound = !e->held && KeepsSoundAcrossFiles(e);
+    const bool keepSound = filled && !e->held && KeepsSoundAcrossFiles(e);
     if (keepSound) {
         e->held = std::move(e->output);
         e->heldAudioStream = e->audioStream;
         e->heldBase = e->audioBase;
+        e->heldFailed = false;
         e->audioBase = e->samplesQueued;
     } else {
-        if (!FinishFile(e, false)) {
+        if (!FinishFile(e, false) || !filled) {
             e->failed = true;
             return 2;
         }
@@ -1079,7 +1121,10 @@ uint8_t SetFileEnd(CodecEncoder* p, double seconds) {
 }
 
 uint8_t HoldsPreviousFile(CodecEncoder* p) {
-    return Self(p)->held != nullptr;
+    Encoder* e = Self(p);
+    if (e->heldFailed)
+        return 2;
+    return e->held ? 1 : 0;
 }
 
 int64_t OutputSize(CodecEncoder* p) {

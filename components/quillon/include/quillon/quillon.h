@@ -257,11 +257,13 @@ typedef struct CodecEncoderOps {
                                        0: going on; 1: not possible for these codecs, nothing
                                        changed (End and begin a new encoder); 2: completing the
                                        file failed; 3: the new file could not be begun */
-    /* 24 */ uint8_t (*HoldsPreviousFile)(CodecEncoder*); /* 1 while the file before the current
-                                       one still waits for the last of its sound, which the
-                                       sound codec gives only with the sound that follows; it
-                                       is complete once this is 0, at the latest after End or
-                                       the next ContinueInto */
+    /* 24 */ uint8_t (*HoldsPreviousFile)(CodecEncoder*); /* the file before the current one,
+                                       when the sound codec went on into this one: 1 while it
+                                       still waits for the last of its sound, which comes only
+                                       with the sound that follows; 0 once it is complete; 2
+                                       when writing or completing it failed. It is complete or
+                                       failed at the latest after End or a ContinueInto that
+                                       does not return 1 */
     /* 25 */ uint8_t (*SetFileEnd)(CodecEncoder*, double seconds); /* the length of the current
                                        file: a picture that would fall on a frame at or past it
                                        is left out, so the file holds as many frames as its
