@@ -162,13 +162,14 @@ TContinuation TConvertController::ContinueOutput(int index) {
     if (!next->Reserve(SegmentPath(index)))
         return TContinuation::NotPossible;  // opening it the usual way tells why
     const TContinuation c = Encoder->ContinueInto(next->TemporaryPath());
+    const TPreviousOutput previous = Encoder->PreviousOutput();
     switch (c) {
         case TContinuation::NotPossible:
             break;  // the name reserved goes with `next`
         case TContinuation::Continued:
             // A piece held at the cut before was completed by going on again.
             FinishOutput(std::move(HeldOutput), true);
-            if (Encoder->PreviousOutput() == TPreviousOutput::Held) {
+            if (previous == TPreviousOutput::Held) {
                 HeldOutput = std::move(Output);  // its last sound comes with the next piece's
             } else {
                 ClosingKeep = true;
@@ -177,23 +178,19 @@ TContinuation TConvertController::ContinueOutput(int index) {
             }
             Output = std::move(next);
             break;
-        case TContinuation::EndFailed: {
-            const bool heldComplete = Encoder->PreviousOutput() == TPreviousOutput::Complete;
+        case TContinuation::EndFailed:
             Fail(TConvertResult::CloseFailed, FailureOf(Encoder.get(), Output.get()));
             Encoder.reset();
-            FinishOutput(std::move(HeldOutput), heldComplete);
+            FinishOutput(std::move(HeldOutput), previous == TPreviousOutput::Complete);
             FinishOutput();
             break;
-        }
-        case TContinuation::BeginFailed: {
-            const bool heldComplete = Encoder->PreviousOutput() == TPreviousOutput::Complete;
+        case TContinuation::BeginFailed:
             Fail(TConvertResult::OutputFailed, FailureOf(Encoder.get(), next.get()));
             Encoder.reset();
             // The pieces before are complete and stay, as when a new output cannot be opened.
-            FinishOutput(std::move(HeldOutput), heldComplete);
+            FinishOutput(std::move(HeldOutput), previous == TPreviousOutput::Complete);
             FinishOutput(std::move(Output), true);
             break;
-        }
     }
     return c;
 }

@@ -198,10 +198,7 @@ TEST_P(ContinuedPiecesTest, EachPieceStartsWithAKeyFrameAndItsOwnPictures) {
                                 {"acodec", "pcm_s16le"},
                                 {"ar", "44100"},
                                 {"ac", "2"}});
-    auto rate = std::make_unique<TProfileItem>();
-    rate->Name = "r";
-    rate->Value = QString::number(c.fps);
-    avi.AddItem(std::move(rate));
+    AddParameter(avi, "r", QString::number(c.fps));
     auto whole = MakeTask(source, dir.File("whole.avi"), avi, c.mode);
     ASSERT_EQ(TaskRun(*whole).result, TConvertResult::Finished);
     const int wholeFrames = CountVideoFrames(dir.File("whole.avi"));
@@ -348,10 +345,7 @@ TEST_P(AacPiecesTest, ThePiecesEndToEndAreTheWholeConversion) {
     TProfile profile = MakeProfile(
         c.pictures ? "mp4" : "ipod", ext.toUtf8().constData(), 0,
         {{"acodec", "aac"}, {"aac_pns", "0"}, {"ab", "128"}, {"ar", "44100"}, {"ac", "2"}});
-    auto item = std::make_unique<TProfileItem>();
-    item->Name = c.pictures ? "vcodec" : "vn";
-    item->Value = c.pictures ? "mpeg4" : "1";
-    profile.AddItem(std::move(item));
+    AddParameter(profile, c.pictures ? "vcodec" : "vn", c.pictures ? "mpeg4" : "1");
     auto whole = MakeTask(source, dir.File("whole." + ext), profile, c.mode);
     ASSERT_EQ(TaskRun(*whole).result, TConvertResult::Finished);
     // Decoders give a last packet whole, where the file says it ends earlier.

@@ -708,16 +708,25 @@ bool WritePacket(Encoder* e, AVFormatContext* file, AVStream* st, AVCodecContext
     return true;
 }
 
-// Completes the held file; its sound ends at the cut.
-bool CompleteHeld(Encoder* e) {
-    OutputPtr file = std::move(e->held);
-    e->heldAudioStream = nullptr;
-    bool ok = !e->heldFailed && Noted(e, av_write_trailer(file.get()));
+// Writes a file's index and closes it, its final size into *size when asked; false, with the
+// reason noted, when either fails.
+bool CloseFile(Encoder* e, AVFormatContext* file, int64_t* size = nullptr) {
+    bool ok = Noted(e, av_write_trailer(file));
     if (AVIOContext* pb = file->pb) {
         avio_flush(pb);
         ok = Noted(e, pb->error) && ok;
+        if (size)
+            *size = std::max<int64_t>(*size, avio_size(pb));
         ok = Noted(e, avio_closep(&file->pb)) && ok;
     }
+    return ok;
+}
+
+// Completes the held file; its sound ends at the cut. One that failed is only closed.
+bool CompleteHeld(Encoder* e) {
+    OutputPtr file = std::move(e->held);
+    e->heldAudioStream = nullptr;
+    const bool ok = !e->heldFailed && CloseFile(e, file.get());
     e->heldFailed = !ok;
     e->failed = e->failed || !ok;
     return ok;
@@ -967,15 +976,7 @@ bool FinishFile(Encoder* e, bool flushVideo) {
         ok = Send(e, e->video.get(), e->videoStream, nullptr) && ok;
     if (e->held)
         ok = CompleteHeld(e) && ok;  // had it had all its sound, it would be complete
-    ok = Noted(e, av_write_trailer(e->output.get())) && ok;
-    AVIOContext* pb = e->output->pb;
-    if (pb) {
-        avio_flush(pb);
-        ok = Noted(e, pb->error) && ok;
-        e->bytesWritten = std::max<int64_t>(e->bytesWritten, avio_size(pb));
-        ok = Noted(e, avio_closep(&e->output->pb)) && ok;
-    }
-    return ok;
+    return CloseFile(e, e->output.get(), &e->bytesWritten) && ok;
 }
 
 uint8_t End(CodecEncoder* p) {
