@@ -469,24 +469,20 @@ bool TConvertController::WriteSound(double start, double end, uint8_t* data, int
 
 bool TConvertController::CheckSizeSplit() {
     const TSplitInfo& split = Task->SplitInfo;
-    if (split.SplitMode != TSplitMode::BySize || !Encoder)
+    if (split.SplitMode != TSplitMode::BySize || !Encoder || Pieces.Waiting())
         return true;
     const int64_t limit = static_cast<int64_t>(split.SplitSizeMB) << 20;
     if (Encoder->GetOutputSize() < limit)
         return true;
-    const TContinuation c = ContinueOutput(SegmentIndex + 1);
-    if (c != TContinuation::Continued && (c != TContinuation::NotPossible || !EndPiece()))
-        return false;
-    // The next file starts at time 0.
-    VideoTimeOffset = -LastVideoEnd;
-    AudioTimeOffset = -LastAudioEnd;
-    ++SegmentIndex;
-    PostBegin(BeginWidth, BeginHeight, SegmentIndex, BeginFormat);
-    return c == TContinuation::Continued || OpenSegmentOutput();
+    // The decoder brings one stream ahead of the other (its pictures wait in frame threads, a
+    // file may interleave its sound early): the file ends where the one ahead has got, so both
+    // go on in the next file from the same moment of the source.
+    Pieces.AddBoundary(std::max(LastVideoEnd, LastAudioEnd));
+    return true;
 }
 
 bool TConvertController::NextPiece(double boundary) {
-    if (Task->SplitInfo.WholeOne) {
+    if (Task->SplitInfo.WholeOne && Task->SplitInfo.SplitMode != TSplitMode::BySize) {
         // The output goes on: the run's times already follow each other.
         ++SegmentIndex;
         PostBegin(BeginWidth, BeginHeight, SegmentIndex, BeginFormat);
@@ -522,10 +518,10 @@ void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {
                 for (int k = SegmentIndex; k < RunLastSegment; ++k)
                     boundaries.push_back(split.Segments[k]->EndTime);
             const SourceStreamInfo s = GetSourceStreamInfo();
-            Pieces.Start(
-                std::move(boundaries),
-                split.WholeOne ? TPieceRun::TOutputs::Joined : TPieceRun::TOutputs::Separate,
-                info->HasVideo, info->HasAudio, s.SampleRate, s.Channels);
+            const bool joined = split.WholeOne && split.SplitMode != TSplitMode::BySize;
+            Pieces.Start(std::move(boundaries),
+                         joined ? TPieceRun::TOutputs::Joined : TPieceRun::TOutputs::Separate,
+                         info->HasVideo, info->HasAudio, s.SampleRate, s.Channels);
             const bool newOutput = split.SplitMode == TSplitMode::BySize || !split.WholeOne ||
                                    SegmentIndex == split.FirstCheckedSegment() || !Encoder;
             if (!newOutput)

@@ -52,6 +52,14 @@ void TPieceRun::Clear() {
     heldBytes_ = 0;
 }
 
+bool TPieceRun::AddBoundary(double boundary) {
+    if (Waiting() || !(boundary > std::max(pieceStart_, 0.0)) ||
+        (!boundaries_.empty() && boundary <= boundaries_.back()))
+        return false;
+    boundaries_.push_back(boundary);
+    return true;
+}
+
 bool TPieceRun::Picture(double start, double end, ::Picture* picture) {
     if (!Active())
         return pictures_(start, end, picture);

@@ -50,6 +50,11 @@ class TPieceRun {
                int sampleRate, int channels);
     // Whether a run with boundaries is on; without one, callers go straight to their sinks.
     bool Active() const { return !boundaries_.empty(); }
+    // A boundary found while the run goes on (a split by size), past what either stream has
+    // brought: the stream behind goes on into the current piece up to it. Refused while another
+    // is still to be reached, or where the current piece would be empty.
+    bool AddBoundary(double boundary);
+    bool Waiting() const { return nextBoundary_ < boundaries_.size(); }
     // The decoder's pictures and sound, in the order each stream delivers them.
     bool Picture(double start, double end, ::Picture* picture);
     bool Sound(double start, double end, uint8_t* data, int length);

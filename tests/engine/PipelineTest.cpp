@@ -174,12 +174,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A codec that holds no picture back goes on from piece to piece without being opened again:
 // each piece still starts at 0 with a key frame, holds its own pictures and exactly its sound.
-// A split by size takes the same way.
+// A split by size takes the same way, and its pieces hold as much sound as pictures wherever the
+// decoder brings one stream ahead of the other.
 struct ContinuedCase {
     const char* name;
     TDecoderMode mode;
     bool bySize;
     int fps = 25;  // of the output; the source has 25
+    const char* file = "source.mkv";
+    QStringList muxing = {};
+    int seconds = 3;
 };
 
 void PrintTo(const ContinuedCase& c, std::ostream* os) {
@@ -191,7 +195,7 @@ class ContinuedPiecesTest : public ::testing::TestWithParam<ContinuedCase> {};
 TEST_P(ContinuedPiecesTest, EachPieceStartsWithAKeyFrameAndItsOwnPictures) {
     TempDir dir;
     const ContinuedCase& c = GetParam();
-    const QString source = MakeSource(dir, "source.mkv", 3);
+    const QString source = MakeSource(dir, c.file, c.seconds, c.muxing);
     TProfile avi = MakeProfile("avi", "avi", 0,
                                {{"vcodec", "mpeg4"},
                                 {"qscale", "2"},
@@ -242,6 +246,10 @@ TEST_P(ContinuedPiecesTest, EachPieceStartsWithAKeyFrameAndItsOwnPictures) {
         if (!c.bySize) {
             // Matroska keeps times in milliseconds: a cut may fall that far from the second.
             EXPECT_NEAR(pcm.size() / 4, 44100, 45);
+        } else if (i < run.begins.size()) {
+            // The cut falls within a picture of where the stream ahead had got.
+            EXPECT_NEAR(pcm.size() / 4 / 44100.0, own / static_cast<double>(c.fps),
+                        1.0 / c.fps + 1e-3);
         }
         sound += pcm;
         frames += own;
@@ -256,6 +264,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ContinuedCase{"ByTimeBuiltIn", BuiltInOnly, false},
                       ContinuedCase{"ByTimeDirectShow", DirectShowOnly, false},
                       ContinuedCase{"BySizeBuiltIn", BuiltInOnly, true},
+                      // The sound of this file comes a second and a half before its pictures.
+                      ContinuedCase{"BySizeSoundAheadBuiltIn",
+                                    BuiltInOnly,
+                                    true,
+                                    25,
+                                    "ahead.avi",
+                                    {"-audio_preload", "1500000"},
+                                    6},
+                      ContinuedCase{"BySizeSoundAheadDirectShow",
+                                    DirectShowOnly,
+                                    true,
+                                    25,
+                                    "ahead.avi",
+                                    {"-audio_preload", "1500000"},
+                                    6},
                       ContinuedCase{"FewerFramesBuiltIn", BuiltInOnly, false, 10},
                       ContinuedCase{"FewerFramesDirectShow", DirectShowOnly, false, 10},
                       ContinuedCase{"MoreFramesBuiltIn", BuiltInOnly, false, 50}),
