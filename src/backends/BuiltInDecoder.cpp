@@ -26,9 +26,10 @@ bool BuiltInDecoder::OpenDecoder(bool audio, bool video) {
     passedVideoEnd_ = -1;
     decoder_ = quillon_create_decoder(inputPath_.toUtf8().constData());
     CodecOpenParams params{};
-    params.version = 2;
+    params.version = 3;
     params.audio_wanted = audio;
     params.video_wanted = video;
+    params.video_threads = videoThreads_;
     params.pixel_format = PixelFormatIYUV;
     params.on_media_info = OnMediaInfo ? MediaInfoAdapter : nullptr;
     params.on_video = VideoAdapter;

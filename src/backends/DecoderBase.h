@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -68,6 +69,9 @@ class DecoderBase {
     // Whether the next decoding run's pictures are wanted. Where they are not, a back-end may pass
     // them by undecoded while it decodes the sound, and tell how far they reach instead.
     void SetVideoWanted(bool wanted) { videoWanted_ = wanted; }
+    // How many threads the next run's picture decoder may take; 0: as many as the library's
+    // setting gives it. A back-end that cannot tell its decoder takes its own number.
+    void SetVideoThreads(int threads) { videoThreads_ = std::max(0, threads); }
     // Where the pictures passed by in the latest run reach, -1 when none were: known by the end
     // notice.
     double PassedVideoEnd() const { return passedVideoEnd_; }
@@ -105,6 +109,7 @@ class DecoderBase {
     double rangeEnd_ = -1;
     bool noAudio_ = false;  // nothing sets it; kept for back-ends that can skip the sound
     bool videoWanted_ = true;
+    int videoThreads_ = 0;
     std::atomic<double> passedVideoEnd_{-1};
     MediaInfoCallback OnMediaInfo;
     VideoFrameCallback OnVideoFrame;

@@ -156,6 +156,15 @@ bool TEncoderObject::ConfigureSource(const SourceStreamInfo& source, const TEdge
     return DoConfigureSource(source, crop, zoom);
 }
 
+int DecoderThreadsBeside(const TProfile& profile) {
+    // VP8's encoder threads wait for each other's rows by spinning: a decoder thread that takes
+    // one of their cores leaves the other spinning. Its sources decode on one thread beside it.
+    if (profile.ProfileType == TProfileType::AVCodec && !ProfileFlag(profile, "vn") &&
+        ProfileText(profile, "vcodec") == u"libvpx")
+        return 1;
+    return 0;
+}
+
 std::unique_ptr<TEncoderObject> CreateEncoderObject(TProfileType profileType) {
     switch (profileType) {
         case TProfileType::AVCodec:

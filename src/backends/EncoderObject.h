@@ -106,6 +106,10 @@ class TEncoderObject {
 // null for a type outside the enumeration.
 std::unique_ptr<TEncoderObject> CreateEncoderObject(TProfileType profileType);
 
+// How many threads the source's picture decoder should take beside the profile's encoder
+// (DecoderBase::SetVideoThreads); 0: as many as the machine has.
+int DecoderThreadsBeside(const TProfile& profile);
+
 // Output size, margins, pads and aspect of a source against an output frame size; outputAspect
 // is the pixel aspect the output has already, or must have (unknown: the geometry chooses).
 TFrameGeometry GeometryFor(const SourceStreamInfo& source, int32_t outputWidth,

@@ -220,6 +220,7 @@ void TConvertController::SetQueuedCallbacks(DecoderBase& decoder,
                                             DecoderBase::FinishedCallback end) {
     // An output without pictures needs only how far they reach, for the length check.
     decoder.SetVideoWanted(!ProfileFlag(Task->Profile, "vn"));
+    decoder.SetVideoThreads(DecoderThreadsBeside(Task->Profile));
     decoder.SetCallbacks(
         [this, info = std::move(info)](const DecodedStreamInfo* stream) {
             Queue->Drain();  // what an earlier piece left is in its output

@@ -296,14 +296,14 @@ uint8_t Open(CodecDecoder* p, const CodecOpenParams* params) {
     return 0;
 }
 
-CodecPtr OpenCodec(AVStream* st) {
+CodecPtr OpenCodec(AVStream* st, int threads) {
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec)
         return nullptr;
     CodecPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0)
         return nullptr;
-    ctx->thread_count = DecoderThreads();
+    ctx->thread_count = threads > 0 ? threads : DecoderThreads();
     ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     ctx->pkt_timebase = st->time_base;
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
@@ -341,7 +341,8 @@ uint8_t Prepare(CodecDecoder* p) {
         d->passedVideo = video;
     } else if (video) {
         d->videoStream = video;
-        d->videoCodec = OpenCodec(d->videoStream);
+        const int threads = d->params.version >= 3 ? d->params.video_threads : 0;
+        d->videoCodec = OpenCodec(d->videoStream, threads);
         if (!d->videoCodec)
             return 2;
         d->turns = TurnsOf(d->videoStream);
@@ -372,7 +373,7 @@ uint8_t Prepare(CodecDecoder* p) {
         const int index =
             d->audioStreams[std::min<size_t>(d->audioChoice, d->audioStreams.size() - 1)];
         d->audioStream = fmt->streams[index];
-        d->audioCodec = OpenCodec(d->audioStream);
+        d->audioCodec = OpenCodec(d->audioStream, 0);
         if (!d->audioCodec)
             return 4;
         d->audioStream->discard = AVDISCARD_DEFAULT;

@@ -163,7 +163,7 @@ typedef bool (*CodecAudioCallback)(void* context, double start, double stop, uin
 typedef void (*CodecFinishedCallback)(void* context);
 
 typedef struct CodecOpenParams {
-    uint8_t version; /* 1, or 2 to be heard on video_wanted */
+    uint8_t version; /* 1, 2 to be heard on video_wanted, 3 on video_threads too */
     uint8_t audio_wanted;
     uint8_t video_wanted; /* version 2; 0: the pictures are passed by undecoded while sound is
                              decoded, and GetPassedVideoEnd tells how far they reach */
@@ -173,6 +173,8 @@ typedef struct CodecOpenParams {
     CodecAudioCallback on_audio;
     CodecFinishedCallback on_finished;
     void* context;
+    int32_t video_threads; /* version 3; threads of the picture decoder, 0: as many as
+                              quillon_set_decoder_threads says */
 } CodecOpenParams;
 
 typedef enum CodecState {
