@@ -15,7 +15,7 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
-from measure import run_once
+from measure import cores, run_once
 
 CLI, WORK, RUNS = sys.argv[1], sys.argv[2], int(sys.argv[3])
 PROFILES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "profiles")
@@ -104,14 +104,18 @@ def ffmpeg_settings(main, values, ours):
     """The command line's options for what a profile makes."""
     args = []
     if main.get("ProfileType", "avcodec") != "avcodec":
-        # The plug-ins choose their codecs themselves: the same ones, at the profile's rates.
+        # The plug-ins choose their codecs themselves: the same ones, at the profile's rates,
+        # with the rate control and effort the plug-in gives them.
         v, a = streams(ours, "video"), streams(ours, "audio")
         if v:
             args += ["-c:v", ENCODER_OF.get(v[0]["codec_name"], v[0]["codec_name"]),
                      "-s", f"{v[0]['width']}x{v[0]['height']}", "-b:v", values.get("b", "500") + "k"]
+            args += plugin_video_settings(main, values, v[0])
         if a:
             args += ["-c:a", ENCODER_OF.get(a[0]["codec_name"], a[0]["codec_name"]),
                      "-ar", a[0]["sample_rate"], "-ac", str(a[0]["channels"])]
+            if a[0].get("bit_rate"):
+                args += ["-b:a", a[0]["bit_rate"]]
         return args + ["-f", main["Format"]]
     if values.get("vn") == "1":
         args.append("-vn")
@@ -139,6 +143,29 @@ def ffmpeg_settings(main, values, ours):
     return args + ["-f", main["Format"]]
 
 
+def plugin_video_settings(main, values, video):
+    """What the Windows Media and RealMedia plug-ins set on their picture codec for a profile's
+    constant-bitrate settings (components/wexmoor, components/rathlin)."""
+    num, den = (int(x) for x in video.get("avg_frame_rate", "0/1").split("/"))
+    fps = num / den if den and num else 30000 / 1001
+    kbit = int(values.get("b", "500"))
+    if main["Format"] == "asf" and values.get("vbrmode", "0") == "0":
+        args = ["-maxrate", f"{kbit}k", "-bufsize", f"{kbit * int(values.get('vbufwin', '3000'))}",
+                "-qmax", str(31 - min(max(int(values.get("quality", "90")), 0), 100) * 15 // 100)]
+        if float(values.get("secskeyframe", "0")) > 0:
+            args += ["-g", str(max(1, int(float(values["secskeyframe"]) * fps)))]
+        return args
+    if main["Format"] == "rm" and values.get("usepreset", "0") == "0" and \
+            values.get("vbr", "0") == "0":
+        complexity = int(values.get("complexity", "0"))
+        args = ["-mbd", "0" if complexity < 34 else "1" if complexity < 67 else "2"]
+        latency = float(values.get("maxstartuplatency", "0"))
+        if latency > 0:
+            args += ["-maxrate", f"{kbit}k", "-bufsize", str(int(kbit * 1000 * latency))]
+        return args
+    return []
+
+
 def row(name, figures, verdict):
     (rw, rc, rm), (ow, oc, om) = figures
     print(f"| {name:<44} | {ow / rw:5.2f} | {oc / rc:5.2f} | {om / rm:5.2f} | {rw:7.2f} | {verdict}",
@@ -152,7 +179,8 @@ def main():
            "-f", "lavfi", "-i", f"sine=frequency=440:sample_rate=44100:duration={SECONDS}",
            "-c:v", "mpeg4", "-b:v", "2000k", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2",
            source)
-    print(f"{RUNS} alternating runs each; load before: {os.getloadavg()[0]:.2f}")
+    print(f"{RUNS} alternating runs each on {len(cores())} cores; "
+          f"load before: {os.getloadavg()[0]:.2f}")
     print("| case                                         |  wall |   cpu |  peak |    ref s | output")
     print("|----------------------------------------------|-------|-------|-------|----------|-------")
     entries = subprocess.run([CLI, "--list-profiles"], capture_output=True, text=True,

@@ -3,6 +3,8 @@
 steadier than wall time on a busy machine) and peak memory ratios.
 
 Usage: measure.py RUNS NAME=COMMAND [NAME=COMMAND ...]   (the first is the reference)
+CORES=N runs every command on N of the machine's cores (default 2, the machine the figures are
+for; 0: all of them).
 """
 import os
 import shlex
@@ -11,10 +13,19 @@ import sys
 import time
 
 
+def cores():
+    """The cores the commands run on; the machine's threads and codecs count only these."""
+    mine = sorted(os.sched_getaffinity(0))
+    wanted = int(os.environ.get("CORES", "2"))
+    return mine[:wanted] if 0 < wanted < len(mine) else mine
+
+
 def run_once(command):
+    chosen = cores()
     start = time.monotonic()
     pid = os.fork()
     if pid == 0:
+        os.sched_setaffinity(0, chosen)
         devnull = os.open(os.devnull, os.O_WRONLY)
         os.dup2(devnull, 1)
         os.dup2(devnull, 2)
