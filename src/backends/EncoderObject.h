@@ -27,7 +27,7 @@ enum class TContinuation {
 // The output before the current one, where the encoder went on from it into the current one.
 enum class TPreviousOutput {
     Complete,  // or there is none
-    Held,      // it still waits for the last of its sound, which comes with what follows
+    Held,      // it still waits for its last sound or pictures, which come with what follows
     Failed,    // writing or completing it failed
 };
 

@@ -136,6 +136,10 @@ void TConvertController::StartClosing() {
     }
 }
 
+bool TConvertController::HeldFailed() {
+    return HeldOutput && Encoder && Encoder->PreviousOutput() == TPreviousOutput::Failed;
+}
+
 void TConvertController::CommitHeldOutput() {
     if (!HeldOutput || !Encoder)
         return;

@@ -428,10 +428,14 @@ bool TConvertController::WritePicture(double start, double end, Picture* picture
     const bool ok = Encoder && Encoder->EncodeVideo(picture, offset + start, offset + end);
     LastVideoEnd = end;
     if (!ok) {
-        Fail(TConvertResult::VideoFailed, EncoderFailure());
+        // This picture may have completed the held piece before failing, or failed it.
+        Fail(TConvertResult::VideoFailed,
+             HeldFailed() ? FailureOf(Encoder.get(), HeldOutput.get()) : EncoderFailure());
+        CommitHeldOutput();
         return false;
     }
     Notices.PictureEncoded(picture, start + offset, end + offset);
+    CommitHeldOutput();
     return CheckSizeSplit();
 }
 
@@ -456,10 +460,8 @@ bool TConvertController::WriteSound(double start, double end, uint8_t* data, int
     LastAudioEnd = end;
     if (!ok) {
         // This block may have completed the held piece before failing, or failed it.
-        const bool heldFailed =
-            HeldOutput && Encoder && Encoder->PreviousOutput() == TPreviousOutput::Failed;
         Fail(TConvertResult::AudioFailed,
-             heldFailed ? FailureOf(Encoder.get(), HeldOutput.get()) : EncoderFailure());
+             HeldFailed() ? FailureOf(Encoder.get(), HeldOutput.get()) : EncoderFailure());
         CommitHeldOutput();
         return false;
     }

@@ -227,6 +227,8 @@ class TConvertController : public QObject {
     void StartClosing();
     // Hands the held output to Closing once the encoder has completed it. EncoderLock held.
     void CommitHeldOutput();
+    // Whether writing or completing the held output failed. EncoderLock held.
+    bool HeldFailed();
     // A picture or sound block from the decoder: to the output of the piece it belongs to.
     bool EncodePicture(double start, double end, Picture* picture);
     bool EncodeSound(double start, double end, uint8_t* data, int length);

@@ -37,6 +37,17 @@ TProfile Mp4Profile() {
                         {"preset", "ultrafast"}});
 }
 
+// An encoder that looks ahead and reorders: the piece before a cut waits for its last pictures.
+TProfile Mp4LookingAheadProfile() {
+    return MakeProfile("mp4", "mp4", 0,
+                       {{"vcodec", "libx264"},
+                        {"acodec", "aac"},
+                        {"b", "600"},
+                        {"ab", "96"},
+                        {"preset", "medium"},
+                        {"rc-lookahead", "10"}});
+}
+
 // Pictures and sound that go on in one encoder from piece to piece.
 TProfile Mp4Mpeg4Profile() {
     return MakeProfile("mp4", "mp4", 0,
@@ -292,6 +303,7 @@ TEST_P(FullDiskTest, SplitPiecesSayItAndKeepOnlyWholePieces) {
 INSTANTIATE_TEST_SUITE_P(Faults, FullDiskTest,
                          ::testing::Values(std::pair{"Mp4", &Mp4Profile},
                                            std::pair{"Mp4GoingOn", &Mp4Mpeg4Profile},
+                                           std::pair{"Mp4LookingAhead", &Mp4LookingAheadProfile},
                                            std::pair{"Avi", &AviProfile},
                                            std::pair{"WindowsMediaPlugIn", &WmvProfile},
                                            std::pair{"RealMediaPlugIn", &RealProfile}),

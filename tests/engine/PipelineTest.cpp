@@ -118,12 +118,14 @@ INSTANTIATE_TEST_SUITE_P(Decoders, PipelineTest, ::testing::Values(BuiltInOnly, 
 
 // Pieces of a split by time come from one decoder run handed from output to output: together
 // they hold every picture and every sample of the source once, whichever stream the file
-// delivers first.
+// delivers first, also where the encoder looks ahead past a cut and reorders its pictures.
 struct PiecesCase {
     const char* name;
     TDecoderMode mode;
     const char* file;
     QStringList muxing;
+    const char* preset = "ultrafast";
+    const char* lookahead = nullptr;  // x264's, in pictures
 };
 
 void PrintTo(const PiecesCase& c, std::ostream* os) {
@@ -136,7 +138,10 @@ TEST_P(SplitPiecesTest, TogetherThePiecesHoldTheSourceOnce) {
     TempDir dir;
     const PiecesCase& c = GetParam();
     const QString source = MakeSource(dir, c.file, 3, c.muxing);
-    auto task = MakeTask(source, dir.File("piece.mkv"), Lossless("ultrafast"), c.mode);
+    TProfile profile = Lossless(c.preset);
+    if (c.lookahead)
+        AddParameter(profile, "rc-lookahead", c.lookahead);
+    auto task = MakeTask(source, dir.File("piece.mkv"), profile, c.mode);
     task->SplitInfo.SplitByTime(task->SourceDuration(), 1.0);
     ASSERT_EQ(task->SplitInfo.Segments.size(), 3u);
     TaskRun run(*task);
@@ -148,6 +153,7 @@ TEST_P(SplitPiecesTest, TogetherThePiecesHoldTheSourceOnce) {
     for (int i = 1; i <= 3; ++i) {
         const QString piece = dir.File(QString("piece_segment_%1.mkv").arg(i));
         EXPECT_TRUE(StartsWithKeyFrame(piece)) << i;
+        EXPECT_TRUE(DecodesCleanly(piece)) << i;
         const QStringList own = PictureHashes(piece);
         EXPECT_EQ(own.size(), 25) << i;
         pictures += own;
@@ -169,7 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The sound of this file comes a second and a half before its pictures.
         PiecesCase{"SoundAheadBuiltIn", BuiltInOnly, "ahead.avi", {"-audio_preload", "1500000"}},
         PiecesCase{
-            "SoundAheadDirectShow", DirectShowOnly, "ahead.avi", {"-audio_preload", "1500000"}}),
+            "SoundAheadDirectShow", DirectShowOnly, "ahead.avi", {"-audio_preload", "1500000"}},
+        // The encoder holds fewer pictures than a piece has, and more.
+        PiecesCase{"LooksAheadBuiltIn", BuiltInOnly, "source.mkv", {}, "medium", "10"},
+        PiecesCase{"LooksPastTheCutBuiltIn", BuiltInOnly, "source.mkv", {}, "medium", "40"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A codec that holds no picture back goes on from piece to piece without being opened again:

@@ -491,9 +491,11 @@ TEST(EncoderTest, TheLooksOfSourceAndOutputShapeAndTagThePicture) {
     EXPECT_EQ(v->colorRange, "tv");
 }
 
-// Codecs that hold nothing back go on into a new file, which plays on its own: its times from
-// 0, a key frame first, its own second of pictures and sound and the tags. Codecs that look
-// ahead say so and leave the file they write as it was.
+// Codecs that make a key frame where asked, with nothing before it depending on what follows,
+// go on into a new file, which plays on its own: its times from 0, a key frame first, its own
+// second of pictures and sound and the tags; the pictures a codec that looks ahead still held at
+// the cut are the first file's. Codecs whose pictures may reach across the cut say so and leave
+// the file they write as it was.
 struct ContinueCase {
     Case c;
     uint8_t expected;  // of ContinueInto
@@ -503,7 +505,7 @@ struct ContinueCase {
 
 class EncoderContinueTest : public ::testing::TestWithParam<ContinueCase> {};
 
-TEST_P(EncoderContinueTest, GoesOnIntoANewFileOnlyWhenNothingIsHeldBack) {
+TEST_P(EncoderContinueTest, GoesOnIntoANewFileThatPlaysOnItsOwn) {
     const ContinueCase& k = GetParam();
     const Case& c = k.c;
     TempDir dir;
@@ -551,7 +553,14 @@ INSTANTIATE_TEST_SUITE_P(
                      0},
         ContinueCase{{"mp4", "mp4", "mp4", "mpeg4", "aac", 320, 240, 25, 44100, 2, "", ""}, 0},
         ContinueCase{{"flv", "flv", "flv", "flv", "libmp3lame", 320, 240, 25, 44100, 2, "", ""}, 0},
-        ContinueCase{{"x264", "mp4", "mp4", "libx264", "aac", 320, 240, 25, 44100, 2, "", ""}, 1},
+        ContinueCase{{"x264", "mp4", "mp4", "libx264", "aac", 320, 240, 25, 44100, 2, "", ""}, 0},
+        ContinueCase{{"x265", "matroska", "mkv", "libx265", "aac", 320, 240, 25, 44100, 2, "", ""},
+                     0},
+        // Key frames asked for that need not start a closed group of pictures.
+        ContinueCase{{"x264NotIdr", "mp4", "mp4", "libx264", "aac", 320, 240, 25, 44100, 2, "", ""},
+                     1,
+                     "forced-idr",
+                     "0"},
         // Reordered pictures: the codec may hold none back at the cut and still may not go on.
         ContinueCase{
             {"bframes", "avi", "avi", "mpeg4", "libmp3lame", 320, 240, 25, 44100, 2, "", ""},
@@ -585,6 +594,35 @@ TEST(EncoderTest, ANewFileThatCannotBeBegunLeavesTheFirstWhole) {
             EXPECT_EQ(StatedSoundEnd(first), 44100);
         }
     }
+}
+
+// A picture codec that looks ahead goes on across a cut: the file before waits for the pictures
+// the codec still holds and is complete once they are out, while the new file is written. Only
+// one file waits at a time: a cut that comes before leaves the encoder as it was.
+TEST(EncoderTest, AFileHeldAtACutIsCompletedByThePicturesTheCodecHeldBack) {
+    TempDir dir;
+    const Case x264{"x264", "matroska", "mkv", "libx264", "flac", 320, 240, 25, 44100, 2, "", ""};
+    const QString first = dir.File("1.mkv"), second = dir.File("2.mkv"), third = dir.File("3.mkv");
+    EncoderPtr e = Configure(first, x264, 320, 240, 44100, 2);
+    ASSERT_EQ(e->ops->SetOption(e.get(), "rc-lookahead", "20"), 0);
+    ASSERT_EQ(e->ops->Begin(e.get()), 0);
+    Feed(e.get(), 0, 1.0, 320, 240, 25, 44100, 2);
+    ASSERT_EQ(e->ops->ContinueInto(e.get(), second.toUtf8().constData()), 0);
+    EXPECT_EQ(e->ops->HoldsPreviousFile(e.get()), 1);
+    EXPECT_EQ(e->ops->ContinueInto(e.get(), third.toUtf8().constData()), 1);
+    EXPECT_FALSE(QFileInfo::exists(third));
+    Feed(e.get(), 0, 2.0, 320, 240, 25, 44100, 2);
+    ASSERT_EQ(e->ops->HoldsPreviousFile(e.get()), 0);
+    EXPECT_EQ(CountVideoFrames(first), 25);  // complete while the encoder goes on
+    ASSERT_EQ(e->ops->End(e.get()), 0);
+    EXPECT_EQ(CountVideoFrames(second), 50);
+    for (const QString& f : {first, second}) {
+        SCOPED_TRACE(f.toStdString());
+        EXPECT_TRUE(StartsWithKeyFrame(f));
+        EXPECT_NEAR(Probe(f).startTime, 0, 0.05);
+        EXPECT_TRUE(DecodesCleanly(f));
+    }
+    EXPECT_GT(Ssim(second, 0, first, 0), 0.9);
 }
 
 // An AAC encoder goes on across a cut: the file before waits for the packets that reach the cut,

@@ -347,6 +347,17 @@ QString FixtureFolder() {
 
 }  // namespace
 
+bool DecodesCleanly(const QString& path) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("ffmpeg",
+            {"-hide_banner", "-loglevel", "error", "-nostdin", "-i", path, "-f", "null", "-"});
+    if (!p.waitForFinished(120000))
+        return false;
+    const QByteArray said = p.readAll();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && said.trimmed().isEmpty();
+}
+
 bool RunFfmpeg(const QStringList& arguments, QByteArray* output) {
     QProcess p;
     p.setProgram("ffmpeg");

@@ -60,6 +60,8 @@ bool StartsWithKeyFrame(const QString& path);
 // The hash of every picture of the first video stream, decoded by ffmpeg, in order (empty when
 // ffmpeg fails).
 QStringList PictureHashes(const QString& path);
+// Whether ffmpeg decodes every stream of the file without a word of complaint.
+bool DecodesCleanly(const QString& path);
 // Whether the packet times of a stream (an ffprobe selector such as "v:0") never go backwards;
 // false when ffprobe finds no packet of it.
 bool PacketTimesMonotonic(const QString& path, const char* stream);

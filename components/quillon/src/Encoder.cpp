@@ -92,6 +92,7 @@ struct Encoder : CodecEncoder {
     int64_t endFrame = 0;  // the first frame past this file's length; 0 when it has none
     int64_t framesSent = 0, packetsOut = 0;  // equal when the codec holds no picture back
     bool keyFrameNext = false;               // a file that goes on from another starts with one
+    bool forcedIdrGiven = false;  // the profile says whether key frames asked for are IDR
 
     // Audio.
     const AVCodec* audioCodec = nullptr;
@@ -113,11 +114,16 @@ struct Encoder : CodecEncoder {
     int scratchSamples = 0;
     int64_t samplesWritten = 0;
 
-    // The file before this one, where the sound codec goes on across the cut: it waits for the
-    // packets that reach up to the cut, which the codec gives only with the sound after it.
+    // The file before this one, while the codecs that went on across the cut still owe it
+    // packets: the sound codec those that reach up to the cut, which it gives only with the
+    // sound after it; a picture codec that looks ahead the pictures it holds back.
     OutputPtr held;
     AVStream* heldAudioStream = nullptr;
-    int64_t heldBase = 0;     // its sample 0 on the codec's count
+    AVStream* heldVideoStream = nullptr;
+    int64_t heldBase = 0;       // its sample 0 on the codec's count
+    int64_t heldVideoBase = 0;  // its frame 0 on the codec's count
+    int64_t heldFrames = 0;     // pictures sent to the codec up to its end
+    bool heldWantsSound = false, heldWantsPictures = false;
     bool heldFailed = false;  // writing or completing the last held file failed
 
     PacketPtr packet;
@@ -292,6 +298,8 @@ uint8_t SetOption(CodecEncoder* p, const char* key, const char* value) {
             return 3;
         return 0;
     }
+    if (k == "forced-idr")
+        e->forcedIdrGiven = true;
     if (k == "str_language") {
         e->language = value;
         return 0;
@@ -534,6 +542,11 @@ int OpenVideo(Encoder* e) {
         c->bit_rate = e->videoBitrate;
     if (e->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // The only pictures asked to be key frames start the pieces of a split: there they start a
+    // closed group of pictures, so the encoder can go on into the next piece.
+    if (!e->forcedIdrGiven && PrivateOption(c, "forced-idr") &&
+        av_opt_set_int(c->priv_data, "forced-idr", 1, 0) < 0)
+        return 11;
     if (!QuietX265(c, e->videoCodec) || avcodec_open2(c, e->videoCodec, nullptr) < 0)
         return 11;
     Geometry g = e->source;
@@ -725,11 +738,19 @@ bool CloseFile(Encoder* e, AVFormatContext* file, int64_t* size = nullptr) {
 // Completes the held file; its sound ends at the cut. One that failed is only closed.
 bool CompleteHeld(Encoder* e) {
     OutputPtr file = std::move(e->held);
-    e->heldAudioStream = nullptr;
+    e->heldAudioStream = e->heldVideoStream = nullptr;
+    e->heldWantsSound = e->heldWantsPictures = false;
     const bool ok = !e->heldFailed && CloseFile(e, file.get());
     e->heldFailed = !ok;
     e->failed = e->failed || !ok;
     return ok;
+}
+
+// Completes the held file once the codecs owe it nothing more.
+bool CompleteHeldWhenDone(Encoder* e) {
+    if (!e->held || e->heldWantsSound || e->heldWantsPictures)
+        return true;
+    return CompleteHeld(e);
 }
 
 // A sound packet to the file(s) it belongs to. Where the codec goes on across a cut, the packet
@@ -738,7 +759,7 @@ bool CompleteHeld(Encoder* e) {
 bool WriteSoundPacket(Encoder* e, AVPacket* pkt) {
     AVCodecContext* c = e->audio.get();
     const int64_t cut = e->audioBase;
-    if (e->held && pkt->pts != AV_NOPTS_VALUE) {
+    if (e->held && e->heldWantsSound && pkt->pts != AV_NOPTS_VALUE) {
         if (pkt->pts < cut) {
             if (av_packet_ref(e->both.get(), pkt) < 0)
                 return false;
@@ -748,8 +769,11 @@ bool WriteSoundPacket(Encoder* e, AVPacket* pkt) {
                 return false;
             }
         }
-        if (pkt->pts + pkt->duration >= cut && !CompleteHeld(e))
-            return false;
+        if (pkt->pts + pkt->duration >= cut) {
+            e->heldWantsSound = false;
+            if (!CompleteHeldWhenDone(e))
+                return false;
+        }
     }
     const int frame = c->frame_size > 0 ? c->frame_size : 1024;
     if (!e->output || (pkt->pts != AV_NOPTS_VALUE && pkt->pts <= cut - 2 * frame)) {
@@ -772,7 +796,31 @@ bool Write(Encoder* e, AVCodecContext* ctx, AVStream* st) {
             continue;
         }
         ++e->packetsOut;
-        if (!WritePacket(e, e->output.get(), st, ctx, e->packet.get(), e->videoBase))
+        AVPacket* pkt = e->packet.get();
+        if (e->held && e->heldWantsPictures) {
+            // The codec gives its pictures in coding order, those of the file before the cut
+            // first: the new file's key frame starts a closed group of pictures.
+            const bool before = pkt->pts != AV_NOPTS_VALUE && pkt->pts < e->videoBase;
+            if (before) {
+                if (!WritePacket(e, e->held.get(), e->heldVideoStream, ctx, pkt,
+                                 e->heldVideoBase)) {
+                    e->heldFailed = true;
+                    return false;
+                }
+                if (e->packetsOut < e->heldFrames)
+                    continue;
+            }
+            e->heldWantsPictures = false;
+            if (!CompleteHeldWhenDone(e))
+                return false;
+            if (before)
+                continue;
+        }
+        if (!e->output) {
+            av_packet_unref(pkt);  // the next file could not be begun
+            continue;
+        }
+        if (!WritePacket(e, e->output.get(), st, ctx, pkt, e->videoBase))
             return false;
     }
 }
@@ -965,17 +1013,23 @@ bool FillToFileEnd(Encoder* e) {
     return true;
 }
 
+// Ends the sound codec: its last packets go into the current file and the held one.
+bool EndSound(Encoder* e) {
+    if (!e->audio)
+        return true;
+    const bool ok = DrainFifo(e, true) && Send(e, e->audio.get(), e->audioStream, nullptr);
+    e->heldWantsSound = false;  // all it had is out
+    return ok;
+}
+
 // Writes out what the codecs still hold and completes the current file.
-bool FinishFile(Encoder* e, bool flushVideo) {
+bool FinishFile(Encoder* e) {
     bool ok = !e->failed;
-    if (e->audio) {
-        ok = DrainFifo(e, true) && ok;
-        ok = Send(e, e->audio.get(), e->audioStream, nullptr) && ok;
-    }
-    if (flushVideo && e->video)
+    if (e->video)
         ok = Send(e, e->video.get(), e->videoStream, nullptr) && ok;
+    ok = EndSound(e) && ok;
     if (e->held)
-        ok = CompleteHeld(e) && ok;  // had it had all its sound, it would be complete
+        ok = CompleteHeld(e) && ok;  // had it had all it was owed, it would be complete
     return CloseFile(e, e->output.get(), &e->bytesWritten) && ok;
 }
 
@@ -985,7 +1039,7 @@ uint8_t End(CodecEncoder* p) {
         return e->phase == Phase::Ended ? 0 : 1;
     e->phase = Phase::Ended;
     const bool filled = FillToFileEnd(e);
-    return FinishFile(e, true) && filled ? 0 : 2;
+    return FinishFile(e) && filled ? 0 : 2;
 }
 
 // Picture codecs that make a key frame when asked and give every picture back at once unless set
@@ -1002,16 +1056,30 @@ bool TakesKeyFramesAtOnce(const AVCodec* codec) {
     return false;
 }
 
+// Encoders that look ahead and reorder, and start a closed group of pictures at a picture asked to
+// be a key frame when forced-idr is on: every picture before it is coded, and given back, first.
+bool StartsClosedGroupsWhenAsked(const Encoder* e) {
+    const char* const name = e->videoCodec->name;
+    if (std::strcmp(name, "libx264") != 0 && std::strcmp(name, "libx265") != 0)
+        return false;
+    int64_t forced = 0;
+    return av_opt_get_int(e->video->priv_data, "forced-idr", 0, &forced) >= 0 && forced > 0;
+}
+
 bool CanGoOn(const Encoder* e) {
     if (e->audio && !e->audioSettings)
         return false;
     if (!e->video)
         return true;
-    // Reordered pictures would carry decoding times from before the new file's start.
     const int passes = AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2;
     const AVCodecContext* c = e->video.get();
-    return TakesKeyFramesAtOnce(e->videoCodec) && !(c->flags & passes) && c->max_b_frames <= 0 &&
-           c->has_b_frames == 0 && e->framesSent == e->packetsOut;
+    // The pictures the codec still holds go to the file before the cut, and only one file at a
+    // time waits for them.
+    if ((c->flags & passes) || (e->held && e->heldWantsPictures))
+        return false;
+    if (TakesKeyFramesAtOnce(e->videoCodec) && c->max_b_frames <= 0 && c->has_b_frames == 0)
+        return true;
+    return StartsClosedGroupsWhenAsked(e);
 }
 
 // A sound codec whose packets each need only the one before to decode goes on across a cut, in
@@ -1055,10 +1123,14 @@ bool KeepsSoundAcrossFiles(const Encoder* e) {
     return true;
 }
 
-// Ends the sound codec into the held file, when the next file could not be begun.
+// Ends the codecs into the held file, when the next file could not be begun.
 bool FlushIntoHeld(Encoder* e) {
     e->output.reset();  // the next file's packets go nowhere
-    bool ok = DrainFifo(e, true) && Send(e, e->audio.get(), nullptr, nullptr);
+    bool ok = true;
+    if (e->heldWantsPictures)
+        ok = Send(e, e->video.get(), nullptr, nullptr);
+    if (e->heldWantsSound)
+        ok = EndSound(e) && ok;
     if (e->held)
         ok = CompleteHeld(e) && ok;
     return ok;
@@ -1071,29 +1143,46 @@ uint8_t ContinueInto(CodecEncoder* p, const char* path) {
     // From here on the encoder is either in the new file or ended.
     e->phase = Phase::Ended;
     const bool filled = FillToFileEnd(e);
-    // A file still held (a piece with almost no sound) is completed by ending the codec.
+    // A file still held for its sound (a piece with almost no sound) is completed by ending the
+    // codec, which starts afresh for the new file.
     const bool keepSound = filled && !e->held && KeepsSoundAcrossFiles(e);
-    if (keepSound) {
-        e->held = std::move(e->output);
-        e->heldAudioStream = e->audioStream;
-        e->heldBase = e->audioBase;
-        e->heldFailed = false;
-        e->audioBase = e->samplesQueued;
-    } else {
-        if (!FinishFile(e, false) || !filled) {
+    if (!keepSound) {
+        bool ended = EndSound(e);
+        if (e->held)
+            ended = CompleteHeld(e) && ended;
+        if (!ended || !filled) {
             e->failed = true;
             return 2;
         }
-        if (e->audio) {
-            CodecPtr fresh = CopySettings(e->audioCodec, e->audioSettings.get());
-            if (!fresh)
-                return 3;
-            e->audio = std::move(fresh);
-            if (OpenAudioCodec(e) != 0)
-                return 3;
-            av_audio_fifo_reset(e->fifo.get());
-            e->samplesQueued = e->samplesWritten = e->audioBase = 0;
-        }
+    }
+    const bool owesPictures = e->video && e->framesSent != e->packetsOut;
+    if (keepSound || owesPictures) {
+        e->held = std::move(e->output);
+        e->heldAudioStream = e->audioStream;
+        e->heldVideoStream = e->videoStream;
+        e->heldBase = e->audioBase;
+        e->heldVideoBase = e->videoBase;
+        e->heldFrames = e->framesSent;
+        e->heldWantsSound = keepSound;
+        e->heldWantsPictures = owesPictures;
+        e->heldFailed = false;
+        if (keepSound)
+            e->audioBase = e->samplesQueued;
+    } else if (!CloseFile(e, e->output.get(), &e->bytesWritten)) {
+        e->failed = true;
+        return 2;
+    }
+    // The new file cannot be begun: the one before is completed with what the codecs hold.
+    auto beginFailed = [e] { return e->held && !FlushIntoHeld(e) ? 2 : 3; };
+    if (!keepSound && e->audio) {
+        CodecPtr fresh = CopySettings(e->audioCodec, e->audioSettings.get());
+        if (!fresh)
+            return beginFailed();
+        e->audio = std::move(fresh);
+        if (OpenAudioCodec(e) != 0)
+            return beginFailed();
+        av_audio_fifo_reset(e->fifo.get());
+        e->samplesQueued = e->samplesWritten = e->audioBase = 0;
     }
     e->path = path;
     e->videoBase += e->nextFrame;
@@ -1101,11 +1190,8 @@ uint8_t ContinueInto(CodecEncoder* p, const char* path) {
     e->endFrame = 0;
     e->haveFrame = false;
     e->keyFrameNext = true;
-    if (OpenMuxer(e) != 0) {
-        if (keepSound && !FlushIntoHeld(e))
-            return 2;
-        return 3;
-    }
+    if (OpenMuxer(e) != 0)
+        return beginFailed();
     e->phase = Phase::Encoding;
     return 0;
 }

@@ -260,9 +260,10 @@ typedef struct CodecEncoderOps {
                                        changed (End and begin a new encoder); 2: completing the
                                        file failed; 3: the new file could not be begun */
     /* 24 */ uint8_t (*HoldsPreviousFile)(CodecEncoder*); /* the file before the current one,
-                                       when the sound codec went on into this one: 1 while it
-                                       still waits for the last of its sound, which comes only
-                                       with the sound that follows; 0 once it is complete; 2
+                                       when the codecs went on into this one: 1 while it still
+                                       waits for the last of its sound, which comes only with
+                                       the sound that follows, or for the pictures a codec
+                                       that looks ahead still holds; 0 once it is complete; 2
                                        when writing or completing it failed. It is complete or
                                        failed at the latest after End or a ContinueInto that
                                        does not return 1 */
