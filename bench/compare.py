@@ -190,10 +190,19 @@ def main():
     # The rows that are not one entry first, and the slowest entries last.
     if wanted("split by time"):
         split(avi, source)
-        # Sound that an encoder carries across the cuts, with and without pictures that do.
+        # Sound that an encoder carries across the cuts, with and without pictures that do, and
+        # the encoders that are opened again for each piece.
         for entry in ("Audio Only/AAC/AAC Audio (M4A)", "General Video/MP4/MP4 Video (MPEG-4 + AAC)",
-                      "General Video/MP4/MP4 Video (H.264 + AAC)"):
-            split_against_whole(entry, source)
+                      "General Video/MP4/MP4 Video (H.264 + AAC)",
+                      "General Video/MKV/MKV Video (H.264 + AAC)",
+                      "General Video/MPEG-2/MPEG-2 Video (DVD, NTSC)",
+                      "Web Video/WebM/WebM Video (VP8 + Vorbis)",
+                      "Web Video/OGG/OGG Video (Theora + Vorbis)",
+                      "Web Video/FLV/Flash Video (FLV1 + MP3)",
+                      "Web Video/WMV/WMV Video (Windows Media Video 8)",
+                      "Web Video/RM/RM Video (RealVideo)", "Audio Only/MP3/MP3 Audio"):
+            if entry in (line.split("\t")[0] for line in entries):
+                split_against_whole(entry, source)
     if wanted("batch") or wanted("100 files"):
         batches(avi)
     if wmv and wanted("WMV, --jobs 2"):

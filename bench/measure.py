@@ -6,6 +6,7 @@ Usage: measure.py RUNS NAME=COMMAND [NAME=COMMAND ...]   (the first is the refer
 CORES=N runs every command on N of the machine's cores (default 2, the machine the figures are
 for; 0: all of them).
 """
+import atexit
 import os
 import shlex
 import statistics
@@ -20,11 +21,44 @@ def cores():
     return mine[:wanted] if 0 < wanted < len(mine) else mine
 
 
+CPUSETS = "/sys/fs/cgroup/cpuset"
+
+
+def cpuset(chosen):
+    """A cpuset holding the chosen cores, where this user may make one: x265 sets its threads'
+    affinity to every core of the machine itself, which a cpuset does not let it leave."""
+    if len(chosen) == len(os.sched_getaffinity(0)) or not os.access(CPUSETS, os.W_OK):
+        return None
+    path = os.path.join(CPUSETS, f"reelcast-bench-{os.getpid()}")
+    try:
+        os.makedirs(path, exist_ok=True)
+        with open(os.path.join(CPUSETS, "cpuset.mems")) as mems:
+            parent_mems = mems.read().strip()
+        with open(os.path.join(path, "cpuset.cpus"), "w") as f:
+            f.write(",".join(str(c) for c in chosen))
+        with open(os.path.join(path, "cpuset.mems"), "w") as f:
+            f.write(parent_mems)
+    except OSError:
+        return None
+    atexit.register(lambda: os.path.isdir(path) and os.rmdir(path))
+    return os.path.join(path, "tasks")
+
+
+_cpuset = {}
+
+
 def run_once(command):
     chosen = cores()
+    key = tuple(chosen)
+    if key not in _cpuset:
+        _cpuset[key] = cpuset(chosen)
+    tasks = _cpuset[key]
     start = time.monotonic()
     pid = os.fork()
     if pid == 0:
+        if tasks:
+            with open(tasks, "w") as f:
+                f.write(str(os.getpid()))
         os.sched_setaffinity(0, chosen)
         devnull = os.open(os.devnull, os.O_WRONLY)
         os.dup2(devnull, 1)
