@@ -249,10 +249,16 @@ def split(avi, source):
     row("split by time against our whole conversion", (one, mine), verdict)
 
 
+def content_length(info):
+    """A file's length from where all its streams have begun: ASF shifts its pictures by the
+    sound codec's delay, in every piece."""
+    starts = [float(s["start_time"]) for s in info.get("streams", []) if "start_time" in s]
+    return float(info.get("format", {}).get("duration", 0)) - max(starts + [0.0])
+
+
 def split_verdict(rc_dir, source):
     pieces = sorted(os.listdir(rc_dir))
-    total = sum(float(probe(os.path.join(rc_dir, p)).get("format", {}).get("duration", 0))
-                for p in pieces)
+    total = sum(content_length(probe(os.path.join(rc_dir, p))) for p in pieces)
     # A source a little longer than its whole seconds has a short last piece; an AVI lists the
     # frame its encoder's delay leaves empty, so each piece may be a frame or two longer.
     length = float(probe(source).get("format", {}).get("duration", 0))
