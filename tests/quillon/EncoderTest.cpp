@@ -553,6 +553,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0},
         ContinueCase{{"mp4", "mp4", "mp4", "mpeg4", "aac", 320, 240, 25, 44100, 2, "", ""}, 0},
         ContinueCase{{"flv", "flv", "flv", "flv", "libmp3lame", 320, 240, 25, 44100, 2, "", ""}, 0},
+        ContinueCase{{"rm", "rm", "rm", "rv20", "ac3", 320, 240, 25, 44100, 2, "", ""}, 0},
         ContinueCase{{"x264", "mp4", "mp4", "libx264", "aac", 320, 240, 25, 44100, 2, "", ""}, 0},
         ContinueCase{{"x265", "matroska", "mkv", "libx265", "aac", 320, 240, 25, 44100, 2, "", ""},
                      0},

@@ -1048,8 +1048,9 @@ bool TakesKeyFramesAtOnce(const AVCodec* codec) {
     const AVCodecDescriptor* d = avcodec_descriptor_get(codec->id);
     if (d && (d->props & AV_CODEC_PROP_INTRA_ONLY))
         return true;  // every picture is one
-    static const char* const kNames[] = {"mpeg4",      "h263",    "h263p",     "flv",  "mpeg1video",
-                                         "mpeg2video", "msmpeg4", "msmpeg4v2", "wmv1", "wmv2"};
+    static const char* const kNames[] = {"mpeg4",      "h263",       "h263p",   "flv",
+                                         "mpeg1video", "mpeg2video", "msmpeg4", "msmpeg4v2",
+                                         "wmv1",       "wmv2",       "rv10",    "rv20"};
     for (const char* name : kNames)
         if (std::strcmp(codec->name, name) == 0)
             return true;
