@@ -70,4 +70,48 @@ inline bool SetOption(CodecEncoder* e, const char* key, const std::string& value
     return e->ops->SetOption(e, key, value.c_str()) == 0;
 }
 
+// What the plug-ins' ContinueEncoding answers.
+enum Continuation : int32_t {
+    kContinued = 1,    // going on into the new file
+    kNotPossible = 0,  // nothing changed: end this encoder and begin a new one
+    kEndFailed = -1,   // the file so far could not be completed
+    kBeginFailed = -2  // the file so far is complete; the new one could not be begun
+};
+
+// Goes on from the running encoder's file into path; on a failure the encoder has ended.
+inline int32_t ContinueEncoding(CodecEncoder* e, const char* path, bool& encoding,
+                                std::string& current) {
+    if (!e || !encoding || !path || !*path)
+        return kNotPossible;
+    switch (e->ops->ContinueInto(e, path)) {
+        case 0:
+            current = path;
+            return kContinued;
+        case 1:
+            return kNotPossible;
+        case 2:
+            encoding = false;
+            return kEndFailed;
+        default:
+            current = path;  // the reason belongs to the new file
+            encoding = false;
+            return kBeginFailed;
+    }
+}
+
+// The file before the current one: 1 while it waits for its last sound or pictures, 0 when it
+// is complete (or there is none), -1 when writing or completing it failed.
+inline int32_t HoldsPreviousFile(CodecEncoder* e) {
+    if (!e)
+        return 0;
+    switch (e->ops->HoldsPreviousFile(e)) {
+        case 0:
+            return 0;
+        case 1:
+            return 1;
+        default:
+            return -1;
+    }
+}
+
 }  // namespace plugin

@@ -181,6 +181,9 @@ class TWMVEncoderObject : public TPluginEncoderObject {
     bool DoVideo(Picture* picture, double start, double stop) override;
     bool DoAudio(uint8_t* data, int length, double start, double stop) override;
     int64_t DoOutputSize() override;
+    TContinuation DoContinueInto(const QString& outputPath) override;
+    TPreviousOutput DoPreviousOutput() override;
+    bool DoSetOutputEnd(double seconds) override;
 
   private:
     // What a failed call of the plug-in says about itself.
@@ -204,6 +207,9 @@ class TRealEncoderObject : public TPluginEncoderObject {
     bool DoVideo(Picture* picture, double start, double stop) override;
     bool DoAudio(uint8_t* data, int length, double start, double stop) override;
     int64_t DoOutputSize() override;
+    TContinuation DoContinueInto(const QString& outputPath) override;
+    TPreviousOutput DoPreviousOutput() override;
+    bool DoSetOutputEnd(double seconds) override;
 
   private:
     bool Checked(bool ok);

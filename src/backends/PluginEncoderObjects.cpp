@@ -108,6 +108,26 @@ int IndexOfGuid(int count, const QString& wanted, GuidOf guidOf) {
     return 0;
 }
 
+// A plug-in's answers to going on and to the file before.
+TContinuation ContinuationOf(int answer) {
+    switch (answer) {
+        case 1:
+            return TContinuation::Continued;
+        case 0:
+            return TContinuation::NotPossible;
+        case -1:
+            return TContinuation::EndFailed;
+        default:
+            return TContinuation::BeginFailed;
+    }
+}
+
+TPreviousOutput PreviousOutputOf(int answer) {
+    return answer == 0   ? TPreviousOutput::Complete
+           : answer == 1 ? TPreviousOutput::Held
+                         : TPreviousOutput::Failed;
+}
+
 int OrDefault(int value, int fallback) {
     return value == 0 ? fallback : value;
 }
@@ -216,6 +236,23 @@ int64_t TWMVEncoderObject::DoOutputSize() {
     return wmv_.GetOutputSize();
 }
 
+TContinuation TWMVEncoderObject::DoContinueInto(const QString& outputPath) {
+    const TContinuation c = ContinuationOf(wmv_.ContinueEncoding(outputPath));
+    if (c == TContinuation::Continued || c == TContinuation::BeginFailed)
+        outputPath_ = outputPath;
+    if (c == TContinuation::EndFailed || c == TContinuation::BeginFailed)
+        Checked(false);
+    return c;
+}
+
+TPreviousOutput TWMVEncoderObject::DoPreviousOutput() {
+    return PreviousOutputOf(wmv_.HoldsPreviousFile());
+}
+
+bool TWMVEncoderObject::DoSetOutputEnd(double seconds) {
+    return wmv_.SetFileEnd(seconds);
+}
+
 // ---- RealMedia ----
 
 TRealEncoderObject::~TRealEncoderObject() {
@@ -318,6 +355,25 @@ bool TRealEncoderObject::DoAudio(uint8_t* data, int length, double start, double
 
 int64_t TRealEncoderObject::DoOutputSize() {
     return real_.GetOutputSize();
+}
+
+TContinuation TRealEncoderObject::DoContinueInto(const QString& outputPath) {
+    const TContinuation c = ContinuationOf(real_.ContinueEncoding(outputPath));
+    if (c == TContinuation::Continued || c == TContinuation::BeginFailed)
+        outputPath_ = outputPath;
+    if (c == TContinuation::EndFailed || c == TContinuation::BeginFailed) {
+        ended_ = true;  // the plug-in ended its encoder
+        Checked(false);
+    }
+    return c;
+}
+
+TPreviousOutput TRealEncoderObject::DoPreviousOutput() {
+    return PreviousOutputOf(real_.HoldsPreviousFile());
+}
+
+bool TRealEncoderObject::DoSetOutputEnd(double seconds) {
+    return real_.SetFileEnd(seconds);
 }
 
 }  // namespace reelcast

@@ -14,7 +14,12 @@ RealEncoderDllWarper::RealEncoderDllWarper(const char* library) : library_(libra
     RATHLIN_FUNCTIONS(REELCAST_RESOLVE)
 #undef REELCAST_RESOLVE
     allFound_ = all;
-    library_.Resolve("Real_GetLastError", p_GetLastError);  // newer plug-ins only
+    // Newer plug-ins only; going on needs all three.
+    library_.Resolve("Real_GetLastError", p_GetLastError);
+    if (!library_.Resolve("Real_ContinueEncoding", p_ContinueEncoding) ||
+        !library_.Resolve("Real_HoldsPreviousFile", p_HoldsPreviousFile) ||
+        !library_.Resolve("Real_SetFileEnd", p_SetFileEnd))
+        p_ContinueEncoding = nullptr;
     if (allFound_)
         CreateHandle();
 }
@@ -120,6 +125,24 @@ bool RealEncoderDllWarper::StartDo2Pass() {
 
 int RealEncoderDllWarper::LastError() {
     return allFound_ && p_GetLastError ? p_GetLastError(handle_) : 0;
+}
+
+int RealEncoderDllWarper::ContinueEncoding(const QString& path) {
+    if (!allFound_ || !p_ContinueEncoding)
+        return 0;
+    const int answer = p_ContinueEncoding(handle_, path.toUtf8().constData());
+    return answer >= -2 && answer <= 1 ? answer : -1;
+}
+
+int RealEncoderDllWarper::HoldsPreviousFile() {
+    if (!allFound_ || !p_ContinueEncoding)
+        return 0;
+    const int answer = p_HoldsPreviousFile(handle_);
+    return answer >= -1 && answer <= 1 ? answer : -1;
+}
+
+bool RealEncoderDllWarper::SetFileEnd(double seconds) {
+    return !allFound_ || !p_ContinueEncoding || p_SetFileEnd(handle_, seconds) != 0;
 }
 
 }  // namespace reelcast

@@ -25,6 +25,14 @@ class RealEncoderDllWarper {
     // Why writing the output last failed, as a negative errno; 0 when it never did or the
     // plug-in cannot tell.
     int LastError();
+    // Going on into the next piece of a split, where the plug-in can (a newer one): its answer
+    // (1 going on, 0 not possible, -1 the file so far failed, -2 the new one), 0 from one
+    // without the function.
+    int ContinueEncoding(const QString& path);
+    // The file before the current one: 1 waiting, 0 complete or none, -1 failed.
+    int HoldsPreviousFile();
+    // The length of the current file; true where the plug-in cannot be told.
+    bool SetFileEnd(double seconds);
     int32_t Handle() const { return handle_; }
     // Frees any handle and, when the plug-in is complete, makes a fresh one; false without one.
     bool CreateHandle();
@@ -56,6 +64,10 @@ class RealEncoderDllWarper {
 
     PluginLibrary library_;
     int32_t (*p_GetLastError)(int32_t) = nullptr;
+    // Newer plug-ins only.
+    int32_t (*p_ContinueEncoding)(int32_t, const char*) = nullptr;
+    int32_t (*p_HoldsPreviousFile)(int32_t) = nullptr;
+    int32_t (*p_SetFileEnd)(int32_t, double) = nullptr;
     bool allFound_ = false;
 #define REELCAST_RATHLIN_POINTER(name) decltype(&::name) p_##name = nullptr;
     RATHLIN_FUNCTIONS(REELCAST_RATHLIN_POINTER)

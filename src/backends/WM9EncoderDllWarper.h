@@ -24,6 +24,14 @@ class WM9EncoderDllWarper {
     // Why writing the output last failed, as a negative errno; 0 when it never did or the
     // plug-in cannot tell.
     int LastError();
+    // Going on into the next piece of a split, where the plug-in can (a newer one): its answer
+    // (1 going on, 0 not possible, -1 the file so far failed, -2 the new one), 0 from one
+    // without the function.
+    int ContinueEncoding(const QString& path);
+    // The file before the current one: 1 waiting, 0 complete or none, -1 failed.
+    int HoldsPreviousFile();
+    // The length of the current file; true where the plug-in cannot be told.
+    bool SetFileEnd(double seconds);
     int32_t Handle() const { return handle_; }
 
     int GetLanguageCount();
@@ -81,6 +89,10 @@ class WM9EncoderDllWarper {
   private:
     PluginLibrary library_;
     int32_t (*p_GetLastError)(int32_t) = nullptr;
+    // Newer plug-ins only.
+    int32_t (*p_ContinueEncoding)(int32_t, const char*) = nullptr;
+    int32_t (*p_HoldsPreviousFile)(int32_t) = nullptr;
+    int32_t (*p_SetFileEnd)(int32_t, double) = nullptr;
     bool allFound_ = false;
     int32_t handle_ = 0;
 #define REELCAST_WEXMOOR_POINTER(name) decltype(&::name) p_##name = nullptr;

@@ -216,6 +216,35 @@ TEST(EncoderObjectFfmpegTest, ASecondSourceIsReconfiguredIntoTheSameFile) {
     EXPECT_EQ(CountVideoFrames(path), 50);
 }
 
+// Every kind goes on into the next piece of a split without opening its encoder again: each
+// piece starts at 0 with a key frame and holds its own pictures and sound.
+TEST_P(EncoderObjectTest, GoesOnIntoTheNextPiece) {
+    const EncoderCase& c = GetParam();
+    TempDir dir;
+    const QString first = dir.File(QString("1.") + c.extension);
+    const QString second = dir.File(QString("2.") + c.extension);
+    TVideoConvertTask task("source.avi");
+    task.ApplyProfile(c.profile());
+    auto e = CreateEncoderObject(c.type);
+    ASSERT_TRUE(e->Open(task.OutputSettings(), first, kSource));
+    ASSERT_TRUE(e->BeginEncode());
+    ASSERT_TRUE(e->SetOutputEnd(1.0));
+    Feed(*e, 1.0, kSource);
+    ASSERT_EQ(e->ContinueInto(second), TContinuation::Continued);
+    Feed(*e, 1.0, kSource);
+    ASSERT_TRUE(e->EndEncode());
+    EXPECT_EQ(e->PreviousOutput(), TPreviousOutput::Complete);
+    for (const QString& path : {first, second}) {
+        SCOPED_TRACE(path.toStdString());
+        const ProbeResult probe = Probe(path);
+        ASSERT_TRUE(probe.ok);
+        EXPECT_NEAR(probe.startTime, 0, 0.05);
+        EXPECT_TRUE(StartsWithKeyFrame(path));
+        EXPECT_EQ(CountVideoFrames(path), std::lround(c.fps));
+        EXPECT_NEAR(CountAudioSamples(path) / 44100.0, 1.0, 0.1);
+    }
+}
+
 TEST(EncoderObjectPluginTest, ASecondSourceIsResampledToTheFirstSourcesSound) {
     TempDir dir;
     const QString path = dir.File("merged.wmv");

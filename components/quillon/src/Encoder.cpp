@@ -564,11 +564,12 @@ int OpenVideo(Encoder* e) {
     return e->videoFrame ? 0 : 15;
 }
 
-// An unopened codec context with the settings of `from`; null when they cannot be copied.
+// An unopened codec context with the settings of `from`; null when they cannot be copied. A
+// codec without options of its own (the WMA encoders) has nothing private to copy.
 CodecPtr CopySettings(const AVCodec* codec, AVCodecContext* from) {
     CodecPtr copy = MakeContext(codec);
     if (!copy || av_opt_copy(copy.get(), from) < 0 ||
-        (copy->priv_data && av_opt_copy(copy->priv_data, from->priv_data) < 0))
+        (copy->priv_data && codec->priv_class && av_opt_copy(copy->priv_data, from->priv_data) < 0))
         return nullptr;
     return copy;
 }

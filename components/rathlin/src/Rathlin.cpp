@@ -391,4 +391,20 @@ int32_t Real_GetLastError(int32_t handle) {
     return r->encoder ? r->encoder->ops->LastError(r->encoder.get()) : r->beginError;
 }
 
+int32_t Real_ContinueEncoding(int32_t handle, const char* path) {
+    const auto r = Find(handle);
+    return r ? plugin::ContinueEncoding(r->encoder.get(), path, r->encoding, r->path)
+             : plugin::kNotPossible;
+}
+
+int32_t Real_HoldsPreviousFile(int32_t handle) {
+    const auto r = Find(handle);
+    return r ? plugin::HoldsPreviousFile(r->encoder.get()) : 0;
+}
+
+int32_t Real_SetFileEnd(int32_t handle, double seconds) {
+    const auto r = Find(handle);
+    return r && r->encoding && r->encoder->ops->SetFileEnd(r->encoder.get(), seconds) == 0 ? 1 : 0;
+}
+
 }  // extern "C"

@@ -539,4 +539,20 @@ int32_t WMV_GetLastError(int32_t handle) {
     return w->encoder ? w->encoder->ops->LastError(w->encoder.get()) : w->beginError;
 }
 
+int32_t WMV_ContinueEncoding(int32_t handle, const char* path) {
+    const auto w = Find(handle);
+    return w ? plugin::ContinueEncoding(w->encoder.get(), path, w->encoding, w->path)
+             : plugin::kNotPossible;
+}
+
+int32_t WMV_HoldsPreviousFile(int32_t handle) {
+    const auto w = Find(handle);
+    return w ? plugin::HoldsPreviousFile(w->encoder.get()) : 0;
+}
+
+int32_t WMV_SetFileEnd(int32_t handle, double seconds) {
+    const auto w = Find(handle);
+    return w && w->encoding && w->encoder->ops->SetFileEnd(w->encoder.get(), seconds) == 0 ? 1 : 0;
+}
+
 }  // extern "C"

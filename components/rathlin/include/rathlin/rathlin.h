@@ -73,16 +73,30 @@ RATHLIN_API int32_t Real_StartDo2Pass(int32_t handle);
 /* Why writing the output last failed: a negative errno, 0 when it never did. Not among the
  * functions every binder needs: older plug-ins lack it. */
 RATHLIN_API int32_t Real_GetLastError(int32_t handle);
+/* Completes the output so far and goes on into a new file at path, its times from 0 and a key
+ * frame first, without opening the codecs again: the pieces of a split. 1: going on; 0: not
+ * possible for these codecs, nothing changed (end and begin again); -1: completing the file so
+ * far failed; -2: it is complete, the new one could not be begun. On -1 and -2 encoding has
+ * ended. Newer plug-ins only, as the two below. */
+RATHLIN_API int32_t Real_ContinueEncoding(int32_t handle, const char* path);
+/* The file before the current one, after a Real_ContinueEncoding: 1 while it still waits for
+ * its last sound or pictures, which come with what follows; 0 once it is complete (at the
+ * latest after Real_EndEncoding); -1 when writing or completing it failed. */
+RATHLIN_API int32_t Real_HoldsPreviousFile(int32_t handle);
+/* The length of the current file in seconds, until the next Real_ContinueEncoding: a picture
+ * that would fall on a frame at or past it is left out. 1 accepted. */
+RATHLIN_API int32_t Real_SetFileEnd(int32_t handle, double seconds);
 
-#define RATHLIN_FUNCTIONS(X)                                                                    \
-    X(Real_CreateEncoderHandle)                                                                 \
-    X(Real_FreeEncoderHandle) X(Real_SetInputParms) X(Real_SetupDestinationFile)                \
-        X(Real_SetupMediaProfile) X(Real_SetParamsMode) X(Real_SetManualSettingsParams)         \
-            X(Real_GetAvailableAudiencesCount) X(Real_GetAvailableAudiencesName)                \
-                X(Real_SetupAudiences) X(Real_SetUse2Pass) X(Real_SetupTag)                     \
-                    X(Real_GetAudioCodecCount) X(Real_GetAudioCodecName) X(Real_BeginEncoding)  \
-                        X(Real_EndEncoding) X(Real_EncodeVideoSample) X(Real_EncodeAudioSample) \
-                            X(Real_GetOutputSize) X(Real_EncodeSample) X(Real_StartDo2Pass)
+#define RATHLIN_FUNCTIONS(X)                                                                     \
+    X(Real_CreateEncoderHandle)                                                                  \
+    X(Real_FreeEncoderHandle)                                                                    \
+    X(Real_SetInputParms) X(Real_SetupDestinationFile) X(Real_SetupMediaProfile)                 \
+        X(Real_SetParamsMode) X(Real_SetManualSettingsParams) X(Real_GetAvailableAudiencesCount) \
+            X(Real_GetAvailableAudiencesName) X(Real_SetupAudiences) X(Real_SetUse2Pass)         \
+                X(Real_SetupTag) X(Real_GetAudioCodecCount) X(Real_GetAudioCodecName)            \
+                    X(Real_BeginEncoding) X(Real_EndEncoding) X(Real_EncodeVideoSample)          \
+                        X(Real_EncodeAudioSample) X(Real_GetOutputSize) X(Real_EncodeSample)     \
+                            X(Real_StartDo2Pass)
 
 #ifdef __cplusplus
 }

@@ -86,13 +86,27 @@ WEXMOOR_API uint32_t WMV_GetOutputSize(int32_t handle);
 /* Why writing the output last failed: a negative errno, 0 when it never did. Not among the
  * functions every binder needs: older plug-ins lack it. */
 WEXMOOR_API int32_t WMV_GetLastError(int32_t handle);
+/* Completes the output so far and goes on into a new file at path, its times from 0 and a key
+ * frame first, without opening the codecs again: the pieces of a split. 1: going on; 0: not
+ * possible for these codecs, nothing changed (end and begin again); -1: completing the file so
+ * far failed; -2: it is complete, the new one could not be begun. On -1 and -2 encoding has
+ * ended. Newer plug-ins only, as the two below. */
+WEXMOOR_API int32_t WMV_ContinueEncoding(int32_t handle, const char* path);
+/* The file before the current one, after a WMV_ContinueEncoding: 1 while it still waits for its
+ * last sound or pictures, which come with what follows; 0 once it is complete (at the latest
+ * after WMV_EndEncoding); -1 when writing or completing it failed. */
+WEXMOOR_API int32_t WMV_HoldsPreviousFile(int32_t handle);
+/* The length of the current file in seconds, until the next WMV_ContinueEncoding: a picture
+ * that would fall on a frame at or past it is left out. 1 accepted. */
+WEXMOOR_API int32_t WMV_SetFileEnd(int32_t handle, double seconds);
 
 /* Every exported name, for binders that resolve them at run time. */
 #define WEXMOOR_FUNCTIONS(X)                                                                       \
     X(WMV_Init)                                                                                    \
-    X(WMV_Uninit) X(WMV_GetHandle) X(WMV_FreeHandle) X(WMV_GetLanguageCount) X(                    \
-        WMV_GetLanguageName) X(WMV_SetLanguage) X(WMV_SetUseSMPTEStream) X(WMV_GetAudioCodecCount) \
-        X(WMV_GetAudioCodecName) X(WMV_GetAudioCodecGUID) X(WMV_GetAudioFormatCount)               \
+    X(WMV_Uninit)                                                                                  \
+    X(WMV_GetHandle) X(WMV_FreeHandle) X(WMV_GetLanguageCount) X(WMV_GetLanguageName)              \
+        X(WMV_SetLanguage) X(WMV_SetUseSMPTEStream) X(WMV_GetAudioCodecCount) X(                   \
+            WMV_GetAudioCodecName) X(WMV_GetAudioCodecGUID) X(WMV_GetAudioFormatCount)             \
             X(WMV_GetAudioFormat) X(WMV_SetAudioCodecAndFormat) X(WMV_SetAudioUseUncompressed) X(  \
                 WMV_SetAudioBufferWindow) X(WMV_GetVideoCodecCount) X(WMV_GetVideoCodecName)       \
                 X(WMV_GetVideoCodecGUID) X(WMV_GetVideoIsVBR) X(WMV_SetVideoCodec) X(              \
