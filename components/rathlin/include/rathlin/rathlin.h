@@ -87,16 +87,15 @@ RATHLIN_API int32_t Real_HoldsPreviousFile(int32_t handle);
  * that would fall on a frame at or past it is left out. 1 accepted. */
 RATHLIN_API int32_t Real_SetFileEnd(int32_t handle, double seconds);
 
-#define RATHLIN_FUNCTIONS(X)                                                                     \
-    X(Real_CreateEncoderHandle)                                                                  \
-    X(Real_FreeEncoderHandle)                                                                    \
-    X(Real_SetInputParms) X(Real_SetupDestinationFile) X(Real_SetupMediaProfile)                 \
-        X(Real_SetParamsMode) X(Real_SetManualSettingsParams) X(Real_GetAvailableAudiencesCount) \
-            X(Real_GetAvailableAudiencesName) X(Real_SetupAudiences) X(Real_SetUse2Pass)         \
-                X(Real_SetupTag) X(Real_GetAudioCodecCount) X(Real_GetAudioCodecName)            \
-                    X(Real_BeginEncoding) X(Real_EndEncoding) X(Real_EncodeVideoSample)          \
-                        X(Real_EncodeAudioSample) X(Real_GetOutputSize) X(Real_EncodeSample)     \
-                            X(Real_StartDo2Pass)
+#define RATHLIN_FUNCTIONS(X)                                                                    \
+    X(Real_CreateEncoderHandle)                                                                 \
+    X(Real_FreeEncoderHandle) X(Real_SetInputParms) X(Real_SetupDestinationFile)                \
+        X(Real_SetupMediaProfile) X(Real_SetParamsMode) X(Real_SetManualSettingsParams)         \
+            X(Real_GetAvailableAudiencesCount) X(Real_GetAvailableAudiencesName)                \
+                X(Real_SetupAudiences) X(Real_SetUse2Pass) X(Real_SetupTag)                     \
+                    X(Real_GetAudioCodecCount) X(Real_GetAudioCodecName) X(Real_BeginEncoding)  \
+                        X(Real_EndEncoding) X(Real_EncodeVideoSample) X(Real_EncodeAudioSample) \
+                            X(Real_GetOutputSize) X(Real_EncodeSample) X(Real_StartDo2Pass)
 
 #ifdef __cplusplus
 }

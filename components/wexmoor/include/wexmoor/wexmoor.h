@@ -103,10 +103,9 @@ WEXMOOR_API int32_t WMV_SetFileEnd(int32_t handle, double seconds);
 /* Every exported name, for binders that resolve them at run time. */
 #define WEXMOOR_FUNCTIONS(X)                                                                       \
     X(WMV_Init)                                                                                    \
-    X(WMV_Uninit)                                                                                  \
-    X(WMV_GetHandle) X(WMV_FreeHandle) X(WMV_GetLanguageCount) X(WMV_GetLanguageName)              \
-        X(WMV_SetLanguage) X(WMV_SetUseSMPTEStream) X(WMV_GetAudioCodecCount) X(                   \
-            WMV_GetAudioCodecName) X(WMV_GetAudioCodecGUID) X(WMV_GetAudioFormatCount)             \
+    X(WMV_Uninit) X(WMV_GetHandle) X(WMV_FreeHandle) X(WMV_GetLanguageCount) X(                    \
+        WMV_GetLanguageName) X(WMV_SetLanguage) X(WMV_SetUseSMPTEStream) X(WMV_GetAudioCodecCount) \
+        X(WMV_GetAudioCodecName) X(WMV_GetAudioCodecGUID) X(WMV_GetAudioFormatCount)               \
             X(WMV_GetAudioFormat) X(WMV_SetAudioCodecAndFormat) X(WMV_SetAudioUseUncompressed) X(  \
                 WMV_SetAudioBufferWindow) X(WMV_GetVideoCodecCount) X(WMV_GetVideoCodecName)       \
                 X(WMV_GetVideoCodecGUID) X(WMV_GetVideoIsVBR) X(WMV_SetVideoCodec) X(              \
