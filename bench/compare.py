@@ -252,8 +252,10 @@ def split(avi, source):
 def content_length(info):
     """A file's length from where all its streams have begun: ASF shifts its pictures by the
     sound codec's delay, in every piece."""
+    fmt = info.get("format", {})
+    start = float(fmt.get("start_time", 0))
     starts = [float(s["start_time"]) for s in info.get("streams", []) if "start_time" in s]
-    return float(info.get("format", {}).get("duration", 0)) - max(starts + [0.0])
+    return float(fmt.get("duration", 0)) - max([start] + starts) + start
 
 
 def split_verdict(rc_dir, source):
