@@ -46,13 +46,14 @@ def probe(path):
     return json.loads(out.stdout or "{}") if out.returncode == 0 else {}
 
 
-def measure(entries):
-    """entries: (command, before) pairs, the first the reference; medians (wall, cpu, rss)."""
+def measure(entries, hold=None):
+    """entries: (command, before) pairs, the first the reference; medians (wall, cpu, rss).
+    hold: in a cpuset as well (x265, which leaves its affinity)."""
     figures = [([], [], []) for _ in entries]
     for _ in range(RUNS):
         for (command, before), lists in zip(entries, figures):
             before()
-            for values, value in zip(lists, run_once(command)):
+            for values, value in zip(lists, run_once(command, hold)):
                 values.append(value)
     return [tuple(statistics.median(v) for v in lists) for lists in figures]
 
@@ -220,7 +221,8 @@ def main():
         made = probe(os.path.join(rc_dir, f"source.{ext}"))
         theirs = ["ffmpeg", "-v", "error", "-nostdin", "-y", "-i", source,
                   *ffmpeg_settings(main_, values, made), os.path.join(ff_dir, f"source.{ext}")]
-        figures = measure([(theirs, fresh(ff_dir)), (ours, fresh(rc_dir))])
+        figures = measure([(theirs, fresh(ff_dir)), (ours, fresh(rc_dir))],
+                          True if values.get("vcodec") == "libx265" else None)
         row(entry, figures, check(probe(os.path.join(rc_dir, f"source.{ext}")),
                                   probe(os.path.join(ff_dir, f"source.{ext}")), SECONDS,
                                   values.get("vn") != "1"))

@@ -4,7 +4,7 @@ steadier than wall time on a busy machine) and peak memory ratios.
 
 Usage: measure.py RUNS NAME=COMMAND [NAME=COMMAND ...]   (the first is the reference)
 CORES=N runs every command on N of the machine's cores (default 2, the machine the figures are
-for; 0: all of them).
+for; 0: all of them); CPUSET=1 holds them there with a cpuset as well.
 """
 import atexit
 import os
@@ -26,7 +26,8 @@ CPUSETS = "/sys/fs/cgroup/cpuset"
 
 def cpuset(chosen):
     """A cpuset holding the chosen cores, where this user may make one: x265 sets its threads'
-    affinity to every core of the machine itself, which a cpuset does not let it leave."""
+    affinity to every core of the machine itself, which a cpuset does not let it leave. Only
+    where needed: a short job with many threads pays some milliseconds inside one."""
     if len(chosen) == len(os.sched_getaffinity(0)) or not os.access(CPUSETS, os.W_OK):
         return None
     path = os.path.join(CPUSETS, f"reelcast-bench-{os.getpid()}")
@@ -47,12 +48,14 @@ def cpuset(chosen):
 _cpuset = {}
 
 
-def run_once(command):
+def run_once(command, hold=None):
     chosen = cores()
     key = tuple(chosen)
-    if key not in _cpuset:
+    if hold is None:
+        hold = os.environ.get("CPUSET") == "1"
+    if hold and key not in _cpuset:
         _cpuset[key] = cpuset(chosen)
-    tasks = _cpuset[key]
+    tasks = _cpuset.get(key) if hold else None
     start = time.monotonic()
     pid = os.fork()
     if pid == 0:
