@@ -14,12 +14,9 @@ RealEncoderDllWarper::RealEncoderDllWarper(const char* library) : library_(libra
     RATHLIN_FUNCTIONS(REELCAST_RESOLVE)
 #undef REELCAST_RESOLVE
     allFound_ = all;
-    // Newer plug-ins only; going on needs all three.
+    // Newer plug-ins only.
     library_.Resolve("Real_GetLastError", p_GetLastError);
-    if (!library_.Resolve("Real_ContinueEncoding", p_ContinueEncoding) ||
-        !library_.Resolve("Real_HoldsPreviousFile", p_HoldsPreviousFile) ||
-        !library_.Resolve("Real_SetFileEnd", p_SetFileEnd))
-        p_ContinueEncoding = nullptr;
+    pieces_.Resolve(library_, "Real_");
     if (allFound_)
         CreateHandle();
 }
@@ -128,21 +125,15 @@ int RealEncoderDllWarper::LastError() {
 }
 
 int RealEncoderDllWarper::ContinueEncoding(const QString& path) {
-    if (!allFound_ || !p_ContinueEncoding)
-        return 0;
-    const int answer = p_ContinueEncoding(handle_, path.toUtf8().constData());
-    return answer >= -2 && answer <= 1 ? answer : -1;
+    return allFound_ ? pieces_.ContinueEncoding(handle_, path) : 0;
 }
 
 int RealEncoderDllWarper::HoldsPreviousFile() {
-    if (!allFound_ || !p_ContinueEncoding)
-        return 0;
-    const int answer = p_HoldsPreviousFile(handle_);
-    return answer >= -1 && answer <= 1 ? answer : -1;
+    return allFound_ ? pieces_.HoldsPreviousFile(handle_) : 0;
 }
 
 bool RealEncoderDllWarper::SetFileEnd(double seconds) {
-    return !allFound_ || !p_ContinueEncoding || p_SetFileEnd(handle_, seconds) != 0;
+    return !allFound_ || pieces_.SetFileEnd(handle_, seconds);
 }
 
 }  // namespace reelcast

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "backends/PluginLibrary.h"
+#include "backends/PluginPieces.h"
 #include "rathlin/rathlin.h"
 
 namespace reelcast {
@@ -64,10 +65,7 @@ class RealEncoderDllWarper {
 
     PluginLibrary library_;
     int32_t (*p_GetLastError)(int32_t) = nullptr;
-    // Newer plug-ins only.
-    int32_t (*p_ContinueEncoding)(int32_t, const char*) = nullptr;
-    int32_t (*p_HoldsPreviousFile)(int32_t) = nullptr;
-    int32_t (*p_SetFileEnd)(int32_t, double) = nullptr;
+    PluginPieces pieces_;  // newer plug-ins only
     bool allFound_ = false;
 #define REELCAST_RATHLIN_POINTER(name) decltype(&::name) p_##name = nullptr;
     RATHLIN_FUNCTIONS(REELCAST_RATHLIN_POINTER)

@@ -29,12 +29,9 @@ WM9EncoderDllWarper::WM9EncoderDllWarper(const char* library) : library_(library
     allFound_ = all && p_WMV_Init() != 0;
     if (all && !allFound_)
         library_.NoteFault(QStringLiteral("it could not start"));
-    // Newer plug-ins only; going on needs all three.
+    // Newer plug-ins only.
     library_.Resolve("WMV_GetLastError", p_GetLastError);
-    if (!library_.Resolve("WMV_ContinueEncoding", p_ContinueEncoding) ||
-        !library_.Resolve("WMV_HoldsPreviousFile", p_HoldsPreviousFile) ||
-        !library_.Resolve("WMV_SetFileEnd", p_SetFileEnd))
-        p_ContinueEncoding = nullptr;
+    pieces_.Resolve(library_, "WMV_");
     if (allFound_)
         handle_ = p_WMV_GetHandle();
 }
@@ -217,21 +214,15 @@ int WM9EncoderDllWarper::LastError() {
 }
 
 int WM9EncoderDllWarper::ContinueEncoding(const QString& path) {
-    if (!allFound_ || !p_ContinueEncoding)
-        return 0;
-    const int answer = p_ContinueEncoding(handle_, path.toUtf8().constData());
-    return answer >= -2 && answer <= 1 ? answer : -1;
+    return allFound_ ? pieces_.ContinueEncoding(handle_, path) : 0;
 }
 
 int WM9EncoderDllWarper::HoldsPreviousFile() {
-    if (!allFound_ || !p_ContinueEncoding)
-        return 0;
-    const int answer = p_HoldsPreviousFile(handle_);
-    return answer >= -1 && answer <= 1 ? answer : -1;
+    return allFound_ ? pieces_.HoldsPreviousFile(handle_) : 0;
 }
 
 bool WM9EncoderDllWarper::SetFileEnd(double seconds) {
-    return !allFound_ || !p_ContinueEncoding || p_SetFileEnd(handle_, seconds) != 0;
+    return !allFound_ || pieces_.SetFileEnd(handle_, seconds);
 }
 
 }  // namespace reelcast

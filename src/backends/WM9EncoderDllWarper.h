@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "backends/PluginLibrary.h"
+#include "backends/PluginPieces.h"
 #include "wexmoor/wexmoor.h"
 
 namespace reelcast {
@@ -89,10 +90,7 @@ class WM9EncoderDllWarper {
   private:
     PluginLibrary library_;
     int32_t (*p_GetLastError)(int32_t) = nullptr;
-    // Newer plug-ins only.
-    int32_t (*p_ContinueEncoding)(int32_t, const char*) = nullptr;
-    int32_t (*p_HoldsPreviousFile)(int32_t) = nullptr;
-    int32_t (*p_SetFileEnd)(int32_t, double) = nullptr;
+    PluginPieces pieces_;  // newer plug-ins only
     bool allFound_ = false;
     int32_t handle_ = 0;
 #define REELCAST_WEXMOOR_POINTER(name) decltype(&::name) p_##name = nullptr;
