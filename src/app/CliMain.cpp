@@ -19,6 +19,7 @@
 #include "app/ProgramVersion.h"
 #include "backends/GstreamerWarmUp.h"
 #include "backends/LibraryLog.h"
+#include "core/Folders.h"
 #include "core/FreedMemory.h"
 #include "core/OutputFile.h"
 #include "core/ProductInfo.h"
@@ -29,6 +30,7 @@
 #include "engine/ConvertTask.h"
 #include "engine/FailureText.h"
 #include "engine/ProgramStart.h"
+#include "engine/SourceCheck.h"
 #include "engine/TaskLimits.h"
 #include "engine/TaskManager.h"
 #include "profiles/ProfileDeploy.h"
@@ -205,8 +207,9 @@ int Run(const CliOptions& o) {
         QDir(o.outputDir.isEmpty() ? settings.OutputFolder : o.outputDir).absolutePath();
     if (!outputDir.endsWith(u'/'))
         outputDir += u'/';
-    if (!QDir().mkpath(outputDir)) {
-        Print(stderr, QStringLiteral("reelcast-cli: cannot create %1\n").arg(outputDir));
+    if (const int error = MakeFolderPath(outputDir)) {
+        Print(stderr, QStringLiteral("reelcast-cli: cannot create the folder %1: %2\n")
+                          .arg(outputDir, SystemWords(error)));
         return 1;
     }
     const TUsingDecodingMode mode = o.decoder.value_or(settings.UsingDecodingMode);
@@ -234,7 +237,8 @@ int Run(const CliOptions& o) {
                             ? task->VideoInfo.Read(true, DirectShowOnly)
                             : task->VideoInfo.Read();
         if (!ok) {
-            Print(stderr, QStringLiteral("reelcast-cli: %1 cannot be read; skipped\n").arg(file));
+            Print(stderr, QStringLiteral("reelcast-cli: %1 cannot be read; skipped (%2)\n")
+                              .arg(file, OutcomeText({}, SourceReadFailure(file))));
             skipped << file;
             continue;
         }

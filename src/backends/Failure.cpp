@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Folders.h"
+
 namespace reelcast {
 
 TFailure OutputFailure(int error, const QString& path) {
@@ -25,12 +27,26 @@ TFailure OutputFailure(int error, const QString& path) {
         default:
             f.Kind = TFailureKind::OutputUnwritable;
             // Codes beyond the system's are the encoder library's own.
-            f.Why = error < 4096 ? QString::fromLocal8Bit(std::strerror(error))
+            f.Why = error < 4096 ? SystemWords(error)
                                  : QStringLiteral("the encoder could not write it");
             break;
     }
     f.Subject = path;
     return f;
+}
+
+TFailure FolderFailure(int error, const QString& folder) {
+    TFailure f;
+    f.Kind = TFailureKind::FolderUncreatable;
+    f.Subject = folder;
+    f.Why = SystemWords(std::abs(error));
+    return f;
+}
+
+TFailure ReserveFailure(const TOutputFile& file, const QString& wanted) {
+    if (file.FolderFailed())
+        return FolderFailure(file.Error(), file.Folder());
+    return OutputFailure(file.Error(), wanted);
 }
 
 }  // namespace reelcast

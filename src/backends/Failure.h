@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "core/OutputFile.h"
+
 namespace reelcast {
 
 // What went wrong with a job, kept as data so that every window and the command line can say it
@@ -21,6 +23,8 @@ enum class TFailureKind : std::uint8_t {
     SourceIncomplete,   // decoding ended at Decoded seconds of Expected
     PluginUnavailable,  // Subject: the plug-in's file name, Why: what is wrong with it
     Refused,            // Why: what the job asks that cannot be done (a profile value, a segment)
+    FolderUncreatable,  // Subject: the folder, Why: the system's words
+    SourceUnreadable,   // Subject: the source, Why: the system's words (permission denied ...)
 };
 
 struct TFailure {
@@ -35,5 +39,10 @@ struct TFailure {
 // The failure an error of writing the output at path stands for; error is an errno, positive or
 // negative (FFmpeg's form). None for 0.
 TFailure OutputFailure(int error, const QString& path);
+
+// Why no name could be reserved for the output wanted.
+TFailure ReserveFailure(const TOutputFile& file, const QString& wanted);
+// Why folder could not be made; error is its errno.
+TFailure FolderFailure(int error, const QString& folder);
 
 }  // namespace reelcast

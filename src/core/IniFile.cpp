@@ -1,7 +1,10 @@
 #include "core/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include "core/Folders.h"
 
 namespace reelcast {
 
@@ -183,6 +186,9 @@ bool IniFile::Flush() {
         bytes += line.text.toUtf8();
         bytes += '\n';
     }
+    // The folder of a new settings file may not be there yet.
+    if (MakeFolderPath(QFileInfo(path_).path()) != 0)
+        return false;
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return false;

@@ -14,6 +14,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "core/Folders.h"
+
 namespace reelcast {
 
 namespace {
@@ -171,6 +173,10 @@ int RemoveStaleTemporaries(const QString& folder) {
     return removed;
 }
 
+QString TOutputFile::Folder() const {
+    return FolderOf(wanted_);
+}
+
 TOutputFile::~TOutputFile() {
     Discard();
 }
@@ -184,9 +190,16 @@ void TOutputFile::Close() {
 bool TOutputFile::Reserve(const QString& wanted) {
     Discard();
     committed_ = false;
+    folderFailed_ = false;
     error_ = 0;
     wanted_ = wanted;
     const QString folder = FolderOf(wanted);
+    // Made right before it is used: a folder chosen long ago may have gone, or never existed.
+    if (const int error = MakeFolderPath(folder)) {
+        error_ = error;
+        folderFailed_ = true;
+        return false;
+    }
     if (Native(FileNameOf(wanted)).size() > NameMax(folder) || Native(wanted).size() >= PATH_MAX) {
         error_ = ENAMETOOLONG;
         return false;

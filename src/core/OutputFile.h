@@ -30,8 +30,9 @@ class TOutputFile {
     TOutputFile& operator=(const TOutputFile&) = delete;
 
     // Reserves the first free name of wanted, wanted_1, wanted_2 ... and creates its temporary
-    // file, empty. False with Error() set when no name can be had (the folder is missing or not
-    // writable, the name is too long for the file system ...).
+    // file, empty, making its folder with the missing parents first. False with Error() set when
+    // no name can be had (the folder cannot be made or written, the name is too long for the
+    // file system ...).
     bool Reserve(const QString& wanted);
     // Makes the temporary file the final file, once it is written and closed: synced to the disk
     // and renamed without replacing anything; when another program took the name meanwhile, the
@@ -46,6 +47,9 @@ class TOutputFile {
     const QString& FinalPath() const { return final_; }
     // The errno of the step that failed last; 0 when none did.
     int Error() const { return error_; }
+    // Whether Reserve failed because the folder could not be made; Folder() is that folder.
+    bool FolderFailed() const { return folderFailed_; }
+    QString Folder() const;
 
   private:
     void Close();
@@ -53,6 +57,7 @@ class TOutputFile {
     int fd_ = -1;
     int number_ = 0;
     bool committed_ = false;
+    bool folderFailed_ = false;
     int error_ = 0;
     QString wanted_, final_, temporary_;
 };

@@ -41,7 +41,6 @@ QString GetSettingsFilePath() {
         userFolder =
             WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) +
             QStringLiteral("Reelcast/");
-        QDir().mkpath(userFolder);
     }
     return ChooseSettingsFilePath(programFolder, beside, userFolder, ProductInfo().ConfigFile);
 }

@@ -1,9 +1,9 @@
 // The controller's latest picture as an image: snapshots and the borders of automatic cropping.
 // Apart from the rest so that a program without previews does not need Qt's picture library.
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,20 +39,27 @@ QImage TConvertController::PreviewImage() {
     return PreviewPicture ? ImageOf(*PreviewPicture) : QImage();
 }
 
-bool TConvertController::SaveSnapshot(const QString& path) {
+TFailure TConvertController::SaveSnapshot(const QString& path) {
     const QImage image = PreviewImage();
-    if (image.isNull())
-        return false;
-    QDir().mkpath(QFileInfo(path).path());
+    if (image.isNull()) {
+        TFailure f;
+        f.Kind = TFailureKind::Refused;
+        f.Why = QStringLiteral("there is no picture to save yet");
+        return f;
+    }
     // Written under a temporary name and named only when complete; an existing file keeps its
     // name and the picture takes the next free one.
     TOutputFile file;
     if (!file.Reserve(path))
-        return false;
+        return ReserveFailure(file, path);
     const bool saved = QFileInfo(path).suffix().toLower() == u"bmp"
                            ? image.save(file.TemporaryPath(), "BMP")
                            : image.save(file.TemporaryPath(), "JPEG", 100);
-    return saved && file.Commit();
+    if (!saved)
+        return OutputFailure(EIO, path);
+    if (!file.Commit())
+        return OutputFailure(file.Error(), path);
+    return {};
 }
 
 bool TConvertController::DetectBorders(TEdges& borders) {

@@ -6,6 +6,8 @@
 #include "core/SourceFile.h"
 #include "engine/ConvertController.h"
 #include "engine/ConvertTask.h"
+#include "engine/FailureText.h"
+#include "engine/SourceCheck.h"
 
 namespace reelcast {
 
@@ -46,19 +48,10 @@ bool TConvertController::Failed() const {
 }
 
 TFailure TConvertController::SourceFailure() {
-    TFailure f;
-    f.Subject = CurrentSource().Path;
-    switch (SourceKindOf(f.Subject)) {
-        case TSourceKind::Missing:
-            f.Kind = TFailureKind::SourceMissing;
-            break;
-        case TSourceKind::NotRegular:
-            f.Kind = TFailureKind::SourceNotRegular;
-            break;
-        case TSourceKind::Regular:
-            f.Kind = TFailureKind::SourceUndecodable;
-            break;
-    }
+    TFailure f = SourceReadFailure(CurrentSource().Path);
+    // A file that opens but will not decode: what the decoders said is not known here.
+    if (f.Kind == TFailureKind::SourceUndecodable)
+        f.Why.clear();
     return f;
 }
 
@@ -107,9 +100,32 @@ void TConvertController::FinishOutput() {
 }
 
 void TConvertController::FinishOutput(std::unique_ptr<TOutputFile> output, bool keep) {
-    if (output && keep && !output->Commit())
+    if (!output || !keep)
+        return;  // destroying it removes what was not made final
+    if (!output->Commit()) {
         Fail(TConvertResult::CloseFailed, OutputFailure(output->Error(), output->FinalPath()));
-    // Destroying it removes what was not made final.
+        return;
+    }
+    std::lock_guard lock(FailureLock);
+    Written << output->FinalPath();
+}
+
+void TConvertController::RecordOutcome() {
+    TTaskOutcome outcome;
+    const TFailure failure = LastFailure();
+    if (Succeeded(Result, failure))
+        outcome.Kind = TOutcomeKind::Converted;
+    else if (failure.Kind == TFailureKind::Stopped)
+        outcome.Kind = TOutcomeKind::Stopped;
+    else
+        outcome.Kind = TOutcomeKind::Failed;
+    if (outcome.Kind != TOutcomeKind::Converted)
+        outcome.Reason = OutcomeText(Result, failure);
+    {
+        std::lock_guard lock(FailureLock);
+        outcome.Outputs = Written;
+    }
+    Task->Outcome = std::move(outcome);
 }
 
 bool TConvertController::EndPiece() {

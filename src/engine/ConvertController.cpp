@@ -105,6 +105,9 @@ TConvertController::TConvertController(TConvertTaskBase* task)
 }
 
 TConvertController::~TConvertController() {
+    // Destroyed before its finish notice: nothing of the unfinished run is kept.
+    if (Running && Task->Outcome.Kind == TOutcomeKind::Converting)
+        Task->Outcome = {TOutcomeKind::Stopped, QStringLiteral("the conversion was stopped"), {}};
     Queue.reset();  // before the encoder it feeds
     WaitForClosing();
     PreviewTimer.stop();
@@ -130,6 +133,7 @@ bool TConvertController::Start() {
     {
         std::lock_guard lock(FailureLock);
         Failure = {};
+        Written.clear();
     }
     WaitForClosing();
     Queue->Reopen();
@@ -137,6 +141,8 @@ bool TConvertController::Start() {
     // What killed runs left in the output folder goes before anything new is written there.
     if (!Task->OutputFile.isEmpty())
         RemoveStaleTemporaries(QFileInfo(Task->OutputFile).path());
+    Task->Outcome = {TOutcomeKind::Converting, {}, {}};
+    Running = true;
     if (Task->SplitInfo.IsSplitActive()) {
         SegmentTimer.start();
         return true;
@@ -146,6 +152,8 @@ bool TConvertController::Start() {
     if (!ok) {
         Fail(TConvertResult::DecodingFailed, SourceFailure());
         CloseEncoder();  // opened when the failure came after the media information
+        Running = false;
+        RecordOutcome();
     }
     return ok;
 }
@@ -179,6 +187,8 @@ void TConvertController::Finish() {
     WaitForClosing();  // every output of the run has its final name before the end is told
     Post(this, [this] {
         Notices.Flush();
+        Running = false;
+        RecordOutcome();
         if (OnFinish)
             OnFinish();
     });
@@ -368,7 +378,7 @@ bool TConvertController::OpenOutput(TConvertTaskBase* task, const QString& wante
     // The name is taken here, for this job alone; the output appears under it only when done.
     auto file = std::make_unique<TOutputFile>();
     if (!file->Reserve(wanted)) {
-        Fail(TConvertResult::OutputFailed, OutputFailure(file->Error(), wanted));
+        Fail(TConvertResult::OutputFailed, ReserveFailure(*file, wanted));
         return false;
     }
     Output = std::move(file);
@@ -385,9 +395,7 @@ bool TConvertController::OpenOutput(TConvertTaskBase* task, const QString& wante
 }
 
 QString TConvertController::SegmentPath(int index) const {
-    const QFileInfo out(Task->OutputFile);
-    const QString base = out.path() + u'/' + out.completeBaseName();
-    return QStringLiteral("%1_segment_%2.%3").arg(base).arg(index + 1).arg(Task->Profile.Ext);
+    return SegmentOutputPath(*Task, index);
 }
 
 bool TConvertController::OpenSegmentOutput() {

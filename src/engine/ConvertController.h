@@ -138,8 +138,10 @@ class TConvertController : public QObject {
     void FreePreviewPicture();
     // Hands the current preview picture to every enabled listener again.
     void ShowPreviewPicture();
-    // JPEG (quality 100), or BMP by extension; false without a preview picture.
-    bool SaveSnapshot(const QString& path);
+    // JPEG (quality 100), or BMP by extension, into path or the next free name beside it; the
+    // folder is made when missing. None when saved, else why not (also without a preview
+    // picture).
+    TFailure SaveSnapshot(const QString& path);
     // The uniform borders around the content of the preview picture, never negative and leaving
     // at least one pixel. False without a preview picture, or when it holds no content (one
     // colour throughout): there is nothing to crop to.
@@ -206,6 +208,8 @@ class TConvertController : public QObject {
     bool CheckDecodedLength(double pieceEnd);
     // Any thread: the finish notice, and an output being opened, to the main thread.
     void Finish();
+    // The task's outcome from this run's result; main thread.
+    void RecordOutcome();
     void PostBegin(int width, int height, int index, int pixelFormat);
     // Opens a fresh output for task under the first free name of wanted, wanted_1 ...; result 3
     // when it cannot. EncoderLock held.
@@ -272,6 +276,8 @@ class TConvertController : public QObject {
     std::recursive_mutex EncoderLock;  // opening, switching and closing against the callbacks
     mutable std::mutex FailureLock;
     TFailure Failure;
+    QStringList Written;   // the outputs of this run that got their final names; FailureLock
+    bool Running = false;  // between a Start that answered true and its finish notice
     // Segments that follow each other decode in one run; this hands them from output to output.
     TPieceRun Pieces;
     int RunLastSegment = 0;  // the last segment the current decoder run covers

@@ -1,5 +1,6 @@
 #include "engine/ConvertTask.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 #include "engine/VideoConvertController.h"
@@ -87,6 +88,12 @@ TConvertController* TVideoConvertTask::GetController() {
 
 void TVideoConvertTask::FreeController() {
     Controller.reset();
+}
+
+QString SegmentOutputPath(const TConvertTaskBase& task, int index) {
+    const QFileInfo out(task.OutputFile);
+    const QString base = out.path() + u'/' + out.completeBaseName();
+    return QStringLiteral("%1_segment_%2.%3").arg(base).arg(index + 1).arg(task.Profile.Ext);
 }
 
 DecoderBase* DecoderOf(TVideoConvertTask* task) {

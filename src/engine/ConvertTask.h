@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -59,6 +60,21 @@ class TSplitInfo {
     int LastCheckedSegment() const;
 };
 
+// How a task's last run went; kept until it runs again.
+enum class TOutcomeKind : std::uint8_t {
+    None = 0,    // never run
+    Converting,  // running now
+    Converted,   // made everything it was asked for
+    Failed,
+    Stopped,  // stopped by the user; nothing unfinished was kept
+};
+
+struct TTaskOutcome {
+    TOutcomeKind Kind = TOutcomeKind::None;
+    QString Reason;       // what went wrong, in words that follow the task's name
+    QStringList Outputs;  // the files written, in the order they were completed
+};
+
 // The unit of work: one output, with its own copy of the profile and everything chosen for it.
 class TConvertTaskBase {
   public:
@@ -85,6 +101,9 @@ class TConvertTaskBase {
     QString Title, Author, Year, Rights, Comment;
     TZoomMode ZoomMode = TZoomMode::LetterBox;
     TSplitInfo SplitInfo;
+    // The user chose the output's folder for this task alone: a new output folder leaves it.
+    bool OwnOutputFolder = false;
+    TTaskOutcome Outcome;
 };
 
 class TVideoConvertTask : public TConvertTaskBase {
@@ -103,6 +122,11 @@ class TVideoConvertTask : public TConvertTaskBase {
   private:
     std::unique_ptr<TVideoConvertController> Controller;
 };
+
+// The output of the piece at index (from 0) of a split task, before a number is added to make it
+// unique: "<output without extension>_segment_<index + 1>.<ext>". The one output of segments
+// joined into one is the first checked segment's.
+QString SegmentOutputPath(const TConvertTaskBase& task, int index);
 
 // The decoder of a conversion task's controller, both made when needed.
 DecoderBase* DecoderOf(TVideoConvertTask* task);

@@ -58,7 +58,7 @@ QString OutcomeText(TConvertResult result, const TFailure& f) {
         case TFailureKind::SourceNotRegular:
             return QStringLiteral("the source is not a regular file");
         case TFailureKind::SourceUndecodable:
-            return QStringLiteral("decoding could not be started");
+            return f.Why.isEmpty() ? QStringLiteral("decoding could not be started") : f.Why;
         case TFailureKind::SourceShrank:
             return QStringLiteral("the source became shorter while it was read");
         case TFailureKind::SourceIncomplete:
@@ -68,6 +68,10 @@ QString OutcomeText(TConvertResult result, const TFailure& f) {
             return QStringLiteral("the plug-in %1 could not be loaded: %2").arg(f.Subject, f.Why);
         case TFailureKind::Refused:
             return QStringLiteral("refused: %1").arg(f.Why);
+        case TFailureKind::FolderUncreatable:
+            return QStringLiteral("cannot create the folder %1: %2").arg(f.Subject, f.Why);
+        case TFailureKind::SourceUnreadable:
+            return QStringLiteral("the source file cannot be read: %1").arg(f.Why);
     }
     return ResultText(result);
 }

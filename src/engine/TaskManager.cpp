@@ -52,4 +52,13 @@ TTaskManager& GetTaskManager() {
     return manager;
 }
 
+void TTaskManager::MoveOutputsTo(const QString& folder) {
+    for (const auto& task : Tasks) {
+        if (task->OwnOutputFolder || task->OutputFile.isEmpty())
+            continue;
+        const QString name = task->OutputFile.mid(task->OutputFile.lastIndexOf(u'/') + 1);
+        task->OutputFile = folder + name;
+    }
+}
+
 }  // namespace reelcast

@@ -22,6 +22,9 @@ class TTaskManager {
     // False, changing nothing, when the task is not in the list.
     bool Remove(TConvertTaskBase* task);
     void Clear();
+    // Puts the outputs of the tasks whose folder was not chosen for them alone into folder
+    // (ending in "/"), each keeping its file name.
+    void MoveOutputsTo(const QString& folder);
 
     std::vector<std::unique_ptr<TConvertTaskBase>> Tasks;
 };

@@ -105,9 +105,17 @@ TEST(IniFileTest, DeletesKeysAndSections) {
     EXPECT_EQ(reread.ReadSections(), (QStringList{"Settings", "LastSettings"}));
 }
 
-TEST(IniFileTest, UnwritableFileReportsFailure) {
+// A new settings file's folder is made with its parents; one that cannot be made (a file stands
+// in its way) fails the write.
+TEST(IniFileTest, WritesIntoANewFolderAndReportsOneThatCannotBeMade) {
     test::TempDir dir;
-    IniFile ini(dir.File("no/such/folder/a.ini"));
-    ini.WriteString("S", "K", "v");
-    EXPECT_FALSE(ini.Flush());
+    IniFile fresh(dir.File("config/Reelcast/a.ini"));
+    fresh.WriteString("S", "K", "v");
+    EXPECT_TRUE(fresh.Flush());
+    EXPECT_EQ(IniFile(dir.File("config/Reelcast/a.ini")).ReadString("S", "K", ""), "v");
+
+    dir.Write("file", "x");
+    IniFile blocked(dir.File("file/Reelcast/a.ini"));
+    blocked.WriteString("S", "K", "v");
+    EXPECT_FALSE(blocked.Flush());
 }

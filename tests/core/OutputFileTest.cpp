@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <memory>
 #include <thread>
@@ -166,9 +167,20 @@ TEST(OutputFileTest, NamesTooLongForTheFileSystem) {
     EXPECT_EQ(TempDir::Read(longest), "ours");
 }
 
-TEST(OutputFileTest, AMissingFolderIsAnError) {
+// The folder is made with its parents right before the name is taken; a folder that cannot be
+// made (a file in its way) fails the reservation and says which folder it was.
+TEST(OutputFileTest, MakesAMissingFolderOrSaysWhichOneCannotBeMade) {
     TempDir dir;
     TOutputFile out;
-    EXPECT_FALSE(out.Reserve(dir.File("no/such/folder/clip.mp4")));
-    EXPECT_EQ(out.Error(), ENOENT);
+    ASSERT_TRUE(out.Reserve(dir.File("no/such/folder/clip.mp4")));
+    EXPECT_TRUE(QFileInfo(dir.File("no/such/folder")).isDir());
+    EXPECT_FALSE(out.FolderFailed());
+
+    dir.Write("taken", "x");
+    TOutputFile blocked;
+    EXPECT_FALSE(blocked.Reserve(dir.File("taken/sub/clip.mp4")));
+    EXPECT_TRUE(blocked.FolderFailed());
+    EXPECT_EQ(blocked.Error(), ENOTDIR);
+    EXPECT_EQ(blocked.Folder(), dir.File("taken/sub/"));
+    EXPECT_FALSE(QFileInfo::exists(dir.File("taken/sub")));
 }

@@ -8,6 +8,7 @@
 
 #include "TaskRun.h"
 #include "engine/ConvertTask.h"
+#include "engine/FailureText.h"
 #include "engine/VideoConvertController.h"
 #include "engine/VideoMergeController.h"
 #include "support/EventLoop.h"
@@ -196,11 +197,15 @@ TEST(ControllerTest, FailuresGiveTheirResult) {
     EXPECT_FALSE(a.started);
     EXPECT_EQ(a.result, TConvertResult::DecodingFailed);
 
-    auto unwritable =
-        MakeTask(Fixture("clip.avi"), dir.File("no/such/folder/out.avi"), AviProfile());
+    // A folder that cannot be made (a file stands in its way) fails the task, saying which.
+    dir.Write("file", "x");
+    auto unwritable = MakeTask(Fixture("clip.avi"), dir.File("file/out/out.avi"), AviProfile());
     TaskRun b(*unwritable);
     EXPECT_EQ(b.finished, 1);
     EXPECT_EQ(b.result, TConvertResult::OutputFailed);
+    EXPECT_EQ(OutcomeText(b.result, unwritable->GetController()->LastFailure()),
+              "cannot create the folder " + dir.File("file/out/") + ": not a directory");
+    EXPECT_EQ(unwritable->Outcome.Kind, TOutcomeKind::Failed);
 
     // A segment whose source went away ends the task instead of waiting.
     const QString vanishing = dir.File("vanishing.avi");
@@ -330,7 +335,7 @@ TEST(PreviewTest, SnapshotsAndBorders) {
     EXPECT_EQ(borders, (TEdges{0, 30, 1, 31}));  // 320 - 319 right, 240 - 209 below
 
     for (const char* name : {"shots/a.jpg", "shots/b.bmp"}) {
-        ASSERT_TRUE(c->SaveSnapshot(dir.File(name))) << name;
+        ASSERT_FALSE(c->SaveSnapshot(dir.File(name)).IsSet()) << name;
         QImage image(dir.File(name));
         ASSERT_FALSE(image.isNull()) << name;
         EXPECT_EQ(image.width(), 320);

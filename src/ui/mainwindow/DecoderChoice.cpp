@@ -9,10 +9,10 @@
 #include "engine/ConvertTask.h"
 #include "engine/VideoConvertController.h"
 #include "ui/analysis/SelectStreamForm.h"
+#include "ui/base/Messages.h"
 #include "ui/base/ModalDialogs.h"
 #include "ui/base/MultiStreamsMethod.h"
 #include "ui/mainwindow/MainActions.h"
-#include "ui/mainwindow/MainMessages.h"
 #include "ui/tasklist/TaskListModel.h"
 
 namespace reelcast {

@@ -10,7 +10,7 @@
 #include "core/Settings.h"
 #include "core/ShellHelpers.h"
 #include "ui/base/DialogLayout.h"
-#include "ui/mainwindow/MainMessages.h"
+#include "ui/base/Messages.h"
 
 namespace reelcast {
 

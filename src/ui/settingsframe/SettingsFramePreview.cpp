@@ -1,7 +1,6 @@
 // The preview area above the simple page: the task's source as the output will look, played by
 // the task's controller, with its position, sound and snapshots.
 #include <QActionGroup>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -13,11 +12,14 @@
 #include <cmath>
 
 #include "core/Desktop.h"
+#include "core/Folders.h"
 #include "core/Settings.h"
 #include "core/ShellHelpers.h"
 #include "engine/ConvertController.h"
 #include "engine/ConvertTask.h"
+#include "engine/FailureText.h"
 #include "profiles/TimeUtils.h"
+#include "ui/base/Messages.h"
 #include "ui/preview/ImageView.h"
 #include "ui/preview/OutputPreviewHelper.h"
 #include "ui/resources/FixedPictures.h"
@@ -345,11 +347,21 @@ void TSettingsFrame::btnSnapshotClick() {
         actSaveJpeg->isChecked() ? TSnapshotFormat::Jpeg : TSnapshotFormat::Bitmap;
     const QString path =
         SnapshotPath(GetSettings().SnapshotFolder, Task_->OutputFile, TrackBar->value(), format);
-    Task_->GetController()->SaveSnapshot(path);
+    const TFailure failure = Task_->GetController()->SaveSnapshot(path);
+    if (failure.IsSet())
+        ShowInformation(
+            QStringLiteral("The snapshot could not be saved: %1.").arg(OutcomeText({}, failure)));
 }
 
 void TSettingsFrame::OpenSnapshotFolderClick() {
-    GetDesktop().OpenWithShell(GetSettings().SnapshotFolder);
+    const QString folder = GetSettings().SnapshotFolder;
+    // Before the first snapshot the folder may not be there yet.
+    if (const int error = MakeFolderPath(folder)) {
+        ShowInformation(
+            QStringLiteral("Cannot create the folder %1: %2.").arg(folder, SystemWords(error)));
+        return;
+    }
+    GetDesktop().OpenWithShell(folder);
 }
 
 void TSettingsFrame::ChangeSnapshotFolderClick() {
@@ -359,7 +371,7 @@ void TSettingsFrame::ChangeSnapshotFolderClick() {
         return;
     folder = WithTrailingSlash(folder);
     GetSettings().SnapshotFolder = folder;
-    QDir().mkpath(folder);
+    MakeFolderPath(folder);  // one that cannot be made says so at the first snapshot
 }
 
 }  // namespace reelcast

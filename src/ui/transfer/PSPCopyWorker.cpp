@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <vector>
 
+#include "core/Folders.h"
 #include "core/OutputFile.h"
 #include "ui/transfer/TransferFiles.h"
 #include "ui/transfer/VideoThumbnail.h"
@@ -82,8 +83,9 @@ std::optional<TPSPCopyWorker::TResult> TPSPCopyWorker::CopyOne(const TCopyReques
     if (!in.Open(source))
         return failed(in.ErrorString());
     const QString& folder = request.targetFolder;
-    if (!QDir().mkpath(folder))
-        return failed(QStringLiteral("the folder %1 cannot be made").arg(folder));
+    if (const int error = MakeFolderPath(folder))
+        return failed(
+            QStringLiteral("cannot create the folder %1: %2").arg(folder, SystemWords(error)));
 
     // The PSP finds numbered copies only under their exact names; other copies never replace a
     // file but take the next free name beside it.

@@ -4,7 +4,7 @@
 
 namespace reelcast {
 
-// A message of the main window: the program's name as caption, the information icon.
+// A message to the user: the program's name as caption, the information icon.
 void ShowInformation(const QString& text);
 
 }  // namespace reelcast

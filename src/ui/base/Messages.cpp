@@ -1,4 +1,4 @@
-#include "ui/mainwindow/MainMessages.h"
+#include "ui/base/Messages.h"
 
 #include "core/ProductInfo.h"
 #include "core/ShellHelpers.h"
