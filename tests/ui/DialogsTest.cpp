@@ -206,11 +206,12 @@ TEST_F(DialogsTest, ATableThatCannotBeSavedStillHoldsForThisRunAndIsReported) {
     EXPECT_TRUE(desktop_.messages[0].text.contains("could not be saved"));
 }
 
-TEST_F(DialogsTest, LoadFailedListKeepsThePathsInOrder) {
+TEST_F(DialogsTest, LoadFailedListKeepsThePathsAndReasonsInOrder) {
     TLoadFailedListForm form;
-    form.Add("/videos/b.avi");
-    form.Add("/videos/a.avi");
+    form.Add("/videos/b.avi", "the source file is missing");
+    form.Add("/videos/a.avi", "the file is empty");
     EXPECT_EQ(form.Paths(), (QStringList{"/videos/b.avi", "/videos/a.avi"}));
+    EXPECT_EQ(form.Reasons(), (QStringList{"the source file is missing", "the file is empty"}));
     EXPECT_EQ(form.windowTitle(), "List of files failed to load");
     form.show();
     Find<QPushButton>(form, "btnClose")->click();

@@ -2,7 +2,8 @@
 
 // The main window on a program folder of its own: the shipped catalogue, profiles and decoder
 // table, with the settings file in a temporary folder; the desktop and every modal dialog
-// answered without blocking.
+// answered without blocking. The account is a new one (an empty HOME), and the output folder is
+// not made beforehand: the program must make what it writes into.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include "profiles/ProfileDeploy.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
+#include "support/FreshHome.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
 #include "ui/mainwindow/MainForm.h"
@@ -41,8 +43,8 @@ class MainFormFixture : public ::testing::Test {
         const QString images = ProductInfo().SkinPath + QStringLiteral("Images/");
         CopyFolder(shipped + images, program_.File(images));
         SetProgramFolder(program_.Path());
-        GetSettings().OutputFolder = Output();
-        ASSERT_TRUE(QDir().mkpath(Output()));
+        if (!defaultOutputFolder_)
+            GetSettings().OutputFolder = Output();
     }
     void TearDown() override {
         form_.reset();
@@ -93,6 +95,9 @@ class MainFormFixture : public ::testing::Test {
         }
     }
 
+    // Set by fixtures that keep the settings' own default output folder.
+    bool defaultOutputFolder_ = false;
+    FreshHome home_;
     TempDir program_;
     TempDir work_;
     FakeDesktop desktop_;

@@ -366,19 +366,58 @@ TEST_F(MainFormTest, ATasksDecoderAndStreamsCanBeChosen) {
 
 // Browse sets the output folder of new tasks and makes it; Open shows the typed folder without
 // making it the output folder.
-TEST_F(MainFormTest, BrowseChoosesTheOutputFolderAndOpenOnlyShowsOne) {
+// Browse and a path typed into the box and confirmed both make the output folder: every listed
+// task that has no folder of its own goes there, new tasks follow, and Open shows it (made when
+// missing). A typed path that cannot be used is refused, and the box shows the folder in use.
+TEST_F(MainFormTest, TheOutputFolderBoxIsTheFolderUsed) {
     Show();
     auto* edit = form_->findChild<QLineEdit*>("edtOutputPath");
     EXPECT_EQ(edit->text(), Output());
+    AddFiles({Source("clip.avi", "one.avi"), Source("clip.mkv", "two.mkv")});
+    ASSERT_EQ(GetTaskManager().Count(), 2);
+    // The second task's output was put elsewhere by hand: it stays there.
+    const QString own = work_.File("own/two.mp4");
+    TaskAt(1)->OutputFile = own;
+    TaskAt(1)->OwnOutputFolder = true;
+
     desktop_.folderAnswers.push_back(work_.File("chosen/deeper"));
     form_->findChild<QPushButton*>("btnBrowse")->click();
     EXPECT_EQ(GetSettings().OutputFolder, work_.File("chosen/deeper/"));
     EXPECT_EQ(edit->text(), work_.File("chosen/deeper/"));
-    EXPECT_TRUE(QFileInfo(work_.File("chosen/deeper")).isDir());
+    EXPECT_EQ(TaskAt(0)->OutputFile, work_.File("chosen/deeper/one.mp4"));
+    EXPECT_EQ(TaskAt(1)->OutputFile, own);
+    const QModelIndex first = Model().index(0, static_cast<int>(TTaskColumn::DestFile));
+    EXPECT_EQ(Model().data(first, Qt::ToolTipRole).toString(), work_.File("chosen/deeper/one.mp4"));
 
-    edit->setText(work_.File("typed"));
+    // Typed, with a "~", and confirmed with Enter.
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "~/Videos/typed");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(GetSettings().OutputFolder, home_.File("Videos/typed/"));
+    EXPECT_EQ(edit->text(), home_.File("Videos/typed/"));
+    EXPECT_EQ(TaskAt(0)->OutputFile, home_.File("Videos/typed/one.mp4"));
+    AddFiles({Source("clip.mp4", "three.mp4")});
+    EXPECT_EQ(TaskAt(2)->OutputFile, home_.File("Videos/typed/three.mp4"));
+
     form_->findChild<QPushButton*>("btnOpen")->click();
-    EXPECT_EQ(desktop_.shellOpened, QStringList{work_.File("typed/")});
-    EXPECT_TRUE(QFileInfo(work_.File("typed")).isDir());
-    EXPECT_EQ(GetSettings().OutputFolder, work_.File("chosen/deeper/"));
+    EXPECT_EQ(desktop_.shellOpened, QStringList{home_.File("Videos/typed/")});
+    EXPECT_TRUE(QFileInfo(home_.File("Videos/typed")).isDir());
+
+    // A file where a folder should be, and a path that is not a full one, are refused.
+    const QString file = work_.Write("a-file", "x");
+    for (const QString& typed : {file + "/sub", QString("relative/folder")}) {
+        SCOPED_TRACE(typed.toStdString());
+        desktop_.messages.clear();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_EQ(desktop_.messages.size(), 1u);
+        EXPECT_TRUE(desktop_.messages[0].text.startsWith("The folder " + typed + " cannot be used"))
+            << desktop_.messages[0].text.toStdString();
+        EXPECT_EQ(edit->text(), home_.File("Videos/typed/"));
+        EXPECT_EQ(GetSettings().OutputFolder, home_.File("Videos/typed/"));
+        EXPECT_EQ(TaskAt(0)->OutputFile, home_.File("Videos/typed/one.mp4"));
+    }
 }

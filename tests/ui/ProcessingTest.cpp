@@ -25,6 +25,7 @@
 #include "support/TempDir.h"
 #include "ui/preview/ImageView.h"
 #include "ui/processing/BatchStart.h"
+#include "ui/processing/BatchSummaryForm.h"
 #include "ui/processing/ProcessingForm.h"
 #include "ui/processing/ShutDownForm.h"
 
@@ -55,7 +56,6 @@ class ProcessingTest : public ::testing::Test {
         settings.OutputFolder = dir_.File("out/");
         settings.PreviewMovie = true;
         settings.Shutdown = false;
-        ASSERT_TRUE(QDir().mkpath(settings.OutputFolder));
     }
     void TearDown() override {
         GetTaskManager().Clear();
@@ -145,6 +145,8 @@ TEST_F(ProcessingTest, ConvertsThreeCheckedTasks) {
 }
 
 // With no checked task the window closes at once and the output folder opens.
+// With nothing checked the window closes at once; nothing was made, so no folder opens (it may
+// not even be there).
 TEST_F(ProcessingTest, NothingCheckedClosesAtOnce) {
     AddTasks("clip.avi", {"first.avi", "second.avi"});
     for (int i = 0; i < 2; ++i)
@@ -153,11 +155,12 @@ TEST_F(ProcessingTest, NothingCheckedClosesAtOnce) {
     ASSERT_TRUE(Run(form));
     EXPECT_EQ(form.TasksStarted(), 0);
     EXPECT_TRUE(Outputs(Output()).isEmpty());
-    EXPECT_EQ(desktop_.shellOpened, QStringList{Output()});
+    EXPECT_TRUE(desktop_.shellOpened.isEmpty());
+    EXPECT_TRUE(modals_.shown.isEmpty());
 }
 
-// Stop, then Yes, during the first of three: the first task ends stopped, the window closes, the
-// other two tasks keep their check marks and nothing opens.
+// Stop, then Yes, during the first of three: the first task ends stopped, the window closes, all
+// three keep their check marks (none was converted) and nothing opens.
 TEST_F(ProcessingTest, StopAndYesDuringTheFirstOfThree) {
     AddTasks("long.avi", {"first.avi", "second.avi", "third.avi"});
     desktop_.answers.push_back(mb::IdYes);
@@ -179,9 +182,11 @@ TEST_F(ProcessingTest, StopAndYesDuringTheFirstOfThree) {
     EXPECT_EQ(desktop_.messages[0].caption, "Reelcast");
     EXPECT_EQ(desktop_.messages[0].flags, mb::YesNo | mb::IconQuestion);
     EXPECT_EQ(form.TasksStarted(), 1);
-    EXPECT_FALSE(GetTaskManager().Task(0)->Checked);
-    EXPECT_TRUE(GetTaskManager().Task(1)->Checked);
-    EXPECT_TRUE(GetTaskManager().Task(2)->Checked);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(GetTaskManager().Task(i)->Checked) << i;
+    EXPECT_EQ(GetTaskManager().Task(0)->Outcome.Kind, TOutcomeKind::Stopped);
+    EXPECT_EQ(GetTaskManager().Task(1)->Outcome.Kind, TOutcomeKind::None);
+    EXPECT_TRUE(modals_.shown.isEmpty());
     // A stopped output is not kept, nor anything it was written under.
     EXPECT_EQ(GetTaskManager().Task(0)->GetController()->LastFailure().Kind, TFailureKind::Stopped);
     EXPECT_EQ(QDir(Output()).entryList(QDir::Files | QDir::Hidden), QStringList{});
@@ -254,15 +259,35 @@ TEST_F(ProcessingTest, PauseHoldsTheTaskAndItsClockUntilResumed) {
 }
 
 // A task whose decoding cannot start is passed over; the batch goes on with the next.
-TEST_F(ProcessingTest, ATaskThatCannotStartIsPassedOver) {
+// A task whose source went away is passed over and the batch goes on; the task keeps its check
+// mark and says why, and the end of the batch lists it instead of opening the folder as if all
+// went well. The summary's button opens the folder of what was made.
+TEST_F(ProcessingTest, ATaskThatCannotStartIsPassedOverAndNamedAtTheEnd) {
     AddTasks("clip.avi", {"gone.avi", "second.avi"});
     ASSERT_TRUE(QFile::remove(dir_.File("gone.avi")));
+    QString counts;
+    QStringList failed;
+    modals_.Queue([&](QDialog& dialog) {
+        auto& summary = static_cast<TBatchSummaryForm&>(dialog);
+        counts = summary.CountsText();
+        failed = summary.FailedLines();
+        dialog.findChild<QPushButton*>("btnOpenFolder")->click();
+        return dialog.result();
+    });
     TProcessingForm form;
     ASSERT_TRUE(Run(form));
     EXPECT_EQ(form.TasksStarted(), 2);
     EXPECT_EQ(form.findChild<QProgressBar*>("TotalGauge")->text(), "Task 2 of 2");
     EXPECT_EQ(Outputs(Output()), QStringList{"second.mp4"});
-    EXPECT_FALSE(GetTaskManager().Task(0)->Checked);
+    const TConvertTaskBase& gone = *GetTaskManager().Task(0);
+    EXPECT_TRUE(gone.Checked);
+    EXPECT_EQ(gone.Outcome.Kind, TOutcomeKind::Failed);
+    EXPECT_EQ(gone.Outcome.Reason, "the source file is missing");
+    EXPECT_FALSE(GetTaskManager().Task(1)->Checked);
+    EXPECT_EQ(GetTaskManager().Task(1)->Outcome.Outputs, QStringList{Output() + "second.mp4"});
+    EXPECT_EQ(modals_.shown, QStringList{"TBatchSummaryForm"});
+    EXPECT_EQ(counts, "1 converted, 1 failed");
+    EXPECT_EQ(failed, QStringList{"gone.avi: the source file is missing"});
     EXPECT_EQ(desktop_.shellOpened, QStringList{Output()});
 }
 

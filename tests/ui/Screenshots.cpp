@@ -1,11 +1,15 @@
-// Usage: ui_screenshots [--dark] OUTPUT_FOLDER
+// Usage: ui_screenshots [--dark] [--home HOME] [--media FOLDER] OUTPUT_FOLDER
 // Renders every window built so far, filled with real media, into OUTPUT_FOLDER/<ClassName>.png,
 // with OUTPUT_FOLDER/<ClassName>.json listing where each control is and what it is called.
-// --dark renders them as on a desktop with a dark theme. scripts/screenshots runs it.
+// --dark renders them as on a desktop with a dark theme. The windows run on an account of their
+// own: HOME (made, with the usual folders; a temporary one without --home) and removable media
+// under FOLDER; the program folder is a copy of the build's, so nothing is written into either.
+// scripts/screenshots runs it.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,6 +22,7 @@
 #include <QStyleFactory>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <condition_variable>
 #include <cstdio>
@@ -30,7 +35,11 @@
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
+#include "core/ShellHelpers.h"
+#include "engine/BatchSummary.h"
 #include "engine/ConvertTask.h"
+#include "engine/FailureText.h"
+#include "engine/SourceCheck.h"
 #include "engine/TaskManager.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
@@ -53,6 +62,7 @@
 #include "ui/mainwindow/MainForm.h"
 #include "ui/preview/ImageView.h"
 #include "ui/processing/BatchStart.h"
+#include "ui/processing/BatchSummaryForm.h"
 #include "ui/processing/ProcessingForm.h"
 #include "ui/processing/ShutDownForm.h"
 #include "ui/resources/ResourceForm.h"
@@ -81,9 +91,54 @@ QPalette DarkPalette() {
     return p;
 }
 
+// Where the pictures' user keeps things: the home folder and the mount point of removable media,
+// both ending in "/".
+struct TAccount {
+    QString Home;
+    QString Media;
+    QString Videos() const { return Home + QStringLiteral("Videos/"); }
+};
+TAccount g_account;
+
+bool WriteFile(const QString& path, const QByteArray& bytes = "x") {
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
+           file.write(bytes) == bytes.size();
+}
+
+// A new user's home as a desktop makes it, with nothing of the build machine's in it.
+bool MakeAccount(const QString& home, const QString& media) {
+    g_account = {WithTrailingSlash(home), WithTrailingSlash(media)};
+    bool ok = true;
+    for (const char* name : {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos"})
+        ok &= QDir().mkpath(g_account.Home + QString::fromLatin1(name));
+    ok &= QDir().mkpath(g_account.Media);
+    qputenv("HOME", QFile::encodeName(QDir::cleanPath(g_account.Home)));
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                             "XDG_DOCUMENTS_DIR", "XDG_VIDEOS_DIR"})
+        qunsetenv(name);
+    return ok;
+}
+
+// The build's program folder, copied: what the windows write beside the program stays there.
+bool CopyProgramFolder(const QString& to) {
+    const QString from = QStringLiteral(REELCAST_PROGRAM_DIR) + u'/';
+    bool ok = QFile::copy(from + QStringLiteral("DecoderMode.cfg"), to + "DecoderMode.cfg");
+    for (const char* tree : {"profiles", "Skin"}) {
+        QDirIterator it(from + QString::fromLatin1(tree), QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString target = to + file.mid(from.size());
+            ok &= QDir().mkpath(QFileInfo(target).path()) && QFile::copy(file, target);
+        }
+    }
+    return ok;
+}
+
 // What the program's start-up prepares: product information, skins, pictures, decoder table.
-void PrepareLikeTheProgram() {
-    SetProgramFolder(QStringLiteral(REELCAST_PROGRAM_DIR) + u'/');
+void PrepareLikeTheProgram(const QString& programFolder) {
+    SetProgramFolder(programFolder);
     ProductInfo().LoadProductInfo(ProductInfoFilePath(), true);
     const QString icon = GetProgramFolder() + ProductInfo().SkinPath + QStringLiteral("Images/") +
                          ProductInfo().ApplicationIcon;
@@ -240,9 +295,13 @@ bool ShootMoreFormats(const QDir& folder) {
 
 bool ShootAnalysis(const QDir& folder) {
     // The second file is slow to open, so the picture catches the window at work.
-    test::SlowFile slow(QStringLiteral("Holiday 2023 - Beach.mkv"));
+    const QString videos = g_account.Videos();
+    test::SlowFile slow(QStringLiteral("Holiday 2023 - Old Town.mkv"), 20000, videos);
+    QFile::copy(test::Fixture("clip.avi"), videos + "Holiday 2023 - Arrival.avi");
+    QFile::copy(test::Fixture("clip.mp4"), videos + "Holiday 2023 - Harbour.mp4");
     TAnalysisVideoInfoForm::TaskList tasks;
-    for (const QString& path : {test::Fixture("clip.avi"), slow.Path(), test::Fixture("clip.mp4")})
+    for (const QString& path : {videos + "Holiday 2023 - Arrival.avi", slow.Path(),
+                                videos + "Holiday 2023 - Harbour.mp4"})
         tasks.push_back(std::make_unique<TVideoConvertTask>(path));
     TAnalysisVideoInfoForm form(nullptr, tasks);
     form.UseDecodingMode(TUsingDecodingMode::BuiltInOnly);
@@ -265,9 +324,8 @@ void SelectFirstRow(QWidget& window, const char* list) {
 
 // Both lists filled, a copy to the PSP just done, a thumbnail on each side.
 bool ShootTransfer(const QDir& folder) {
-    test::TempDir dir;
-    const QString videos = dir.File("Videos/");
-    const QString stick = dir.File("media/PSP/");
+    const QString videos = GetSettings().OutputFolder;
+    const QString stick = g_account.Media + "PSP/";
     const QString movies = stick + "MP_ROOT/100MNV01/";
     bool ok = QDir().mkpath(videos) && QDir().mkpath(movies);
     for (const auto& [fixture, name] : {std::pair{"psp-mpeg4.mp4", "Summer Trip.mp4"},
@@ -283,7 +341,6 @@ bool ShootTransfer(const QDir& folder) {
     }
     test::FakeDesktop desktop;
     desktop.volumes = {{"System", "/"}, {"PSP", stick}};
-    GetSettings().OutputFolder = videos;
 
     TPSPVideoTransferForm form;
     ok &= test::PumpUntil([&] { return !form.ComputerListPending(); }, 30000);
@@ -294,7 +351,11 @@ bool ShootTransfer(const QDir& folder) {
     SelectFirstRow(form, "lvFileListPSP");
     auto* picture = form.findChild<QLabel*>("imgThumbnailPC");
     ok &= test::PumpUntil([&] { return !picture->isHidden(); }, 30000);
-    return Shoot(form, folder) && ok;
+    ok &= Shoot(form, folder);
+    // The copies made here are no part of the other pictures.
+    for (const QString& name : QDir(videos).entryList(QDir::Files))
+        QFile::remove(videos + name);
+    return ok;
 }
 
 // A desktop that answers questions from a queue but keeps the real clock, so the figures of a
@@ -307,8 +368,8 @@ class RunningDesktop : public test::FakeDesktop {
 // Three holiday clips in a batch, caught while the first converts with a picture in the preview;
 // then stopped.
 bool ShootProcessing(const QDir& folder) {
-    test::TempDir dir;
-    const QString first = dir.File("Holiday 2023 - Beach.mp4");
+    const QString videos = g_account.Videos();
+    const QString first = videos + "Holiday 2023 - Beach.mp4";
     if (!test::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=20", "-f",
                           "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=20", "-c:v",
                           "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
@@ -316,7 +377,7 @@ bool ShootProcessing(const QDir& folder) {
         return false;
     QStringList files{first};
     for (const char* name : {"Holiday 2023 - Harbour.mp4", "Holiday 2023 - Old Town.mp4"}) {
-        files << dir.File(name);
+        files << videos + name;
         QFile::copy(first, files.back());
     }
     const TProfile profile = test::MakeProfile("mp4", "mp4", 0,
@@ -329,7 +390,7 @@ bool ShootProcessing(const QDir& folder) {
     desktop.answers.push_back(mb::IdYes);  // the stop question at the end
     GetSettings().Shutdown = false;
     GetSettings().PreviewMovie = true;
-    if (!AddFilesToTaskManager(files, profile, dir.File("out/")).isEmpty())
+    if (!AddFilesToTaskManager(files, profile, GetSettings().OutputFolder).isEmpty())
         return false;
     bool saved = false;
     {
@@ -348,6 +409,26 @@ bool ShootProcessing(const QDir& folder) {
     return saved;
 }
 
+// The end of a batch in which one of three tasks failed: its source was taken away meanwhile.
+bool ShootBatchSummary(const QDir& folder) {
+    TBatchSummary summary;
+    const QString videos = g_account.Videos();
+    for (const char* name : {"Holiday 2023 - Beach.mp4", "Holiday 2023 - Harbour.mp4"}) {
+        TVideoConvertTask task(videos + name);
+        task.Outcome = {TOutcomeKind::Converted,
+                        {},
+                        {GetSettings().OutputFolder + QFileInfo(name).completeBaseName() + ".mp4"}};
+        summary.Add(task);
+    }
+    TVideoConvertTask gone(videos + "Holiday 2023 - Old Town.mp4");
+    TFailure missing;
+    missing.Kind = TFailureKind::SourceMissing;
+    gone.Outcome = {TOutcomeKind::Failed, OutcomeText({}, missing), {}};
+    summary.Add(gone);
+    TBatchSummaryForm form(nullptr, summary, GetSettings().OutputFolder);
+    return Shoot(form, folder);
+}
+
 // The settings frame as the main window holds it: a task's simple page, and the parameter grid
 // of a Windows Media profile with its plug-in lists.
 bool ShootSettingsFrame(const QDir& folder) {
@@ -357,7 +438,7 @@ bool ShootSettingsFrame(const QDir& folder) {
     bool ok = mp4.LoadFromFile(profiles + QStringLiteral("MP4_H264_AAC.xml"));
     task.ApplyProfile(mp4);
     task.Title = QStringLiteral("Summer Trip");
-    task.OutputFile = QDir::homePath() + QStringLiteral("/Videos/Reelcast/clip.mp4");
+    task.OutputFile = GetSettings().OutputFolder + QStringLiteral("Summer Trip.mp4");
     ok = ok && task.VideoInfo.Read(true, BuiltInOnly);
     TSettingsFrame frame;
     frame.resize(443, 560);
@@ -441,17 +522,17 @@ class HoldAfter : public SearchLimit {
 };
 
 bool ShootAddFolder(const QDir& folder) {
-    test::TempDir dir;
+    const QString videos = g_account.Videos();
     for (const char* name : {"Holidays/Beach.mp4", "Holidays/Harbour.MOV", "Holidays/Market.avi",
                              "Family/Birthday 2023/Cake.mkv", "Family/Birthday 2023/Song.mkv",
                              "Family/Garden.flv", "Concerts/Encore.vob", "Concerts/Notes.txt"})
-        dir.Write(QString::fromLatin1(name), "x");
+        WriteFile(videos + QString::fromLatin1(name));
     TAddFolderForm form;
     auto* hold = new HoldAfter(5);
     form.Limits().emplace_back(hold);
     form.findChild<QCheckBox*>("chkIncludedSubdir")->setChecked(true);
     form.show();
-    bool ok = form.SelectFolder(dir.Path());
+    bool ok = form.SelectFolder(videos);
     form.findChild<QPushButton*>("btnAddFolder")->click();
     auto* count = form.findChild<QLabel*>("lblFoundFilesCount");
     ok &= test::PumpUntil([&] { return count->text() == "5"; }, 30000);
@@ -467,10 +548,10 @@ std::unique_ptr<TVideoConvertTask> ReadTask(const QString& path, const QString& 
     auto task = std::make_unique<TVideoConvertTask>(path);
     task->VideoInfo.ReadBuiltIn();
     task->VideoInfo.duration *= 200;  // a fixture is short; the list shows a feature's length
-    task->SourceFile = QDir::homePath() + "/Videos/" + shownAs;
+    task->SourceFile = g_account.Videos() + shownAs;
     task->ApplyProfile(profile);
-    task->OutputFile = QDir::homePath() + "/Videos/Reelcast/" +
-                       QFileInfo(shownAs).completeBaseName() + "." + profile.Ext;
+    task->OutputFile =
+        GetSettings().OutputFolder + QFileInfo(shownAs).completeBaseName() + "." + profile.Ext;
     return task;
 }
 
@@ -495,7 +576,7 @@ bool ShootTaskList(const QDir& folder) {
     items.push_back(ReadTask(clip, "Harbour 1.mov", profile));
     items.push_back(ReadTask(clip, "Harbour 2.mov", profile));
     auto merge = std::make_unique<TVideoMergeTask>(profile, std::move(items));
-    merge->OutputFile = QDir::homePath() + "/Videos/Reelcast/Harbour 1(MergedVideo).mp4";
+    merge->OutputFile = GetSettings().OutputFolder + "Harbour 1(MergedVideo).mp4";
     tasks.push_back(std::move(merge));
     model.AddTasks(std::move(tasks));
     manager.Task(2)->Checked = false;
@@ -525,7 +606,6 @@ bool ShootMainForm(const QDir& folder) {
     TProfile profile;
     if (!profile.LoadFromFile(GetProgramFolder() + "profiles/MP4_H264_AAC.xml"))
         return false;
-    GetSettings().OutputFolder = QDir::homePath() + "/Videos/Reelcast/";
     const QString clip = test::Fixture("clip.mp4");
     std::vector<std::unique_ptr<TConvertTaskBase>> tasks;
     tasks.push_back(ReadTask(clip, "Summer Trip.mp4", profile));
@@ -538,7 +618,7 @@ bool ShootMainForm(const QDir& folder) {
     items.push_back(ReadTask(clip, "Harbour 1.mov", profile));
     items.push_back(ReadTask(clip, "Harbour 2.mov", profile));
     auto merge = std::make_unique<TVideoMergeTask>(profile, std::move(items));
-    merge->OutputFile = QDir::homePath() + "/Videos/Reelcast/Harbour 1(MergedVideo).mp4";
+    merge->OutputFile = GetSettings().OutputFolder + "Harbour 1(MergedVideo).mp4";
     tasks.push_back(std::move(merge));
 
     // The format bar remembers its choice in a settings file of its own here.
@@ -549,7 +629,10 @@ bool ShootMainForm(const QDir& folder) {
         TMainForm form;
         form.show();
         form.TaskModel()->AddTasks(std::move(tasks));
-        GetTaskManager().Task(2)->Checked = false;
+        // Converted in an earlier batch: unchecked, and its row says so.
+        TConvertTaskBase& done = *GetTaskManager().Task(2);
+        done.Checked = false;
+        done.Outcome = {TOutcomeKind::Converted, {}, {done.OutputFile}};
         form.RefreshRows();
         form.TasksList()->setCurrentIndex(form.TaskModel()->index(0, 0));
         test::Pump(100);
@@ -572,9 +655,31 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList args = QApplication::arguments().mid(1);
     const bool dark = args.removeAll(QStringLiteral("--dark")) > 0;
+    auto option = [&args](const char* name) {
+        const qsizetype at = args.indexOf(QString::fromLatin1(name));
+        if (at < 0 || at + 1 >= args.size())
+            return QString();
+        const QString value = args[at + 1];
+        args.remove(at, 2);
+        return value;
+    };
+    QString home = option("--home");
+    QString media = option("--media");
     if (args.size() != 1) {
-        std::fprintf(stderr, "usage: ui_screenshots [--dark] OUTPUT_FOLDER\n");
+        std::fprintf(stderr,
+                     "usage: ui_screenshots [--dark] [--home HOME] [--media FOLDER] "
+                     "OUTPUT_FOLDER\n");
         return 2;
+    }
+    QTemporaryDir account, program;
+    if (home.isEmpty())
+        home = account.filePath(QStringLiteral("alex"));
+    if (media.isEmpty())
+        media = account.filePath(QStringLiteral("media"));
+    if (!account.isValid() || !program.isValid() || !MakeAccount(home, media) ||
+        !CopyProgramFolder(program.path() + u'/')) {
+        std::fprintf(stderr, "ui_screenshots: cannot make the account or the program folder\n");
+        return 1;
     }
     const QDir folder(args[0]);
     if (!QDir().mkpath(folder.path())) {
@@ -584,7 +689,7 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (dark)
         QApplication::setPalette(DarkPalette());
-    PrepareLikeTheProgram();
+    PrepareLikeTheProgram(program.path() + u'/');
     TResourceForm resources;
     resources.LoadSkins();
     resources.SizeCatalogLists();
@@ -603,7 +708,7 @@ int main(int argc, char** argv) {
         TMetaDataForm metadata;
         metadata.Fill(
             {"Summer Trip", "Alex Doe", "2023", "(c) 2023 Alex Doe", "Day one, the coast"});
-        metadata.SetOutputFile(QDir::homePath() + "/Videos/Reelcast/clip.mp4");
+        metadata.SetOutputFile(GetSettings().OutputFolder + "Summer Trip.mp4");
         ok &= Shoot(metadata, folder);
     }
     {
@@ -611,10 +716,14 @@ int main(int argc, char** argv) {
         ok &= Shoot(modes, folder);
     }
     {
-        test::TempDir dir;
         TLoadFailedListForm failed;
-        failed.Add(dir.Write("Holiday 2023 - Beach.mkv", QByteArray(2048, '\x5a')));
-        failed.Add(dir.Write("camera/MVI_0042.MOV", QByteArray(16, '\0')));
+        const QString videos = g_account.Videos();
+        WriteFile(videos + "Holiday 2023 - Beach.mkv", QByteArray(2048, '\x5a'));
+        WriteFile(videos + "camera/MVI_0042.MOV");
+        // The reasons the program itself gives for such files.
+        for (const QString& path : {videos + "Holiday 2023 - Beach.mkv",
+                                    videos + "camera/MVI_0042.MOV", videos + "camera/MVI_0043.MOV"})
+            failed.Add(path, OutcomeText({}, SourceReadFailure(path)));
         ok &= Shoot(failed, folder);
     }
     {
@@ -649,6 +758,7 @@ int main(int argc, char** argv) {
         TShutDownForm shutdown;
         ok &= Shoot(shutdown, folder);
     }
+    ok &= ShootBatchSummary(folder);
     ok &= ShootSettingsFrame(folder);
     ok &= ShootAdvanceForm(folder);
     ok &= ShootAddFolder(folder);

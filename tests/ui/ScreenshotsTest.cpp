@@ -37,13 +37,27 @@ TEST(ScreenshotsTest, EveryWindowIsRenderedWithItsControls) {
     ASSERT_EQ(script.exitCode(), 0) << script.readAll().toStdString();
 
     const QString folder = REELCAST_BUILD_DIR "/screenshots/";
-    for (const char* window :
-         {"TAboutForm", "TMetaDataForm", "TDecodingModeSettingsForm", "TLoadFailedListForm",
-          "TSelectStreamForm", "TAnalysisVideoInfoForm", "TUpdateWizardForm",
-          "TPSPVideoTransferForm", "TFormatFrame", "TCatalogMenuForm", "TProcessingForm",
-          "TShutDownForm", "TSettingsFrame", "TSettingsFrame_Custom", "TAddFolderForm",
-          "TTasksListView", "TAdvanceForm", "TAdvanceForm-Split", "TMainForm",
-          "TMainForm_Empty"}) {
+    for (const char* window : {"TAboutForm",
+                               "TMetaDataForm",
+                               "TDecodingModeSettingsForm",
+                               "TLoadFailedListForm",
+                               "TSelectStreamForm",
+                               "TAnalysisVideoInfoForm",
+                               "TUpdateWizardForm",
+                               "TPSPVideoTransferForm",
+                               "TFormatFrame",
+                               "TCatalogMenuForm",
+                               "TProcessingForm",
+                               "TShutDownForm",
+                               "TBatchSummaryForm",
+                               "TSettingsFrame",
+                               "TSettingsFrame_Custom",
+                               "TAddFolderForm",
+                               "TTasksListView",
+                               "TAdvanceForm",
+                               "TAdvanceForm-Split",
+                               "TMainForm",
+                               "TMainForm_Empty"}) {
         SCOPED_TRACE(window);
         const QImage picture(folder + window + ".png");
         ASSERT_FALSE(picture.isNull());

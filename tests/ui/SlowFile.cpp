@@ -11,7 +11,8 @@
 
 namespace reelcast::test {
 
-SlowFile::SlowFile(const QString& name, int limitMilliseconds) : path_(dir_.File(name)) {
+SlowFile::SlowFile(const QString& name, int limitMilliseconds, const QString& folder)
+    : inFolder_(!folder.isEmpty()), path_(inFolder_ ? folder + name : dir_.File(name)) {
     const QByteArray path = QFile::encodeName(path_);
     fd_ = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     EXPECT_GE(fd_, 0);
@@ -40,6 +41,8 @@ SlowFile::~SlowFile() {
     watchdog_.join();
     if (fd_ >= 0)
         ::close(fd_);
+    if (inFolder_)
+        QFile::remove(path_);
 }
 
 bool SlowFile::Release(int milliseconds) {

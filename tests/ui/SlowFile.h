@@ -17,7 +17,9 @@ namespace reelcast::test {
 // given up by itself after the time limit, so the test fails instead of hanging.
 class SlowFile {
   public:
-    explicit SlowFile(const QString& name, int limitMilliseconds = 20000);
+    // In a temporary folder of its own, or in folder (ending in "/"), where it is removed again.
+    explicit SlowFile(const QString& name, int limitMilliseconds = 20000,
+                      const QString& folder = {});
     ~SlowFile();
     SlowFile(const SlowFile&) = delete;
     SlowFile& operator=(const SlowFile&) = delete;
@@ -32,6 +34,7 @@ class SlowFile {
     bool LetGo(int milliseconds);
 
     TempDir dir_;
+    bool inFolder_;
     QString path_;
     int fd_ = -1;  // the lease holder
     std::atomic<bool> released_{false};

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include "core/ProgramFolder.h"
 #include "core/ScrambleKey.h"
 #include "support/FakeDesktop.h"
+#include "support/FreshHome.h"
 #include "support/TempDir.h"
 #include "ui/application/StartUp.h"
 #include "ui/resources/ResourceForm.h"
@@ -130,15 +133,23 @@ TEST_F(StartUpTest, TheSharedLooksAreReadyBeforeTheMainWindowAndGoAfterIt) {
     EXPECT_EQ(ResourceForm(), nullptr);
 }
 
+// The shipped data files start the program. They are copied first: the program writes its
+// settings beside them, and nothing may be written into the build's program folder.
 TEST_F(StartUpTest, TheShippedProgramFolderStarts) {
-    SetProgramFolder(REELCAST_PROGRAM_DIR);
+    const QString shipped = QStringLiteral(REELCAST_PROGRAM_DIR) + u'/';
+    ASSERT_TRUE(QFile::copy(shipped + "DecoderMode.cfg", dir_.File("DecoderMode.cfg")));
+    for (const char* tree : {"profiles", "Skin"}) {
+        QDirIterator it(shipped + tree, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString copy = dir_.File(file.mid(shipped.size()));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()) && QFile::copy(file, copy));
+        }
+    }
+    test::FreshHome home;
     QString title;
-    // Run against a copy of the settings so the build's folder stays as it was.
-    const QString settings = QString(REELCAST_PROGRAM_DIR "/Reelcast.ini");
-    const bool existed = QFile::exists(settings);
     EXPECT_EQ(Run(&title), 0);
     EXPECT_EQ(title, "Reelcast v3.5.0");
     EXPECT_FALSE(QApplication::windowIcon().isNull());
-    if (!existed)
-        QFile::remove(settings);
+    EXPECT_TRUE(QFileInfo::exists(dir_.File("Reelcast.ini")));
 }

@@ -3,10 +3,12 @@
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <memory>
+#include <tuple>
 
 #include "engine/ConvertTask.h"
 #include "engine/TaskManager.h"
 #include "support/Profiles.h"
+#include "support/TempDir.h"
 #include "ui/tasklist/TaskListModel.h"
 #include "ui/tasklist/TaskRowTexts.h"
 
@@ -268,3 +270,85 @@ TEST_F(TaskListTest, ClearAllEmptiesTheTaskManager) {
 }
 
 }  // namespace
+
+// Each row names the file its next run will really write: a name a file has already, or that an
+// earlier checked task takes, gets the next number; the tooltip is the whole path. Segments joined
+// into one file show that one name, on the task's row.
+TEST_F(TaskListTest, DestinationsAreTheNamesTheNextRunGives) {
+    TempDir dir;
+    dir.Write("holiday.mp4", "made before");
+    auto in = [&](std::unique_ptr<TVideoConvertTask> task) {
+        task->OutputFile = dir.Path() + task->OutputFile.mid(5);  // "/out/" replaced
+        return task;
+    };
+    Add(in(Task("/videos/holiday.avi", 10)));
+    Add(in(Task("/videos/holiday.mkv", 10)));
+    auto unchecked = in(Task("/videos/holiday.mov", 10));
+    unchecked->Checked = false;
+    Add(std::move(unchecked));
+    auto joined = in(Task("/videos/long.avi", 60));
+    for (const auto& [checked, start, end] :
+         {std::tuple{false, -1.0, 10.0}, {true, 10.0, 20.0}, {true, 30.0, 40.0}})
+        joined->SplitInfo.Segments.push_back(
+            std::make_unique<TSplitSegment>(TSplitSegment{checked, start, end}));
+    joined->SplitInfo.WholeOne = true;
+    const QModelIndex joinedRow = Add(std::move(joined));
+    model_.RefreshRows();
+
+    EXPECT_EQ(Text(0, TTaskColumn::DestFile), "holiday_1.mp4");
+    EXPECT_EQ(Text(1, TTaskColumn::DestFile), "holiday_2.mp4");
+    EXPECT_EQ(Text(2, TTaskColumn::DestFile), "holiday_3.mp4");
+    const QModelIndex second = model_.index(1, static_cast<int>(TTaskColumn::DestFile));
+    EXPECT_EQ(model_.data(second, Qt::ToolTipRole).toString(), dir.File("holiday_2.mp4"));
+    EXPECT_EQ(Text(joinedRow, TTaskColumn::DestFile), "long_segment_2.mp4");
+    EXPECT_EQ(Text(joinedRow, TTaskColumn::EstimateSize), EstimateText(Mp4(), 20));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Text(model_.index(i, 0, joinedRow), TTaskColumn::DestFile), "") << i;
+
+    // The first task unchecked, the next one takes its name.
+    model_.setData(model_.index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
+    model_.RefreshRows();
+    EXPECT_EQ(Text(1, TTaskColumn::DestFile), "holiday_1.mp4");
+}
+
+// A row says how its task's last run went until it runs again; the rows under a task that will
+// not run read as resting.
+TEST_F(TaskListTest, RowsShowTheLastOutcome) {
+    struct Case {
+        TTaskOutcome outcome;
+        const char* text;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {{TOutcomeKind::None, {}, {}}, "", ""},
+        {{TOutcomeKind::Converting, {}, {}}, "Converting...", "Converting..."},
+        {{TOutcomeKind::Converted, {}, {"/out/a.mp4"}}, "Converted", "Converted\n/out/a.mp4"},
+        {{TOutcomeKind::Converted, {}, {"/out/a_1.mp4", "/out/a_2.mp4"}},
+         "Converted (2 files)",
+         "Converted (2 files)\n/out/a_1.mp4\n/out/a_2.mp4"},
+        {{TOutcomeKind::Failed, "the source file is missing", {}},
+         "Failed: the source file is missing",
+         "Failed: the source file is missing"},
+        {{TOutcomeKind::Stopped, "the conversion was stopped", {}},
+         "Stopped",
+         "Stopped: the conversion was stopped"},
+    };
+    auto task = Task("/videos/a.avi", 60);
+    task->SplitInfo.Segments.push_back(
+        std::make_unique<TSplitSegment>(TSplitSegment{true, -1, 30}));
+    const QModelIndex row = Add(std::move(task));
+    const QModelIndex status = row.siblingAtColumn(static_cast<int>(TTaskColumn::Status));
+    EXPECT_EQ(model_.headerData(status.column(), Qt::Horizontal, Qt::DisplayRole), "Status");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        manager_.Task(0)->Outcome = c.outcome;
+        EXPECT_EQ(Text(row, TTaskColumn::Status), c.text);
+        EXPECT_EQ(model_.data(status, Qt::ToolTipRole).toString(), c.tip);
+        EXPECT_EQ(model_.data(status, Qt::ForegroundRole).isValid(),
+                  c.outcome.Kind == TOutcomeKind::Failed);
+    }
+    const QModelIndex segment = model_.index(0, 1, row);
+    EXPECT_FALSE(model_.data(segment, Qt::ForegroundRole).isValid());
+    model_.setData(row, Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_TRUE(model_.data(segment, Qt::ForegroundRole).isValid());
+}

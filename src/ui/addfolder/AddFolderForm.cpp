@@ -14,8 +14,10 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "core/Desktop.h"
 #include "core/IniFile.h"
 #include "core/Settings.h"
+#include "ui/addfolder/PlaceFilter.h"
 #include "ui/addfolder/SearchFileThread.h"
 #include "ui/addfolder/SearchFileTypes.h"
 #include "ui/base/DialogLayout.h"
@@ -44,6 +46,8 @@ void WriteIncludedSubdir(bool included) {
 TAddFolderForm::TAddFolderForm(QWidget* owner)
     : TBaseForm(owner),
       folders_(new QFileSystemModel(this)),
+      places_(new TPlaceFilter(folders_, this)),
+      cbLookIn(new QComboBox),
       DirTreeView(new QTreeView),
       chkIncludedSubdir(new QCheckBox(QStringLiteral("Include &Subdirectories"))),
       cbFileType(new QComboBox),
@@ -55,13 +59,18 @@ TAddFolderForm::TAddFolderForm(QWidget* owner)
 
     auto* title = new QLabel(QStringLiteral("  Select Folder"));
     title->setObjectName(QStringLiteral("lblSelectFolder"));
+    auto* lookIn = new QLabel(QStringLiteral("&Look in:"));
+    lookIn->setObjectName(QStringLiteral("lblLookIn"));
+    lookIn->setBuddy(cbLookIn);
+    cbLookIn->setObjectName(QStringLiteral("cbLookIn"));
+    cbLookIn->setAccessibleName(QStringLiteral("Look in"));
 
     folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     folders_->setReadOnly(true);
     folders_->setRootPath(QDir::rootPath());
     DirTreeView->setObjectName(QStringLiteral("DirTreeView"));
     DirTreeView->setAccessibleName(QStringLiteral("Folders"));
-    DirTreeView->setModel(folders_);
+    DirTreeView->setModel(places_);
     DirTreeView->setHeaderHidden(true);
     for (int column = 1; column < folders_->columnCount(); ++column)
         DirTreeView->hideColumn(column);
@@ -112,13 +121,46 @@ TAddFolderForm::TAddFolderForm(QWidget* owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
     layout->setSpacing(kRowSpacing);
-    layout->addWidget(title);
+    auto* places = new QHBoxLayout;
+    places->setSpacing(kRowSpacing);
+    places->addWidget(title);
+    places->addStretch();
+    places->addWidget(lookIn);
+    places->addWidget(cbLookIn);
+    layout->addLayout(places);
     layout->addWidget(DirTreeView, 1);
     layout->addWidget(chkIncludedSubdir);
     layout->addWidget(InfoPanel);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    FillPlaces();
+    connect(cbLookIn, &QComboBox::currentIndexChanged, this, &TAddFolderForm::cbLookInChange);
     SelectFolder(QDir::homePath());
+}
+
+void TAddFolderForm::FillPlaces() {
+    const QString home = QDir::cleanPath(QDir::homePath());
+    cbLookIn->addItem(QStringLiteral("Home Folder"), home);
+    cbLookIn->addItem(QStringLiteral("Computer"), QDir::rootPath());
+    for (const MountedVolume& volume : GetDesktop().MountedVolumes()) {
+        const QString root = QDir::cleanPath(volume.rootPath);
+        if (root == QDir::rootPath() || root == home || root.startsWith(home + u'/') ||
+            !QFileInfo(root).isDir())
+            continue;
+        cbLookIn->addItem(volume.displayName.isEmpty() ? root : volume.displayName, root);
+    }
+}
+
+void TAddFolderForm::cbLookInChange(int index) {
+    const QString root = cbLookIn->itemData(index).toString();
+    // The whole computer shows its root folder; any other place shows only itself at the top.
+    const bool whole = root == QDir::rootPath();
+    places_->SetPlace(whole ? QString() : root);
+    const QModelIndex place = places_->IndexOf(root);
+    DirTreeView->setRootIndex(whole ? QModelIndex() : place.parent());
+    DirTreeView->expand(place);
+    if (!SelectedFolder().startsWith(root))
+        DirTreeView->setCurrentIndex(place);
 }
 
 TAddFolderForm::~TAddFolderForm() {
@@ -132,7 +174,25 @@ bool TAddFolderForm::Searching() const {
 }
 
 bool TAddFolderForm::SelectFolder(const QString& path) {
-    const QModelIndex index = folders_->index(path);
+    if (!folders_->index(path).isValid())
+        return false;
+    // The place the folder lies in: the deepest one that holds it.
+    const QString clean = QDir::cleanPath(path);
+    int place = 1, depth = -1;
+    for (int i = 0; i < cbLookIn->count(); ++i) {
+        const QString root = cbLookIn->itemData(i).toString();
+        const bool holds =
+            clean == root || clean.startsWith(root.endsWith(u'/') ? root : root + u'/');
+        if (holds && root.size() > depth) {
+            place = i;
+            depth = static_cast<int>(root.size());
+        }
+    }
+    if (cbLookIn->currentIndex() != place)
+        cbLookIn->setCurrentIndex(place);
+    else
+        cbLookInChange(place);
+    const QModelIndex index = places_->IndexOf(path);
     if (!index.isValid())
         return false;
     for (QModelIndex above = index.parent(); above.isValid(); above = above.parent())
@@ -143,8 +203,7 @@ bool TAddFolderForm::SelectFolder(const QString& path) {
 }
 
 QString TAddFolderForm::SelectedFolder() const {
-    const QModelIndex index = DirTreeView->currentIndex();
-    return index.isValid() ? folders_->filePath(index) : QString();
+    return places_->FilePath(DirTreeView->currentIndex());
 }
 
 void TAddFolderForm::DirTreeViewChange() {

@@ -16,9 +16,11 @@ class QTreeView;
 namespace reelcast {
 
 class TElidedLabel;
+class TPlaceFilter;
 class TSearchFileThread;
 
-// "Add Folder": the user picks a folder and a file type, optionally with its subfolders, and the
+// "Add Folder": the user picks a folder (in the home folder, the whole computer or a mounted
+// volume, as "Look in" says) and a file type, optionally with its subfolders, and the
 // dialog collects the matching files on a worker thread, showing the folder being searched and
 // how many files were found. It closes itself when the search ends or is stopped; the files
 // found so far are kept either way, also when the window is closed during a search.
@@ -36,7 +38,7 @@ class TAddFolderForm : public TBaseForm {
     // Extra tests every found file must pass; none unless the owner adds some before the search.
     SearchLimits& Limits() { return limits_; }
 
-    // Selects a folder in the tree; false when it is not one.
+    // Selects a folder in the tree, showing the place it lies in; false when it is not one.
     bool SelectFolder(const QString& path);
     QString SelectedFolder() const;
 
@@ -47,6 +49,10 @@ class TAddFolderForm : public TBaseForm {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // The places the tree can show: the home folder, the whole computer, each mounted volume.
+    void FillPlaces();
+    // Shows the place at index of the list in the tree.
+    void cbLookInChange(int index);
     void DirTreeViewChange();
     void btnAddFolderClick();
     void StartSearch();
@@ -64,6 +70,8 @@ class TAddFolderForm : public TBaseForm {
     bool closing_ = false;  // the window closes by itself, not because the search ended
 
     QFileSystemModel* folders_;
+    TPlaceFilter* places_;
+    QComboBox* cbLookIn;
     QTreeView* DirTreeView;
     QCheckBox* chkIncludedSubdir;
     QComboBox* cbFileType;

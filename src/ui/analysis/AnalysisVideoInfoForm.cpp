@@ -11,6 +11,7 @@
 #include "backends/DecoderBase.h"
 #include "backends/DecoderModeMap.h"
 #include "engine/ConvertTask.h"
+#include "engine/FailureText.h"
 #include "ui/analysis/MediaInfoWorker.h"
 #include "ui/analysis/SelectStreamForm.h"
 #include "ui/base/DialogLayout.h"
@@ -159,7 +160,7 @@ void TAnalysisVideoInfoForm::FileAnalysed() {
     } else {
         if (!failedForm_)
             failedForm_ = std::make_unique<TLoadFailedListForm>(this);
-        failedForm_->Add(task.SourceFile);
+        failedForm_->Add(task.SourceFile, OutcomeText({}, worker_->Failure()));
         Tasks.erase(Tasks.begin() + static_cast<std::ptrdiff_t>(index_));
     }
     StepGauge();

@@ -1,5 +1,7 @@
 #include "ui/analysis/MediaInfoWorker.h"
 
+#include "engine/SourceCheck.h"
+
 namespace reelcast {
 
 TMediaInfoWorker::TMediaInfoWorker(QObject* parent)
@@ -23,11 +25,14 @@ bool TMediaInfoWorker::Start(const QString& path, TDecoderMode mode) {
         [this, path, mode] {
             TVideoInfoReader reader(path);
             reader.Read(true, mode);
+            // Asked here too: a file that would not open may be as slow to look at.
+            const TFailure failure = reader.ok ? TFailure{} : SourceReadFailure(path);
             // The result travels by value: the worker writes nothing the window reads.
             QMetaObject::invokeMethod(
                 this,
-                [this, reader] {
+                [this, reader, failure] {
                     result_ = reader;
+                    failure_ = failure;
                     busy_ = false;
                     emit Finished(result_.ok != 0);
                 },

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "backends/DecoderModeMap.h"
+#include "backends/Failure.h"
 #include "backends/VideoInfoReader.h"
 
 namespace reelcast {
@@ -29,6 +30,8 @@ class TMediaInfoWorker : public QObject {
     bool Busy() const { return busy_; }
     // What the last finished read found.
     const TVideoInfoReader& Result() const { return result_; }
+    // Why it could not be read; none when it was.
+    const TFailure& Failure() const { return failure_; }
 
   signals:
     void Finished(bool read);
@@ -37,6 +40,7 @@ class TMediaInfoWorker : public QObject {
     QThread thread_;
     std::unique_ptr<QObject> context_;  // lives on thread_
     TVideoInfoReader result_{QString()};
+    TFailure failure_;
     bool busy_ = false;
 };
 

@@ -1,15 +1,26 @@
 #include "ui/dialogs/LoadFailedListForm.h"
 
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "ui/base/DialogLayout.h"
 
 namespace reelcast {
 
+namespace {
+
+enum class TFailedColumn { File = 0, Reason = 1 };
+
+constexpr int kColumnFile = static_cast<int>(TFailedColumn::File);
+constexpr int kColumnReason = static_cast<int>(TFailedColumn::Reason);
+
+}  // namespace
+
 TLoadFailedListForm::TLoadFailedListForm(QWidget* parent)
-    : TBaseForm(parent), ListBox(new QListWidget) {
+    : TBaseForm(parent), ListBox(new QTreeWidget) {
     setObjectName(QStringLiteral("LoadFailedListForm"));
     setWindowTitle(QStringLiteral("List of files failed to load"));
 
@@ -21,9 +32,14 @@ TLoadFailedListForm::TLoadFailedListForm(QWidget* parent)
     title->setBuddy(ListBox);
 
     ListBox->setObjectName(QStringLiteral("ListBox"));
-    ListBox->setMinimumSize(460, 180);
+    ListBox->setAccessibleName(QStringLiteral("Files failed to load"));
+    ListBox->setMinimumSize(520, 180);
+    ListBox->setRootIsDecorated(false);
     ListBox->setTextElideMode(Qt::ElideMiddle);
     ListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Why")});
+    ListBox->header()->setStretchLastSection(true);
+    ListBox->header()->resizeSection(kColumnFile, 200);
 
     auto* buttons = new QDialogButtonBox;
     AddDialogButton(buttons, "btnClose", "Close", QDialogButtonBox::RejectRole)->setDefault(true);
@@ -38,16 +54,27 @@ TLoadFailedListForm::TLoadFailedListForm(QWidget* parent)
     layout->addWidget(buttons);
 }
 
-void TLoadFailedListForm::Add(const QString& path) {
-    auto* item = new QListWidgetItem(path, ListBox);
-    item->setToolTip(path);
+void TLoadFailedListForm::Add(const QString& path, const QString& reason) {
+    auto* item = new QTreeWidgetItem(ListBox);
+    item->setText(kColumnFile, QFileInfo(path).fileName());
+    item->setData(kColumnFile, Qt::UserRole, path);
+    item->setToolTip(kColumnFile, path);
+    item->setText(kColumnReason, reason);
+    item->setToolTip(kColumnReason, reason);
 }
 
 QStringList TLoadFailedListForm::Paths() const {
     QStringList paths;
-    for (int i = 0; i < ListBox->count(); ++i)
-        paths.append(ListBox->item(i)->text());
+    for (int i = 0; i < ListBox->topLevelItemCount(); ++i)
+        paths.append(ListBox->topLevelItem(i)->data(kColumnFile, Qt::UserRole).toString());
     return paths;
+}
+
+QStringList TLoadFailedListForm::Reasons() const {
+    QStringList reasons;
+    for (int i = 0; i < ListBox->topLevelItemCount(); ++i)
+        reasons.append(ListBox->topLevelItem(i)->text(kColumnReason));
+    return reasons;
 }
 
 }  // namespace reelcast

@@ -2,22 +2,23 @@
 
 #include "ui/base/BaseForm.h"
 
-class QListWidget;
+class QTreeWidget;
 
 namespace reelcast {
 
-// "List of files failed to load": the paths of the files that could not be read, in the order
-// they were added.
+// "List of files failed to load": the files that could not be read, in the order they were
+// added, each with why.
 class TLoadFailedListForm : public TBaseForm {
     Q_OBJECT
   public:
     explicit TLoadFailedListForm(QWidget* parent = nullptr);
 
-    void Add(const QString& path);
+    void Add(const QString& path, const QString& reason);
     QStringList Paths() const;
+    QStringList Reasons() const;
 
   private:
-    QListWidget* ListBox;
+    QTreeWidget* ListBox;
 };
 
 }  // namespace reelcast

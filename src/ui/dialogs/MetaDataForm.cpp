@@ -1,10 +1,12 @@
 #include "ui/dialogs/MetaDataForm.h"
 
+#include <QDir>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/Settings.h"
 #include "engine/ConvertTask.h"
 #include "ui/base/DialogLayout.h"
 #include "ui/base/ModalDialogs.h"
@@ -61,6 +63,31 @@ QString TMetaDataForm::OutputFile() const {
     return edtOutputFile->text();
 }
 
+namespace {
+
+QString FolderOf(const QString& path) {
+    return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+// The output the user typed: a bare name stays in the folder of the output before, a folder
+// keeps the name, nothing keeps both.
+QString OutputTyped(const QString& text, const QString& before) {
+    QString typed = text.trimmed();
+    if (typed.isEmpty())
+        return before;
+    if (typed == u"~" || typed.startsWith(QStringLiteral("~/")))
+        typed = QDir::homePath() + typed.mid(1);
+    if (!QDir::isAbsolutePath(typed))
+        typed = FolderOf(before) + typed;
+    const bool folderOnly = typed.endsWith(u'/');
+    typed = QDir::cleanPath(typed);
+    if (folderOnly)
+        typed += u'/' + before.mid(before.lastIndexOf(u'/') + 1);
+    return typed;
+}
+
+}  // namespace
+
 bool EditTaskMetadata(QWidget* owner, TConvertTaskBase& task) {
     TMetaDataForm form(owner);
     form.Fill({task.Title, task.Author, task.Year, task.Rights, task.Comment});
@@ -73,7 +100,12 @@ bool EditTaskMetadata(QWidget* owner, TConvertTaskBase& task) {
     task.Year = texts.Year;
     task.Rights = texts.Rights;
     task.Comment = texts.Comment;
-    task.OutputFile = form.OutputFile();
+    const QString output = OutputTyped(form.OutputFile(), task.OutputFile);
+    const QString folder = FolderOf(output);
+    // A folder picked here is the task's own; the output folder of the window no longer moves it.
+    if (folder != FolderOf(task.OutputFile))
+        task.OwnOutputFolder = folder != GetSettings().OutputFolder;
+    task.OutputFile = output;
     return true;
 }
 

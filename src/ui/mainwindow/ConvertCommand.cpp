@@ -8,14 +8,15 @@
 
 namespace reelcast {
 
-void ConvertNow(QWidget* owner, TSettingsFrame& settings, TTasksListView& view) {
+void ConvertNow(QWidget* owner, TSettingsFrame& settings, TTasksListView& view,
+                const std::function<void()>& changed) {
     settings.StopPreview();
     // The settings frame's edits belong to its task before the batch reads it.
     settings.CurrentProfile();
     view.selectionModel()->clearSelection();
     // Check boxes write into the tasks as they are toggled, and the list keeps the task
     // manager in its order, so the batch sees what the user sees.
-    ConvertCheckedTasks(owner);
+    ConvertCheckedTasks(owner, changed);
 }
 
 }  // namespace reelcast

@@ -132,11 +132,17 @@ void TMainForm::ConnectActions() {
         TasksListFocusedNodeChanged(TasksList_->currentIndex());
     });
     connect(TasksList_, &TTasksListView::FilesDropped, c, &TTaskCommands::AddPaths);
+    // The folder shown is the folder used, for the tasks listed as for those still to come.
+    connect(OutputPathPanel, &TOutputFolderPanel::OutputFolderChanged, this,
+            [this](const QString& folder) {
+                GetTaskManager().MoveOutputsTo(folder);
+                RefreshRows();
+            });
 
     connect(a.actEdit, &QAction::triggered, this, &TMainForm::Edit);
     connect(a.actEditMetadata, &QAction::triggered, this, &TMainForm::EditMetadata);
     connect(a.actConvertNow, &QAction::triggered, this, [this] {
-        ConvertNow(this, *SettingsFrame_, *TasksList_);
+        ConvertNow(this, *SettingsFrame_, *TasksList_, [this] { RefreshRows(); });
         RefreshRows();
         TasksList_->setFocus();
     });

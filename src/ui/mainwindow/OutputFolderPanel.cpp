@@ -1,14 +1,13 @@
 #include "ui/mainwindow/OutputFolderPanel.h"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "core/Desktop.h"
+#include "core/Folders.h"
 #include "core/Settings.h"
-#include "core/ShellHelpers.h"
 #include "ui/base/DialogLayout.h"
 #include "ui/base/Messages.h"
 
@@ -35,26 +34,52 @@ TOutputFolderPanel::TOutputFolderPanel(QWidget* parent) : QWidget(parent) {
     row->addWidget(btnOpen);
     connect(btnBrowse, &QPushButton::clicked, this, &TOutputFolderPanel::btnBrowseClick);
     connect(btnOpen, &QPushButton::clicked, this, &TOutputFolderPanel::btnOpenClick);
+    // Enter and leaving the box both end an edit.
+    connect(edtOutputPath, &QLineEdit::editingFinished, this,
+            &TOutputFolderPanel::edtOutputPathConfirmed);
+}
+
+bool TOutputFolderPanel::UseFolder(const QString& folder, const QString& asTyped) {
+    RCSettings& settings = GetSettings();
+    const QString problem =
+        folder.isEmpty() ? QStringLiteral("it is not a full path") : FolderProblem(folder);
+    if (!problem.isEmpty()) {
+        // The box shows the folder in use before the message, which takes the focus away.
+        edtOutputPath->setText(settings.OutputFolder);
+        ShowInformation(QStringLiteral("The folder %1 cannot be used: %2.\n\nThe outputs still go "
+                                       "to %3")
+                            .arg(asTyped, problem, settings.OutputFolder));
+        return false;
+    }
+    edtOutputPath->setText(folder);
+    if (folder == settings.OutputFolder)
+        return true;
+    settings.OutputFolder = folder;
+    emit OutputFolderChanged(folder);
+    return true;
 }
 
 void TOutputFolderPanel::btnBrowseClick() {
     const QString chosen =
         GetDesktop().ChooseFolder(QStringLiteral("Select Directory"), GetSettings().OutputFolder);
-    if (chosen.isEmpty())
+    if (!chosen.isEmpty())
+        UseFolder(TypedFolder(chosen), chosen);
+}
+
+void TOutputFolderPanel::edtOutputPathConfirmed() {
+    const QString typed = edtOutputPath->text();
+    // Leaving the box unchanged is no edit.
+    if (typed == GetSettings().OutputFolder)
         return;
-    const QString folder = WithTrailingSlash(QDir::cleanPath(chosen));
-    edtOutputPath->setText(folder);
-    GetSettings().OutputFolder = folder;
-    QDir().mkpath(folder);  // a folder that cannot be made fails the tasks that write there
+    UseFolder(TypedFolder(typed), typed.trimmed());
 }
 
 void TOutputFolderPanel::btnOpenClick() {
-    const QString typed = edtOutputPath->text().trimmed();
-    if (typed.isEmpty())
-        return;
-    const QString folder = WithTrailingSlash(QDir::cleanPath(typed));
-    if (!QDir().mkpath(folder)) {
-        ShowInformation(QStringLiteral("Can not create folder %1").arg(folder));
+    edtOutputPathConfirmed();
+    const QString folder = GetSettings().OutputFolder;
+    if (const int error = MakeFolderPath(folder)) {
+        ShowInformation(
+            QStringLiteral("Cannot create the folder %1: %2.").arg(folder, SystemWords(error)));
         return;
     }
     GetDesktop().OpenWithShell(folder);

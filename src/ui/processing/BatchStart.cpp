@@ -1,6 +1,5 @@
 #include "ui/processing/BatchStart.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <memory>
 
@@ -15,7 +14,6 @@ namespace reelcast {
 QStringList AddFilesToTaskManager(const QStringList& files, const TProfile& profile,
                                   const QString& outputFolder, TUsingDecodingMode mode) {
     QStringList unreadable;
-    QDir().mkpath(outputFolder);  // an output that cannot be opened fails its task
     for (const QString& file : files) {
         auto task = std::make_unique<TVideoConvertTask>(QFileInfo(file).absoluteFilePath());
         const bool read = mode == TUsingDecodingMode::BuiltInOnly
@@ -34,8 +32,10 @@ QStringList AddFilesToTaskManager(const QStringList& files, const TProfile& prof
     return unreadable;
 }
 
-void ConvertCheckedTasks(QWidget* owner) {
+void ConvertCheckedTasks(QWidget* owner, const std::function<void()>& changed) {
     TProcessingForm form(owner);
+    if (changed)
+        QObject::connect(&form, &TProcessingForm::TasksChanged, &form, changed);
     ShowModal(form);
 }
 

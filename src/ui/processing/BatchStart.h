@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "core/Settings.h"
 
@@ -17,14 +18,13 @@ class TProfile;
 
 // Reads each file with the decoders mode allows and appends a checked task that converts it with
 // a copy of profile into outputFolder (ending in "/") under its base name and the profile's
-// extension; the folder is made when missing. Returns the files that cannot be read; no task is
-// made for them.
+// extension. Returns the files that cannot be read; no task is made for them.
 QStringList AddFilesToTaskManager(const QStringList& files, const TProfile& profile,
                                   const QString& outputFolder,
                                   TUsingDecodingMode mode = TUsingDecodingMode::Automatic);
 
 // Converts the checked tasks of the task manager in the processing window, shown modally over
-// owner.
-void ConvertCheckedTasks(QWidget* owner);
+// owner; changed is told whenever a task starts or ends.
+void ConvertCheckedTasks(QWidget* owner, const std::function<void()>& changed = {});
 
 }  // namespace reelcast

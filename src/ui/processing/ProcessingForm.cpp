@@ -25,6 +25,7 @@
 #include "ui/base/ModalDialogs.h"
 #include "ui/preview/ImageView.h"
 #include "ui/preview/OutputPreviewHelper.h"
+#include "ui/processing/BatchSummaryForm.h"
 #include "ui/processing/ShutDownForm.h"
 
 namespace reelcast {
@@ -190,25 +191,30 @@ void TProcessingForm::DoTaskTimerTimer() {
     }
     if (StopAll) {
         FormClose();
+        AfterBatch(false);
         return;
     }
-    TTaskManager& tasks = GetTaskManager();
-    if (tasks.CheckedCount() == 0) {
+    TConvertTaskBase* task = NextTask();
+    if (!task) {
         const bool shutdown = chkShutdown->isChecked();
         FormClose();
-        if (shutdown) {
-            TShutDownForm form(parentWidget());
-            ShowModal(form);
-        } else {
-            GetDesktop().OpenWithShell(GetSettings().OutputFolder);
-        }
+        AfterBatch(shutdown);
         return;
     }
     ++TasksStarted_;
-    TotalGauge->setFormat(QStringLiteral("Task %1 of %2").arg(TasksStarted_).arg(TotalTasks_));
+    TotalGauge->setFormat(QStringLiteral("Task %1 of %2")
+                              .arg(TasksStarted_)
+                              .arg(std::max(TotalTasks_, TasksStarted_)));
     TotalGauge->setValue(std::min(TasksStarted_, TotalGauge->maximum()));
-    if (!StartTask(tasks.CheckedTask(0)))
+    if (!StartTask(task))
         DoTaskTimer->start();  // the next task follows
+}
+
+TConvertTaskBase* TProcessingForm::NextTask() const {
+    for (const auto& task : GetTaskManager().Tasks)
+        if (task->Checked && std::find(run_.begin(), run_.end(), task.get()) == run_.end())
+            return task.get();
+    return nullptr;
 }
 
 bool TProcessingForm::StartTask(TConvertTaskBase* task) {
@@ -219,7 +225,7 @@ bool TProcessingForm::StartTask(TConvertTaskBase* task) {
         CurrentTask->FreeController();
     }
     CurrentTask = task;
-    task->Checked = false;
+    run_.push_back(task);
     SetPauseButton(false);
     TConvertController* controller = task->GetController();
     controller->SetEventHandlers(
@@ -233,9 +239,51 @@ bool TProcessingForm::StartTask(TConvertTaskBase* task) {
     Refresh();
     ProcessInfo_->StartClock();
     taskRunning_ = controller->Start();
-    if (!taskRunning_)
+    emit TasksChanged();
+    if (!taskRunning_) {
         ProcessInfo_->StopClock();
+        TaskEnded(*task);
+    }
     return taskRunning_;
+}
+
+void TProcessingForm::TaskEnded(TConvertTaskBase& task) {
+    summary_.Add(task);
+    if (task.Outcome.Kind == TOutcomeKind::Converted)
+        task.Checked = false;
+    emit TasksChanged();
+}
+
+QString TProcessingForm::OutputsFolder() const {
+    const QStringList& outputs = summary_.Outputs();
+    if (outputs.isEmpty())
+        return {};
+    auto folderOf = [](const QString& path) { return path.left(path.lastIndexOf(u'/') + 1); };
+    const QString chosen = GetSettings().OutputFolder;
+    for (const QString& output : outputs)
+        if (folderOf(output) == chosen)
+            return chosen;
+    return folderOf(outputs.front());
+}
+
+void TProcessingForm::AfterBatch(bool shutdown) {
+    const bool failures = !summary_.Failed().empty();
+    if (shutdown && !StopAll) {
+        TShutDownForm form(parentWidget());
+        if (failures)
+            form.SetBatchSummary(summary_.CountsText());
+        ShowModal(form);
+        return;
+    }
+    if (failures) {
+        TBatchSummaryForm form(parentWidget(), summary_, OutputsFolder());
+        ShowModal(form);
+        return;
+    }
+    // A batch the user stopped shows nothing; one that made nothing has nothing to show.
+    const QString folder = OutputsFolder();
+    if (!StopAll && !folder.isEmpty())
+        GetDesktop().OpenWithShell(folder);
 }
 
 void TProcessingForm::Refresh() {
@@ -281,6 +329,7 @@ void TProcessingForm::ControllerVideoEncoded(const TEncodedPictures& encoded) {
 
 void TProcessingForm::ControllerFinish() {
     taskRunning_ = false;
+    TaskEnded(*CurrentTask);
     OutputPreview.reset();
     if (ProcessInfo_)
         ProcessInfo_->StopClock();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "engine/BatchSummary.h"
 #include "engine/ConvertController.h"
 #include "ui/base/BaseForm.h"
 
@@ -20,9 +22,10 @@ class TOutputPreviewHelper;
 
 // "Encoding...": converts the checked tasks of the task manager one after another, showing the
 // batch's and the task's progress, times and speed and, at most once a second, the picture
-// being encoded. Pause, Resume and Stop act on the running task. At the end it opens the output
-// folder, or offers the shutdown countdown. A task's check mark is cleared when it starts, so a
-// task whose decoding cannot start is passed over and the batch goes on.
+// being encoded. Pause, Resume and Stop act on the running task. Each task runs once a batch; a
+// task that converts loses its check mark, one that fails or is stopped keeps it, with its
+// outcome in the task. At the end it opens the folder of the files made, or offers the shutdown
+// countdown; a batch with failures first says which tasks failed and why.
 //
 // Every handler it gives a controller arrives on the main thread (see ConvertController.h).
 class TProcessingForm : public TBaseForm {
@@ -39,6 +42,11 @@ class TProcessingForm : public TBaseForm {
     int TasksStarted() const { return TasksStarted_; }
     // The progress of the running task; null between tasks.
     TProcessInfoHelper* ProcessInfo() const { return ProcessInfo_.get(); }
+    const TBatchSummary& Summary() const { return summary_; }
+
+  signals:
+    // A task started or ended: its check mark or its outcome changed.
+    void TasksChanged();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -55,6 +63,15 @@ class TProcessingForm : public TBaseForm {
     void SetPauseButton(bool paused);
     // Ends the window: settings kept, the last controller told nothing more.
     void FormClose();
+    // The first checked task this batch has not run yet; null when none is left.
+    TConvertTaskBase* NextTask() const;
+    // A task's run ended (or never started): its outcome counts, its check mark follows it.
+    void TaskEnded(TConvertTaskBase& task);
+    // What follows the batch: the summary of failures, the shutdown countdown or the folder of
+    // the files made.
+    void AfterBatch(bool shutdown);
+    // The folder to show for the files made; empty when none was made.
+    QString OutputsFolder() const;
 
     int TotalTasks_ = 0;
     int TasksStarted_ = 0;
@@ -65,6 +82,8 @@ class TProcessingForm : public TBaseForm {
     bool stepWaiting_ = false;  // the next step came while the question was open
     bool started_ = false;
     bool closed_ = false;
+    std::vector<const TConvertTaskBase*> run_;  // the tasks this batch has started
+    TBatchSummary summary_;
     std::unique_ptr<TOutputPreviewHelper> OutputPreview;
     std::unique_ptr<TProcessInfoHelper> ProcessInfo_;
 

@@ -38,6 +38,7 @@ QString ShutDownText(int seconds) {
 TShutDownForm::TShutDownForm(QWidget* owner)
     : TBaseForm(owner),
       lblInfo(new QLabel(ShutDownText(kSeconds))),
+      lblSummary(new QLabel),
       btnOk(new QPushButton(QStringLiteral("Shutdown"))),
       btnCancel(new QPushButton(QStringLiteral("Cancel"))),
       Timer(new QTimer(this)) {
@@ -51,6 +52,9 @@ TShutDownForm::TShutDownForm(QWidget* owner)
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
     lblInfo->setProperty("skin", QStringLiteral("Alert"));
     lblInfo->setWordWrap(true);
+    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblSummary->setWordWrap(true);
+    lblSummary->hide();
 
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
@@ -63,7 +67,10 @@ TShutDownForm::TShutDownForm(QWidget* owner)
     auto* message = new QHBoxLayout;
     message->setSpacing(kWindowMargin);
     message->addWidget(picture, 0, Qt::AlignTop);
-    message->addWidget(lblInfo, 1, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(lblInfo);
+    texts->addWidget(lblSummary);
+    message->addLayout(texts, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnOk);
@@ -80,6 +87,11 @@ TShutDownForm::TShutDownForm(QWidget* owner)
     Timer->setObjectName(QStringLiteral("Timer"));
     Timer->setInterval(1000);
     connect(Timer, &QTimer::timeout, this, &TShutDownForm::TimerTimer);
+}
+
+void TShutDownForm::SetBatchSummary(const QString& counts) {
+    lblSummary->setText(QStringLiteral("%1: the task list says why.").arg(counts));
+    lblSummary->show();
 }
 
 void TShutDownForm::showEvent(QShowEvent* event) {

@@ -18,6 +18,9 @@ class TShutDownForm : public TBaseForm {
     explicit TShutDownForm(QWidget* owner = nullptr);
 
     int SecondsLeft() const { return SecondsLeft_; }
+    // What the batch made, shown under the countdown when it had failures ("2 converted, 1
+    // failed").
+    void SetBatchSummary(const QString& counts);
     // One second of the countdown, as the timer gives it.
     void TimerTimer();
 
@@ -31,6 +34,7 @@ class TShutDownForm : public TBaseForm {
 
     int SecondsLeft_ = kSeconds;
     QLabel* lblInfo;
+    QLabel* lblSummary;
     QPushButton* btnOk;
     QPushButton* btnCancel;
     QTimer* Timer;

@@ -1,5 +1,7 @@
 #include "ui/tasklist/TaskListModel.h"
 
+#include <QBrush>
+#include <QPalette>
 #include <QPersistentModelIndex>
 #include <algorithm>
 
@@ -178,21 +180,43 @@ TRowTexts TTaskListModel::TextsOf(const QModelIndex& index) const {
     if (!top)
         return {};
     const bool child = index.internalPointer() != nullptr;
+    TRowTexts texts;
     if (top->Merge) {
         TVideoMergeTask* merge = AsMerge(top->Task);
+        if (!child) {
+            texts = MergeRowTexts(*merge);
+        } else {
+            const TVideoConvertTask* item = merge->ItemAt(index.row());
+            texts = item ? MergedItemRowTexts(*merge, *item) : TRowTexts{};
+        }
+    } else {
+        const TVideoConvertTask* task = AsConvert(top->Task);
         if (!child)
-            return MergeRowTexts(*merge);
-        const TVideoConvertTask* item = merge->ItemAt(index.row());
-        return item ? MergedItemRowTexts(*merge, *item) : TRowTexts{};
+            texts = TaskRowTexts(*task, top->Children > 0);
+        else if (IsSizeLimitRow(index))
+            texts = SizeLimitRowTexts(*task);
+        else if (index.row() < static_cast<int>(task->SplitInfo.Segments.size()))
+            texts = SegmentRowTexts(*task, index.row());
     }
-    const TVideoConvertTask* task = AsConvert(top->Task);
-    if (!child)
-        return TaskRowTexts(*task, top->Children > 0);
-    if (IsSizeLimitRow(index))
-        return SizeLimitRowTexts(*task);
-    if (index.row() >= static_cast<int>(task->SplitInfo.Segments.size()))
+    // The name the next run will really give the file, where it can be known now.
+    if (!texts.DestFile.isEmpty()) {
+        const QString planned = OutputPathOf(index);
+        if (!planned.isEmpty())
+            texts.DestFile = planned.mid(planned.lastIndexOf(u'/') + 1);
+    }
+    return texts;
+}
+
+QString TTaskListModel::OutputPathOf(const QModelIndex& index) const {
+    const TTopRow* top = TopOf(index);
+    if (!top)
         return {};
-    return SegmentRowTexts(*task, index.row());
+    const bool child = index.internalPointer() != nullptr;
+    if (top->Merge)
+        return child ? QString() : planned_.Of(top->Task);
+    if (!child)
+        return planned_.Of(top->Task);
+    return IsSizeLimitRow(index) ? QString() : planned_.Of(top->Task, index.row());
 }
 
 QVariant TTaskListModel::data(const QModelIndex& index, int role) const {
@@ -214,6 +238,18 @@ QVariant TTaskListModel::data(const QModelIndex& index, int role) const {
         case Qt::DecorationRole:
             return column == TTaskColumn::SourceFile ? QVariant(RowImage(KindOf(index)))
                                                      : QVariant();
+        case Qt::ForegroundRole: {
+            const TTopRow* top = TopOf(index);
+            if (!top)
+                return {};
+            // The rows of a task that will not run read as resting, with it.
+            if (index.internalPointer() != nullptr && !top->Task->Checked)
+                return QPalette().brush(QPalette::Disabled, QPalette::Text);
+            if (column == TTaskColumn::Status && index.internalPointer() == nullptr &&
+                top->Task->Outcome.Kind == TOutcomeKind::Failed)
+                return QBrush(QColor(0xc0, 0x1c, 0x28));
+            return {};
+        }
         case Qt::TextAlignmentRole:
             if (column == TTaskColumn::Duration || column == TTaskColumn::TargetProfile ||
                 column == TTaskColumn::EstimateSize)
@@ -226,8 +262,15 @@ QVariant TTaskListModel::data(const QModelIndex& index, int role) const {
                 if (kind == TRowKind::Task || kind == TRowKind::MergedItem)
                     return EditTargetOf(index)->SourceFile;
             }
-            if (column == TTaskColumn::DestFile && index.internalPointer() == nullptr)
-                return OwningTaskOf(index)->OutputFile;
+            if (column == TTaskColumn::DestFile) {
+                const QString path = OutputPathOf(index);
+                if (!path.isEmpty())
+                    return path;
+            }
+            if (column == TTaskColumn::Status && index.internalPointer() == nullptr) {
+                const QString tip = OutcomeToolTip(*OwningTaskOf(index));
+                return tip.isEmpty() ? QVariant() : QVariant(tip);
+            }
             const QString text = TextsOf(index).Column(column);
             return text.isEmpty() ? QVariant() : QVariant(text);
         }
@@ -272,6 +315,8 @@ QVariant TTaskListModel::headerData(int section, Qt::Orientation orientation, in
             return QStringLiteral("Destination File");
         case TTaskColumn::EstimateSize:
             return QStringLiteral("Estimate Size");
+        case TTaskColumn::Status:
+            return QStringLiteral("Status");
         case TTaskColumn::Check:
         case TTaskColumn::Count:
             break;
@@ -452,6 +497,7 @@ void TTaskListModel::MoveItem(const QModelIndex& index, int to) {
 void TTaskListModel::RefreshRows() {
     for (const TTopRow& top : rows_)
         top.Task->OutputFile = WithProfileExt(top.Task->OutputFile, top.Task->Profile.Ext);
+    planned_.Plan(tasks_.Tasks);
     if (rows_.empty())
         return;
     const int last = static_cast<int>(rows_.size()) - 1;

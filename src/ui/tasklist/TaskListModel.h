@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/tasklist/PlannedOutputs.h"
 #include "ui/tasklist/TaskRowTexts.h"
 
 namespace reelcast {
@@ -63,7 +64,8 @@ class TTaskListModel : public QAbstractItemModel {
     bool MoveDown(const QModelIndex& index);
     bool CanMoveUp(const QModelIndex& index) const;
     bool CanMoveDown(const QModelIndex& index) const;
-    // Outputs follow their profiles' extensions; every row is shown again.
+    // Outputs follow their profiles' extensions and get the names their next run will give
+    // them; every row is shown again.
     void RefreshRows();
     // Rows again from the task manager, after it changed without the model.
     void Reload();
@@ -91,7 +93,11 @@ class TTaskListModel : public QAbstractItemModel {
     void MoveItem(const QModelIndex& index, int to);
     void ForgetRowNumbers() { rowNumbers_.clear(); }
 
+    // The full path shown for a row's output; empty for none.
+    QString OutputPathOf(const QModelIndex& index) const;
+
     TTaskManager& tasks_;
+    TPlannedOutputs planned_;
     mutable std::vector<TTopRow> rows_;
     mutable QHash<const TConvertTaskBase*, int> rowNumbers_;  // made again when needed
 };

@@ -52,11 +52,42 @@ QString TRowTexts::Column(TTaskColumn column) const {
             return DestFile;
         case TTaskColumn::EstimateSize:
             return EstimateSize;
+        case TTaskColumn::Status:
+            return Status;
         case TTaskColumn::Check:
         case TTaskColumn::Count:
             break;
     }
     return {};
+}
+
+QString OutcomeRowText(const TConvertTaskBase& task) {
+    const TTaskOutcome& outcome = task.Outcome;
+    switch (outcome.Kind) {
+        case TOutcomeKind::None:
+            return {};
+        case TOutcomeKind::Converting:
+            return QStringLiteral("Converting...");
+        case TOutcomeKind::Converted:
+            return outcome.Outputs.size() > 1
+                       ? QStringLiteral("Converted (%1 files)").arg(outcome.Outputs.size())
+                       : QStringLiteral("Converted");
+        case TOutcomeKind::Failed:
+            return QStringLiteral("Failed: %1").arg(outcome.Reason);
+        case TOutcomeKind::Stopped:
+            return QStringLiteral("Stopped");
+    }
+    return {};
+}
+
+QString OutcomeToolTip(const TConvertTaskBase& task) {
+    const TTaskOutcome& outcome = task.Outcome;
+    QString text = OutcomeRowText(task);
+    if (outcome.Kind == TOutcomeKind::Stopped && !outcome.Reason.isEmpty())
+        text += QStringLiteral(": ") + outcome.Reason;
+    if (!outcome.Outputs.isEmpty())
+        text += u'\n' + outcome.Outputs.join(u'\n');
+    return text;
 }
 
 TRowTexts TaskRowTexts(const TVideoConvertTask& task, bool split) {
@@ -68,14 +99,20 @@ TRowTexts TaskRowTexts(const TVideoConvertTask& task, bool split) {
     if (!split) {
         texts.DestFile = FileNameOf(task.OutputFile);
         texts.EstimateSize = EstimateText(task.Profile, duration);
+    } else if (task.SplitInfo.WholeOne && task.SplitInfo.SplitMode != TSplitMode::BySize) {
+        // Joined into one file: the task's row names it, its segment rows do not.
+        texts.DestFile = FileNameOf(SegmentOutputPath(task, task.SplitInfo.FirstCheckedSegment()));
+        texts.EstimateSize = EstimateText(task.Profile, task.SplitInfo.TotalDuration());
     }
+    texts.Status = OutcomeRowText(task);
     return texts;
 }
 
 TRowTexts MergeRowTexts(const TVideoMergeTask& task) {
     const double duration = task.SourceDuration();
-    return {QStringLiteral("Merged Item"), TimeText(duration), ProfileCaption(task.Profile),
-            FileNameOf(task.OutputFile), EstimateText(task.Profile, duration)};
+    return {QStringLiteral("Merged Item"),        TimeText(duration),
+            ProfileCaption(task.Profile),         FileNameOf(task.OutputFile),
+            EstimateText(task.Profile, duration), OutcomeRowText(task)};
 }
 
 TRowTexts SizeLimitRowTexts(const TVideoConvertTask& task) {
@@ -95,10 +132,7 @@ TRowTexts SegmentRowTexts(const TVideoConvertTask& task, int index) {
     return {
         QStringLiteral("Segment %1(%2 - %3)").arg(index + 1).arg(TimeText(start), TimeText(end)),
         TimeText(length), QString(),
-        QStringLiteral("%1_segment_%2.%3")
-            .arg(BaseNameOf(task.OutputFile))
-            .arg(index + 1)
-            .arg(task.Profile.Ext),
+        task.SplitInfo.WholeOne ? QString() : FileNameOf(SegmentOutputPath(task, index)),
         EstimateText(task.Profile, length)};
 }
 

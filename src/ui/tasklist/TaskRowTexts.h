@@ -5,6 +5,7 @@
 
 namespace reelcast {
 
+class TConvertTaskBase;
 class TProfile;
 class TVideoConvertTask;
 class TVideoMergeTask;
@@ -17,6 +18,7 @@ enum class TTaskColumn {
     TargetProfile,
     DestFile,
     EstimateSize,
+    Status,
     Count
 };
 
@@ -29,9 +31,14 @@ QString EstimateText(const TProfile& profile, double seconds);
 
 // The text of each column of each kind of row.
 struct TRowTexts {
-    QString SourceFile, Duration, TargetProfile, DestFile, EstimateSize;
+    QString SourceFile, Duration, TargetProfile, DestFile, EstimateSize, Status;
     QString Column(TTaskColumn column) const;
 };
+
+// How the task's last run went, for its row: empty before it ever ran.
+QString OutcomeRowText(const TConvertTaskBase& task);
+// The same at length, with the files it wrote.
+QString OutcomeToolTip(const TConvertTaskBase& task);
 
 // A conversion task's own row; a split task's row leaves its output to its segment rows.
 TRowTexts TaskRowTexts(const TVideoConvertTask& task, bool split);

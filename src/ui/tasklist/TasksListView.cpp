@@ -59,9 +59,12 @@ void TTasksListView::SetTaskModel(TTaskListModel* model) {
     head->setSectionResizeMode(Column(TTaskColumn::TargetProfile), QHeaderView::Interactive);
     head->setSectionResizeMode(Column(TTaskColumn::DestFile), QHeaderView::Stretch);
     head->setSectionResizeMode(Column(TTaskColumn::EstimateSize), QHeaderView::Fixed);
+    head->setSectionResizeMode(Column(TTaskColumn::Status), QHeaderView::Interactive);
     head->resizeSection(Column(TTaskColumn::Duration), 70);
-    head->resizeSection(Column(TTaskColumn::TargetProfile), 150);
-    head->resizeSection(Column(TTaskColumn::EstimateSize), 100);
+    head->resizeSection(Column(TTaskColumn::TargetProfile), 130);
+    head->resizeSection(Column(TTaskColumn::EstimateSize), 90);
+    // Long reasons are cut short here; the cell's tooltip and the end of the batch say them whole.
+    head->resizeSection(Column(TTaskColumn::Status), 110);
     connect(model, &QAbstractItemModel::rowsInserted, this, &TTasksListView::UpdateLook);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TTasksListView::UpdateLook);
     connect(model, &QAbstractItemModel::rowsMoved, this, &TTasksListView::UpdateLook);
