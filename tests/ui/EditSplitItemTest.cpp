@@ -4,10 +4,12 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <string>
 #include <vector>
 
 #include "UiTest.h"
 #include "support/FakeDesktop.h"
+#include "support/QtPrint.h"
 #include "ui/edit/EditTimes.h"
 #include "ui/edit/SegmentSpan.h"
 #include "ui/edit/SplitItemFrame.h"
@@ -159,8 +161,10 @@ TEST_F(SplitItemTest, TypedPoints) {
     Type("edtInPoint", "0:1:40");
     EXPECT_EQ(frame_->Start(), 100);
     EXPECT_TRUE(desktop_.messages.empty());
-    // Only the bar follows a typed point; the labels follow at the next relabel.
+    // The bar and the duration follow a typed point; the fields keep the text as typed.
     EXPECT_EQ(frame_->Span(), SpanOf(100, 598, 599.6, Bar()->width() - 2));
+    EXPECT_EQ(Control<QLabel>("lblDurationValue")->text(), "00:08:18");
+    EXPECT_EQ(Control<QLineEdit>("edtInPoint")->text(), "0:1:40");
 }
 
 TEST_F(SplitItemTest, WrongPointsKeepTheOldValue) {
@@ -194,6 +198,55 @@ TEST_F(SplitItemTest, WrongPointsKeepTheOldValue) {
     }
 }
 
+// The duration follows every keystroke that makes the field a point it would take; while the
+// text is no such point it shows what leaving the field keeps: the stored segment's length.
+TEST_F(SplitItemTest, DurationFollowsTheTypedPoint) {
+    struct Case {
+        const char* edit;
+        const char* typed;                   // over the selected text; "\b" takes a character back
+        std::vector<const char*> durations;  // after each keystroke
+        double start, end;                   // stored after Return
+    };
+    const char* kept = "00:03:20";  // 100 to 300
+    const Case cases[] = {
+        {"edtInPoint", "0:2:05", {kept, kept, kept, kept, "00:03:00", "00:02:55"}, 125, 300},
+        {"edtInPoint",
+         "0:2:05\b",
+         {kept, kept, kept, kept, "00:03:00", "00:02:55", "00:03:00"},
+         120,
+         300},
+        {"edtOutPoint", "0:4:1", {kept, kept, kept, kept, "00:02:21"}, 100, 241},
+        // Within a second of the end is the end, 599.6.
+        {"edtOutPoint", "0:9:59", {kept, kept, kept, kept, "00:07:25", "00:08:19"}, 100, -1},
+        // Past the out point, or before the in point, it would be refused.
+        {"edtInPoint", "0:4:599", {kept, kept, kept, kept, "00:00:55", "00:00:01", kept}, 100, 300},
+        {"edtOutPoint", "0:1:3", {kept, kept, kept, kept, kept}, 100, 300},
+        {"edtInPoint", "0:2:x", {kept, kept, kept, kept, kept}, 100, 300},
+    };
+    Make(599.6);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.edit) + " " + c.typed);
+        frame_->SetPoints(100, 300);
+        desktop_.messages.clear();
+        auto* edit = Control<QLineEdit>(c.edit);
+        auto* duration = Control<QLabel>("lblDurationValue");
+        ASSERT_EQ(duration->text(), kept);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        const std::string typed = c.typed;
+        ASSERT_EQ(typed.size(), c.durations.size());
+        for (size_t i = 0; i < typed.size(); ++i) {
+            QTest::keyClick(edit, typed[i]);
+            EXPECT_EQ(duration->text(), c.durations[i]) << "after " << typed.substr(0, i + 1);
+        }
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(frame_->Start(), c.start);
+        EXPECT_EQ(frame_->End(), c.end);
+        EXPECT_EQ(desktop_.messages.size(), c.start == 100 && c.end == 300 ? 1u : 0u);
+        const double start = c.start == -1 ? 0 : c.start, end = c.end == -1 ? 599.6 : c.end;
+        EXPECT_EQ(duration->text(), TimeText(end - start));
+    }
+}
+
 TEST_F(SplitItemTest, DraggingTheBarMovesThePointsAndSeeks) {
     Make(600);
     const int width = Bar()->width() - 2;
@@ -210,6 +263,11 @@ TEST_F(SplitItemTest, DraggingTheBarMovesThePointsAndSeeks) {
     EXPECT_NEAR(frame_->Start(), (span.Right - kMinimumSpan) * 600.0 / width, 1e-9);
     ASSERT_FALSE(seeks_.empty());
     EXPECT_DOUBLE_EQ(seeks_.back(), frame_->Start());
+    // Return in the field that shows it keeps the dragged point, fraction and all.
+    const double dragged = frame_->Start();
+    QTest::keyClick(Control<QLineEdit>("edtInPoint"), Qt::Key_Return);
+    EXPECT_EQ(frame_->Start(), dragged);
+    EXPECT_EQ(Control<QLabel>("lblDurationValue")->text(), TimeText(frame_->End() - dragged));
 
     // The whole segment moved past the right end keeps its width and ends with the file.
     const TSegmentSpan before = frame_->Span();

@@ -169,6 +169,8 @@ TSplitItemFrame::TSplitItemFrame(QWidget* parent, double duration, int index)
             &TSplitItemFrame::edtOutPointRightButtonClick);
     connect(edtInPoint, &QLineEdit::editingFinished, this, &TSplitItemFrame::edtInPointExit);
     connect(edtOutPoint, &QLineEdit::editingFinished, this, &TSplitItemFrame::edtOutPointExit);
+    for (QLineEdit* edit : {edtInPoint, edtOutPoint})
+        connect(edit, &QLineEdit::textChanged, this, &TSplitItemFrame::ShowTypedDuration);
     Relabel();
 }
 
@@ -201,7 +203,7 @@ void TSplitItemFrame::Relabel() {
     lblSegmentName->setText(QString::asprintf("Segment %02u", static_cast<unsigned>(index_ + 1)));
     edtInPoint->setText(TimeText(EffectiveStart()));
     edtOutPoint->setText(TimeText(EffectiveEnd()));
-    lblDurationValue->setText(TimeText(EffectiveEnd() - EffectiveStart()));
+    ShowTypedDuration();
     Gauge->update();
 }
 
@@ -274,12 +276,40 @@ void TSplitItemFrame::edtOutPointRightButtonClick() {
     Seek(EffectiveEnd());
 }
 
+std::optional<double> TSplitItemFrame::TypedStart() const {
+    const QString text = edtInPoint->text();
+    if (text == TimeText(EffectiveStart()))
+        return start_;
+    const double v = ParsePointText(text);
+    if (v >= 0 && v < EffectiveEnd())
+        return v == 0 ? -1 : v;
+    return std::nullopt;
+}
+
+std::optional<double> TSplitItemFrame::TypedEnd() const {
+    const QString text = edtOutPoint->text();
+    if (text == TimeText(EffectiveEnd()))
+        return end_;
+    double v = ParsePointText(text);
+    if (v >= 0 && v > EffectiveStart()) {
+        if (v > duration_ - 1)
+            v = duration_;
+        return v == duration_ ? -1 : v;
+    }
+    return std::nullopt;
+}
+
+void TSplitItemFrame::ShowTypedDuration() {
+    const double start = TypedStart().value_or(start_);
+    const double end = TypedEnd().value_or(end_);
+    lblDurationValue->setText(TimeText((end == -1 ? duration_ : end) - (start == -1 ? 0 : start)));
+}
+
 void TSplitItemFrame::edtInPointExit() {
     if (refusing_)
         return;
-    const double v = ParsePointText(edtInPoint->text());
-    if (v >= 0 && v < EffectiveEnd())
-        start_ = v == 0 ? -1 : v;
+    if (const std::optional<double> start = TypedStart())
+        start_ = *start;
     else
         Refuse(edtInPoint, EffectiveStart(),
                QStringLiteral("Invalid In Point. Previous value resumed."));
@@ -289,15 +319,11 @@ void TSplitItemFrame::edtInPointExit() {
 void TSplitItemFrame::edtOutPointExit() {
     if (refusing_)
         return;
-    double v = ParsePointText(edtOutPoint->text());
-    if (v >= 0 && v > EffectiveStart()) {
-        if (v > duration_ - 1)
-            v = duration_;
-        end_ = v == duration_ ? -1 : v;
-    } else {
+    if (const std::optional<double> end = TypedEnd())
+        end_ = *end;
+    else
         Refuse(edtOutPoint, EffectiveEnd(),
                QStringLiteral("Invalid Out Point. Previous value resumed."));
-    }
     Gauge->update();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <functional>
+#include <optional>
 
 #include "ui/edit/SegmentSpan.h"
 
@@ -81,6 +82,12 @@ class TSplitItemFrame : public QFrame {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // What leaving the in or out point field would store (-1 for an open side), or nullopt when
+    // it would refuse the text. A text still showing the stored point keeps it to the fraction.
+    std::optional<double> TypedStart() const;
+    std::optional<double> TypedEnd() const;
+    // The length from the typed points, or from the stored ones where the text would be refused.
+    void ShowTypedDuration();
     // The in or out point typed wrong: the old value again, the message, the focus back.
     void Refuse(QLineEdit* edit, double shown, const QString& message);
     void Seek(double seconds);
