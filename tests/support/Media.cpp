@@ -258,6 +258,12 @@ const std::map<QString, QStringList>& Recipes() {
                         << "mpeg4"
                         << "-q:v"
                         << "3"},
+        // A size no preview divides evenly: an odd number of rows, columns not a multiple of 4.
+        {"odd.avi", QStringList{"-f", "lavfi", "-i", "testsrc=size=718x405:rate=25:duration=2"}
+                        << "-pix_fmt"
+                        << "yuv420p"
+                        << "-c:v"
+                        << "ffv1"},
         // A DVD-like 16:9 PAL program stream (720 x 576, pixel aspect 64:45) whose sound starts
         // 0.2 s after its pictures, the whole file 0.5 s after time 0 as DVD multiplexers do.
         {"anamorphic.vob",

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <array>
 #include <memory>
 
 #include "UiTest.h"
@@ -418,6 +419,59 @@ TEST_F(EditWindowTest, PreviewsPlayAndFollowTheCrop) {
     Control("btnCancel")->click();
     EXPECT_EQ(form_->OriginalPreview(), nullptr);
     EXPECT_EQ(task_->GetController()->ListenerCount(), 0);  // a fresh controller
+}
+
+// A drag of one side of the cropping rectangle changes that side's box alone, whatever the
+// source's size against the preview's.
+TEST_F(EditWindowTest, DraggingOneSideOfTheCropChangesOneBox) {
+    const char* const boxes[] = {"edtCropLeft", "edtCropTop", "edtCropRight", "edtCropBottom"};
+    const TEdges start{37, 23, 51, 19};
+    // Shown larger than the source (1.275 times), and smaller at an odd size and at PAL's.
+    for (const char* fixture : {"long.avi", "odd.avi", "pal.avi"}) {
+        SCOPED_TRACE(fixture);
+        Use(fixture);
+        task_->Crop = start;
+        Open();
+        form_->show();
+        ASSERT_TRUE(Playing());
+        auto* view = Control<TImageView>("OriginalImage");
+        TOriginalPreviewHelper* original = form_->OriginalPreview();
+        ASSERT_NE(original, nullptr);
+        ASSERT_NE(original->CropFrame(), nullptr);
+        const auto values = [&] {
+            std::array<int, 4> v{};
+            for (int i = 0; i < 4; ++i)
+                v[i] = Control<QSpinBox>(boxes[i])->value();
+            return v;
+        };
+        const std::array<int, 4> before{start.Left, start.Top, start.Right, start.Bottom};
+        for (int side = 0; side < 4; ++side) {
+            SCOPED_TRACE(boxes[side]);
+            for (int i = 0; i < 4; ++i)
+                Control<QSpinBox>(boxes[i])->setValue(before[i]);
+            ASSERT_EQ(values(), before);
+            const QRectF r = original->CropFrame()->Rect();
+            const QPointF middles[] = {{r.left(), r.center().y()},
+                                       {r.center().x(), r.top()},
+                                       {r.right(), r.center().y()},
+                                       {r.center().x(), r.bottom()}};
+            const QPoint from = middles[side].toPoint();
+            const QPoint inwards[] = {{12, 0}, {0, 12}, {-12, 0}, {0, -12}};
+            QTest::mousePress(view, Qt::LeftButton, {}, from);
+            QTest::mouseMove(view, from + inwards[side] / 2);
+            QTest::mouseMove(view, from + inwards[side]);
+            QTest::mouseRelease(view, Qt::LeftButton, {}, from + inwards[side]);
+            const std::array<int, 4> after = values();
+            EXPECT_GT(after[side], before[side]);
+            for (int other = 0; other < 4; ++other)
+                if (other != side) {
+                    EXPECT_EQ(after[other], before[other]) << boxes[other];
+                }
+            EXPECT_EQ(form_->OutputPreview()->Crop(),
+                      (TEdges{after[0], after[1], after[2], after[3]}));
+        }
+        Control("btnCancel")->click();
+    }
 }
 
 TEST_F(EditWindowTest, AutoCropFindsTheBars) {

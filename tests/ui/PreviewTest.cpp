@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QTest>
+#include <array>
 #include <memory>
+#include <string>
 
 #include "engine/ConvertTask.h"
 #include "support/EventLoop.h"
@@ -60,6 +63,20 @@ void Drag(TImageView& view, QPointF from, QPointF to) {
     Mouse(view, QEvent::MouseMove, (from + to) / 2);
     Mouse(view, QEvent::MouseMove, to);
     Mouse(view, QEvent::MouseButtonRelease, to);
+}
+
+// The middle of one side of the cropping rectangle, where a press grabs that side alone.
+QPoint SideMiddle(const QRectF& r, int side) {
+    const QPointF middle[] = {{r.left(), r.center().y()},
+                              {r.center().x(), r.top()},
+                              {r.right(), r.center().y()},
+                              {r.center().x(), r.bottom()}};
+    return middle[side].toPoint();
+}
+
+// Each side's value of a crop, in the order left, top, right, bottom.
+std::array<int, 4> Sides(const TEdges& crop) {
+    return {crop.Left, crop.Top, crop.Right, crop.Bottom};
 }
 
 bool IsBlack(QRgb c) {
@@ -203,4 +220,100 @@ TEST(PreviewTest, CropRectangleStaysOnThePicture) {
     EXPECT_EQ(helper->Crop().Left, 0);
     Drag(view, QPointF(r.left(), y), QPointF(right + 100, y));
     EXPECT_NEAR(640 - helper->Crop().Left - helper->Crop().Right, least, 2);
+}
+
+// A drag of one side of the rectangle changes that side's crop and no other, at every step, and a
+// drag back to where it began gives the value it began with; whether the picture is shown smaller
+// or larger than the source, and at sizes that divide into no whole scale.
+TEST(PreviewTest, DraggingOneSideOfTheCropKeepsTheOthers) {
+    struct Case {
+        const char* fixture;
+        QSize view;
+    };
+    const Case cases[] = {
+        {"vga.avi", QSize(367, 276)},   // 640 x 480 at 364 x 272
+        {"long.avi", QSize(700, 500)},  // 320 x 240 at 664 x 500
+        {"odd.avi", QSize(500, 400)},   // 718 x 405 at 500 x 280
+        {"odd.avi", QSize(1001, 700)},  // 718 x 405 at 1000 x 564
+    };
+    const TEdges start{37, 23, 51, 19};
+    const char* const names[] = {"left", "top", "right", "bottom"};
+    FakeDesktop desktop;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " in " + std::to_string(c.view.width()));
+        TImageView view;
+        view.resize(c.view);
+        view.show();
+        auto owned = std::make_unique<TOriginalPreviewHelper>(&view);
+        TOriginalPreviewHelper* helper = owned.get();
+        std::vector<TEdges> told;
+        helper->SetOnCropChanged([&](const TEdges& crop) { told.push_back(crop); });
+        helper->SetShowCropArea(true);
+        Playing playing(Fixture(c.fixture));
+        ASSERT_TRUE(playing.Start(std::move(owned), view));
+        const QRect picture = view.PictureRect();
+        ASSERT_FALSE(picture.isEmpty());
+        const double scale[] = {picture.width() / double(helper->SourceWidth()),
+                                picture.height() / double(helper->SourceHeight())};
+        for (int side = 0; side < 4; ++side) {
+            SCOPED_TRACE(names[side]);
+            helper->SetCrop(start);
+            const QPoint from = SideMiddle(helper->CropFrame()->Rect(), side);
+            // Inwards by 15 pixels, in three steps, then back.
+            const QPoint inwards = side == 0   ? QPoint(1, 0)
+                                   : side == 1 ? QPoint(0, 1)
+                                   : side == 2 ? QPoint(-1, 0)
+                                               : QPoint(0, -1);
+            told.clear();
+            QTest::mousePress(&view, Qt::LeftButton, {}, from);
+            for (int step : {4, 9, 15})
+                QTest::mouseMove(&view, from + inwards * step);
+            QTest::mouseRelease(&view, Qt::LeftButton, {}, from + inwards * 15);
+            ASSERT_FALSE(told.empty());
+            const auto moved = Sides(told.back());
+            EXPECT_NEAR(moved[side], Sides(start)[side] + 15 / scale[side % 2], 1);
+            for (const TEdges& crop : told)
+                for (int other = 0; other < 4; ++other)
+                    if (other != side) {
+                        EXPECT_EQ(Sides(crop)[other], Sides(start)[other]) << names[other];
+                    }
+
+            QTest::mousePress(&view, Qt::LeftButton, {}, from + inwards * 15);
+            QTest::mouseMove(&view, from + inwards * 7);
+            QTest::mouseRelease(&view, Qt::LeftButton, {}, from);
+            EXPECT_EQ(Sides(helper->Crop()), Sides(start));
+        }
+    }
+}
+
+// The rectangle moved whole keeps the crop's size in source pixels, also against the picture's
+// edges.
+TEST(PreviewTest, MovingTheCropRectangleKeepsItsSize) {
+    FakeDesktop desktop;
+    TImageView view;
+    view.resize(500, 400);
+    view.show();
+    auto owned = std::make_unique<TOriginalPreviewHelper>(&view);
+    TOriginalPreviewHelper* helper = owned.get();
+    std::vector<TEdges> told;
+    helper->SetOnCropChanged([&](const TEdges& crop) { told.push_back(crop); });
+    helper->SetShowCropArea(true);
+    Playing playing(Fixture("odd.avi"));
+    ASSERT_TRUE(playing.Start(std::move(owned), view));
+    const TEdges start{101, 57, 133, 71};
+    helper->SetCrop(start);
+    const QPoint from = helper->CropFrame()->Rect().center().toPoint();
+    told.clear();
+    QTest::mousePress(&view, Qt::LeftButton, {}, from);
+    for (const QPoint by : {QPoint(3, 1), QPoint(17, -9), QPoint(-400, 300), QPoint(400, -300)})
+        QTest::mouseMove(&view, from + by);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, from + QPoint(400, -300));
+    ASSERT_FALSE(told.empty());
+    for (const TEdges& crop : told) {
+        EXPECT_EQ(crop.Left + crop.Right, start.Left + start.Right);
+        EXPECT_EQ(crop.Top + crop.Bottom, start.Top + start.Bottom);
+    }
+    // Pushed to the top right corner.
+    EXPECT_EQ(told.back().Right, 0);
+    EXPECT_EQ(told.back().Top, 0);
 }

@@ -26,6 +26,11 @@ class TCropFrame : public TViewLayer {
     // Called after each step of a drag by the user, not when the frame is placed by code.
     void SetOnChanging(std::function<void()> handler) { onChanging_ = std::move(handler); }
 
+    // What a press grabs: any of the four edges (two at a corner), or the whole frame.
+    enum TGrip : unsigned { None = 0, Left = 1, Top = 2, Right = 4, Bottom = 8, Whole = 16 };
+    // What the drag under way holds; None between drags.
+    unsigned Grip() const { return grip_; }
+
     void Paint(QPainter& painter) override;
     bool MousePress(const QPointF& point) override;
     void MouseMove(const QPointF& point) override;
@@ -33,9 +38,6 @@ class TCropFrame : public TViewLayer {
     Qt::CursorShape CursorAt(const QPointF& point) const override;
 
   private:
-    // What a press grabs: any of the four edges, or the whole frame.
-    enum TGrip : unsigned { None = 0, Left = 1, Top = 2, Right = 4, Bottom = 8, Whole = 16 };
-
     unsigned GripAt(const QPointF& point) const;
     QRectF Moved(const QRectF& from, QPointF delta) const;
     QRectF Resized(const QRectF& from, QPointF delta, unsigned edges) const;

@@ -1,5 +1,7 @@
 #include "ui/preview/OriginalPreviewHelper.h"
 
+#include <algorithm>
+
 #include "ui/preview/CropFrame.h"
 #include "ui/preview/ImageView.h"
 #include "ui/preview/PreviewGeometry.h"
@@ -87,7 +89,29 @@ void TOriginalPreviewHelper::PlaceCropFrame() {
 }
 
 void TOriginalPreviewHelper::CropDragged() {
-    crop_ = CropOfRect(cropFrame_->Rect(), View->PictureRect(), QSize(sourceWidth_, sourceHeight_));
+    const TEdges read =
+        CropOfRect(cropFrame_->Rect(), View->PictureRect(), QSize(sourceWidth_, sourceHeight_));
+    const unsigned grip = cropFrame_->Grip();
+    if (grip == TCropFrame::Whole) {
+        // Moved whole, the crop keeps its size in source pixels.
+        const int width = sourceWidth_ - crop_.Left - crop_.Right;
+        const int height = sourceHeight_ - crop_.Top - crop_.Bottom;
+        crop_.Left = std::clamp(read.Left, 0, sourceWidth_ - width);
+        crop_.Right = sourceWidth_ - width - crop_.Left;
+        crop_.Top = std::clamp(read.Top, 0, sourceHeight_ - height);
+        crop_.Bottom = sourceHeight_ - height - crop_.Top;
+    } else {
+        // Only the edges held are read back: the others would come back off by the rounding of
+        // the view's scale.
+        if (grip & TCropFrame::Left)
+            crop_.Left = read.Left;
+        if (grip & TCropFrame::Top)
+            crop_.Top = read.Top;
+        if (grip & TCropFrame::Right)
+            crop_.Right = read.Right;
+        if (grip & TCropFrame::Bottom)
+            crop_.Bottom = read.Bottom;
+    }
     if (onCropChanged_)
         onCropChanged_(crop_);
     View->update();

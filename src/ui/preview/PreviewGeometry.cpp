@@ -1,5 +1,7 @@
 #include "ui/preview/PreviewGeometry.h"
 
+#include <cmath>
+
 namespace reelcast {
 
 namespace {
@@ -52,10 +54,10 @@ TEdges CropOfRect(const QRectF& cropRect, const QRect& pictureRect, QSize source
         return {};
     const QRectF b(pictureRect);
     const double sx = b.width() / source.width(), sy = b.height() / source.height();
-    return {static_cast<int32_t>((cropRect.left() - b.left()) / sx),
-            static_cast<int32_t>((cropRect.top() - b.top()) / sy),
-            static_cast<int32_t>((b.right() - cropRect.right()) / sx),
-            static_cast<int32_t>((b.bottom() - cropRect.bottom()) / sy)};
+    const auto nearest = [](double pixels) { return static_cast<int32_t>(std::lround(pixels)); };
+    return {nearest((cropRect.left() - b.left()) / sx), nearest((cropRect.top() - b.top()) / sy),
+            nearest((b.right() - cropRect.right()) / sx),
+            nearest((b.bottom() - cropRect.bottom()) / sy)};
 }
 
 }  // namespace reelcast

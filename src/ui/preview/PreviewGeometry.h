@@ -20,8 +20,8 @@ QSize FitOriginalPreview(int width, int height, int viewWidth, int viewHeight);
 // pictureRect.
 QRectF PlaceCropRect(const QRect& pictureRect, QSize source, const TEdges& crop);
 
-// The crop (source pixels, cut toward zero) that a cropping rectangle over a source picture drawn
-// in pictureRect stands for; the inverse of PlaceCropRect.
+// The crop (to the nearest source pixel) that a cropping rectangle over a source picture drawn in
+// pictureRect stands for; the inverse of PlaceCropRect.
 TEdges CropOfRect(const QRectF& cropRect, const QRect& pictureRect, QSize source);
 
 }  // namespace reelcast
