@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeView>
 
 #include "UiTest.h"
@@ -13,6 +15,7 @@
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "engine/ConvertTask.h"
+#include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/TempDir.h"
 #include "ui/dialogs/AboutForm.h"
@@ -97,6 +100,28 @@ TEST_F(DialogsTest, MetadataOkCopiesTheTextsAndTheOutputFileToTheTask) {
     EXPECT_EQ(task.Year, "2024");
     EXPECT_EQ(task.Rights, "(c) Me");
     EXPECT_EQ(task.Comment, "Note");
+}
+
+// Shown, the dialog has the keyboard in the title with its text selected: typing replaces it.
+TEST_F(DialogsTest, MetadataOpensTypingIntoTheTitle) {
+    TVideoConvertTask task("/videos/a.avi");
+    task.OutputFile = "/out/a.mp4";
+    task.Title = "Old title";
+    task.Author = "Someone";
+    modals_.Queue([](QDialog& dialog) {
+        auto* title = Find<QLineEdit>(dialog, "edtTitle");
+        EXPECT_TRUE(test::PumpUntil([] { return QApplication::focusWidget() != nullptr; }, 5000));
+        EXPECT_EQ(QApplication::focusWidget(), title);
+        EXPECT_EQ(title->selectedText(), "Old title");
+        QTest::keyClicks(QApplication::focusWidget(), "Holiday");
+        EXPECT_EQ(title->text(), "Holiday");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // the default button
+        return dialog.result();
+    });
+    EXPECT_TRUE(EditTaskMetadata(nullptr, task));
+    EXPECT_EQ(task.Title, "Holiday");
+    EXPECT_EQ(task.Author, "Someone");
+    EXPECT_EQ(task.OutputFile, "/out/a.mp4");
 }
 
 TEST_F(DialogsTest, MetadataEscapeLeavesTheTaskUnchanged) {

@@ -50,6 +50,13 @@ void TMetaDataForm::Fill(const TMetadataTexts& texts) {
     edtComment->setText(texts.Comment);
 }
 
+// The dialog is opened to name the video: typing replaces the title at once.
+void TMetaDataForm::showEvent(QShowEvent* event) {
+    TBaseForm::showEvent(event);
+    edtTitle->setFocus(Qt::OtherFocusReason);
+    edtTitle->selectAll();
+}
+
 TMetadataTexts TMetaDataForm::ReadBack() const {
     return {edtTitle->text(), edtAuthor->text(), edtYear->text(), edtCopyright->text(),
             edtComment->text()};

@@ -26,6 +26,9 @@ class TMetaDataForm : public TBaseForm {
     void SetOutputFile(const QString& path);
     QString OutputFile() const;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     QLineEdit* edtOutputFile;
     QLineEdit* edtTitle;
