@@ -5,8 +5,25 @@
 
 #include "core/IniFile.h"
 #include "core/ShellHelpers.h"
+#include "profiles/Profile.h"
 
 namespace reelcast {
+
+namespace {
+
+QString KindKey(const QString& key, TProfileType kind) {
+    switch (kind) {
+        case TProfileType::AVCodec:
+            return QStringLiteral("avcodec.") + key;
+        case TProfileType::WMV:
+            return QStringLiteral("wmv.") + key;
+        case TProfileType::Real:
+            return QStringLiteral("real.") + key;
+    }
+    return key;
+}
+
+}  // namespace
 
 void TFriendlyNameMap::LoadFromFile(const QString& path) {
     if (!QFileInfo(path).isFile())
@@ -51,6 +68,16 @@ QString TFriendlyNameMap::GetCaption(const QString& key) const {
 QString TFriendlyNameMap::GetDescription(const QString& key) const {
     const auto it = items_.find(key);
     return it == items_.end() ? key : it->second.Description;
+}
+
+QString TFriendlyNameMap::GetCaption(const QString& key, TProfileType kind) const {
+    const QString own = KindKey(key, kind);
+    return items_.count(own) ? GetCaption(own) : GetCaption(key);
+}
+
+QString TFriendlyNameMap::GetDescription(const QString& key, TProfileType kind) const {
+    const QString own = KindKey(key, kind);
+    return items_.count(own) ? GetDescription(own) : GetDescription(key);
 }
 
 TFriendlyNameMap& GetFriendlyNameMap() {

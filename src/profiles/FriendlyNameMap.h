@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <map>
 
 namespace reelcast {
+
+enum class TProfileType : std::uint8_t;
 
 struct TFriendlyNameItem {
     QString Caption;
@@ -11,7 +14,9 @@ struct TFriendlyNameItem {
 };
 
 // Readable captions and one-line descriptions of the profile parameters' short keys. Keys compare
-// case-sensitively; "param--value" keys name one value of a parameter.
+// case-sensitively; "param--value" keys name one value of a parameter, and "kind.param" keys
+// (the kind as profiles spell their ProfileType: "avcodec", "wmv", "real") a parameter whose
+// meaning in that kind of profile is its own.
 class TFriendlyNameMap {
   public:
     // Reads section "NAME_MAP" (captions) and "NAME_DESC" (descriptions) of an INI file. A
@@ -22,6 +27,10 @@ class TFriendlyNameMap {
     // The key itself when the map does not know it.
     QString GetCaption(const QString& key) const;
     QString GetDescription(const QString& key) const;
+    // The same for a parameter of a profile of the given kind: its "kind.param" entry where the
+    // map has one.
+    QString GetCaption(const QString& key, TProfileType kind) const;
+    QString GetDescription(const QString& key, TProfileType kind) const;
     int Count() const { return static_cast<int>(items_.size()); }
 
   private:

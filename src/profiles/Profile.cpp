@@ -43,12 +43,13 @@ void ReadQualityValues(const pugi::xml_node& main, const char* flag, const char*
         target[i] = parts[i];
 }
 
-// Reads one parameter element into item; false when the element cannot be a parameter.
-bool ReadItem(const pugi::xml_node& node, TProfileItem& item) {
+// Reads one parameter element of a profile of the given kind into item; false when the element
+// cannot be a parameter.
+bool ReadItem(const pugi::xml_node& node, TProfileType kind, TProfileItem& item) {
     if (std::strcmp(node.parent().name(), "Parameter") != 0)
         return false;
     item.Name = QString::fromUtf8(node.name());
-    item.Caption = GetFriendlyNameMap().GetCaption(item.Name);
+    item.Caption = GetFriendlyNameMap().GetCaption(item.Name, kind);
 
     if (const auto a = node.attribute("Type")) {
         const QString type = Text(a);
@@ -166,7 +167,7 @@ bool TProfile::LoadFromFile(const QString& path) {
         if (node.type() != pugi::node_element)
             continue;  // comments, processing instructions
         auto item = std::make_unique<TProfileItem>();
-        if (!ReadItem(node, *item))
+        if (!ReadItem(node, ProfileType, *item))
             return false;
         AddItem(std::move(item));
     }

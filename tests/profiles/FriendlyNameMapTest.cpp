@@ -2,6 +2,7 @@
 
 #include "core/IniFile.h"
 #include "profiles/FriendlyNameMap.h"
+#include "profiles/Profile.h"
 #include "support/TempDir.h"
 
 using namespace reelcast;
@@ -22,8 +23,23 @@ TEST(FriendlyNameMapTest, FallBacks) {
     EXPECT_EQ(map.GetDescription("missing"), "missing");
     EXPECT_EQ(map.GetCaption("only_desc"), "only_desc");  // keys come from NAME_MAP only
 
+    // A kind of profile takes its own entry where there is one, the parameter's otherwise.
+    map.LoadFromFile(dir.Write("kinds.ini",
+                               "[NAME_MAP]\npreset=\"Speed\"\nreal.preset=\"Audience\"\n"
+                               "[NAME_DESC]\npreset=\"How fast\"\nreal.preset=\"For whom\"\n"));
+    const std::tuple<TProfileType, const char*, const char*, const char*> kinds[] = {
+        {TProfileType::AVCodec, "preset", "Speed", "How fast"},
+        {TProfileType::WMV, "preset", "Speed", "How fast"},
+        {TProfileType::Real, "preset", "Audience", "For whom"},
+        {TProfileType::Real, "missing", "missing", "missing"},
+    };
+    for (const auto& [kind, key, caption, description] : kinds) {
+        EXPECT_EQ(map.GetCaption(key, kind), caption) << key << static_cast<int>(kind);
+        EXPECT_EQ(map.GetDescription(key, kind), description) << key << static_cast<int>(kind);
+    }
+
     map.LoadFromFile(dir.File("missing.ini"));  // nothing changes
-    EXPECT_EQ(map.GetCaption("b"), "Bitrate");
+    EXPECT_EQ(map.GetCaption("preset"), "Speed");
 }
 
 TEST(FriendlyNameMapTest, ShippedTableHasTheProgramsCaptions) {
@@ -48,7 +64,10 @@ TEST(FriendlyNameMapTest, ShippedTableHasTheProgramsCaptions) {
         {"vmode", "Video Media Mode", "Video Media Mode"},
         {"amode", "Audio Media Mode", "Audio Media Mode"},
         {"usepreset", "Use RM Preset", "Use RM Preset"},
-        {"preset", "RM Preset", "RM Preset"},
+        {"preset", "Encoding Speed Preset",
+         "How long the encoder works on each picture: a slower preset makes a smaller file of the "
+         "same quality"},
+        {"real.preset", "RM Preset", "RM Preset"},
         {"realmaxrate", "Max Bitrate", "Max Bitrate"},
         {"realavgrate", "Avg Bitrate", "Avg Bitrate"},
         {"vcodec--Real10", "Real Video 10", "Real Video 10"},
@@ -65,7 +84,7 @@ TEST(FriendlyNameMapTest, ShippedTableGivesEveryKeyACaptionAndDescriptionInBothS
     const IniFile table(REELCAST_SOURCE_DIR "/data/resources/ItemsDict.ini");
     const QStringList keys = table.ReadSection("NAME_MAP");
     EXPECT_EQ(keys, table.ReadSection("NAME_DESC"));
-    EXPECT_EQ(keys.size(), 348);
+    EXPECT_EQ(keys.size(), 349);
     EXPECT_EQ(keys.front(), "f");
     EXPECT_EQ(keys.back(), "vmode--SharpestImage");
     const TFriendlyNameMap& map = GetFriendlyNameMap();

@@ -283,6 +283,41 @@ TEST_F(SettingsGridTest, RealMediaPresetAndAudioModeLists) {
     EXPECT_EQ(profile->FindItem("preset")->Value, "1");
 }
 
+// The preset row says what the preset is in each kind of profile: the encoder's speed in the
+// x264 and x265 profiles, the plug-in's own presets in the RealMedia one.
+TEST_F(SettingsGridTest, PresetRowIsCaptionedForItsEncoder) {
+    struct Case {
+        const char* profile;
+        const char* caption;
+        const char* description;
+    };
+    const char* speed =
+        "How long the encoder works on each picture: a slower preset makes a smaller file of "
+        "the same quality";
+    const Case cases[] = {
+        {"MP4_H264_AAC.xml", "Encoding Speed Preset", speed},
+        {"MKV_H264_AAC.xml", "Encoding Speed Preset", speed},
+        {"MKV_H265_AAC.xml", "Encoding Speed Preset", speed},
+        {"RM_RV20.xml", "RM Preset", "RM Preset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        auto profile = test::LoadShipped(c.profile);
+        grid_.Build(profile.get());
+        if (profile->ProfileType == TProfileType::Real)
+            UserEdit(grid_, "usepreset", "Yes");  // shows the row
+        ASSERT_TRUE(ShownRows(grid_).contains("preset"));
+        const QModelIndex caption =
+            grid_.Model()->IndexOf(grid_.Row("preset"), TGridModel::CaptionColumn);
+        EXPECT_EQ(caption.data().toString(), c.caption);
+        QWidget* editor = test::OpenEditor(grid_, "preset");
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->accessibleName(), c.caption);
+        EXPECT_EQ(grid_.findChild<QLabel*>("lblItemName")->text(), c.caption);
+        EXPECT_EQ(grid_.findChild<QLabel*>("lblItemDesc")->text(), c.description);
+    }
+}
+
 TEST_F(SettingsGridTest, WithoutPluginsTheRowsAreTheProfilesOwn) {
     WM9EncoderDllWarper missing("libnotthere.so");
     TSettingsGrid grid({&missing, nullptr});

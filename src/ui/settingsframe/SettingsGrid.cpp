@@ -252,7 +252,9 @@ void TSettingsGrid::FocusedRowChanged() {
     if (!row || row->IsCategory())
         return;
     lblItemName->setText(row->Item ? row->Item->Caption : row->Caption);
-    lblItemDesc->setText(GetFriendlyNameMap().GetDescription(row->Name));
+    lblItemDesc->setText(profile_
+                             ? GetFriendlyNameMap().GetDescription(row->Name, profile_->ProfileType)
+                             : GetFriendlyNameMap().GetDescription(row->Name));
     if (row->Enabled) {
         editorRow_ = row;
         CustomSettingsGrid->openPersistentEditor(model_->IndexOf(row, TGridModel::ValueColumn));
