@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
+#include <functional>
 
 #include "SettingsFrameSupport.h"
 #include "UiTest.h"
@@ -13,6 +16,7 @@
 #include "support/FakeDesktop.h"
 #include "support/Media.h"
 #include "support/Profiles.h"
+#include "support/QtPrint.h"
 #include "support/TempDir.h"
 #include "ui/settingsframe/QualityButton.h"
 #include "ui/settingsframe/SettingsFrame.h"
@@ -276,4 +280,105 @@ TEST_F(SettingsFrameTest, TitleBelongsToTheTask) {
     frame_.ShowTask(nullptr);
     EXPECT_TRUE(title->text().isEmpty());
     EXPECT_EQ(task->Title, "From the dialog");
+}
+
+namespace {
+
+// Selects what an editor of the grid holds and types over it, key by key, without leaving it.
+void TypeOver(QWidget* editor, const QString& text) {
+    ASSERT_NE(editor, nullptr);
+    QWidget* keys = editor;
+    if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->isEditable())
+        keys = combo->lineEdit();
+    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(keys, text);
+}
+
+}  // namespace
+
+// Every edit of the task on show tells TaskEdited once it is in the task, without waiting for
+// the focus to move: the task list shows the task's estimate again from it.
+TEST_F(SettingsFrameTest, EveryEditOfTheTaskOnShowIsTold) {
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+        const char* key;    // the profile item it changes; null for the title
+        const char* value;  // what the task holds when told
+    };
+    test::ModalRecorder modals;
+    const auto grid = [this](const char* key) {
+        QTest::mouseClick(Find<QRadioButton>(frame_, "rbCustomMode"), Qt::LeftButton);
+        return test::OpenEditor(*frame_.Grid(), QString::fromLatin1(key));
+    };
+    const Case cases[] = {
+        {"a video quality step", [&] { QTest::mouseClick(Step("VQ", 0), Qt::LeftButton); }, "b",
+         "600"},
+        {"the video quality's up button",
+         [&] { QTest::mouseClick(Find<QWidget>(frame_, "btnVQ_Up"), Qt::LeftButton); }, "b",
+         "3000"},
+        {"the audio quality's Low",
+         [&] { QTest::mouseClick(Find<QWidget>(frame_, "lblAQLow"), Qt::LeftButton); }, "ab", "96"},
+        {"the next frame size", [&] { QTest::keyClick(List("cbFrameSize"), Qt::Key_Down); }, "s",
+         "320x240"},
+        {"mono", [&] { QTest::keyClick(List("cbChannels"), Qt::Key_Up); }, "ac", "1"},
+        {"a bit rate typed in the grid", [&] { TypeOver(grid("b"), "2500"); }, "b", "2500"},
+        {"an audio bit rate typed in the grid", [&] { TypeOver(grid("ab"), "200"); }, "ab", "200"},
+        {"a frame rate typed in the grid", [&] { TypeOver(grid("r"), "24"); }, "r", "24"},
+        {"the next preset in the grid", [&] { QTest::keyClick(grid("preset"), Qt::Key_Down); },
+         "preset", "slow"},
+        {"a keyframe interval typed in the grid", [&] { TypeOver(grid("g"), "120"); }, "g", "120"},
+        {"a typed title", [&] { QTest::keyClicks(Find<QLineEdit>(frame_, "edtTitle"), "Trip"); },
+         nullptr, "Trip"},
+        {"the metadata dialog",
+         [&] {
+             modals.Queue([](QDialog& dialog) {
+                 dialog.findChild<QLineEdit*>("edtTitle")->setText("From the dialog");
+                 return QDialog::Accepted;
+             });
+             QTest::mouseClick(Find<QToolButton>(frame_, "btnTitleMetadata"), Qt::LeftButton);
+         },
+         nullptr, "From the dialog"},
+    };
+    frame_.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto task = MakeTask("MP4_H264_AAC.xml");
+        const auto held = [&] {
+            return c.key ? task->Profile.FindItem(QString::fromLatin1(c.key))->Value : task->Title;
+        };
+        frame_.rbSimpleModeClick();
+        std::vector<QString> told;
+        const QMetaObject::Connection heard =
+            QObject::connect(&frame_, &TSettingsFrame::TaskEdited, [&] { told.push_back(held()); });
+        frame_.ShowTask(task.get());
+        EXPECT_TRUE(told.empty());  // showing is no edit
+        c.edit();
+        EXPECT_EQ(told.empty() ? QStringLiteral("(not told)") : told.back(), c.value);
+        const size_t count = told.size();
+        frame_.ShowTask(nullptr);
+        EXPECT_EQ(told.size(), count);
+        QObject::disconnect(heard);
+    }
+}
+
+// Nothing is told of edits that change no task: the frame's own profile while no task is shown,
+// or a step pressed again.
+TEST_F(SettingsFrameTest, EditsThatChangeNoTaskAreNotTold) {
+    int told = 0;
+    QObject::connect(&frame_, &TSettingsFrame::TaskEdited, [&] { ++told; });
+    frame_.show();
+    frame_.ShowProfileFile(test::ShippedProfile("MP4_H264_AAC.xml"));
+    QTest::mouseClick(Step("VQ", 0), Qt::LeftButton);
+    QTest::keyClick(List("cbChannels"), Qt::Key_Up);
+    QTest::mouseClick(Find<QRadioButton>(frame_, "rbCustomMode"), Qt::LeftButton);
+    TypeOver(test::OpenEditor(*frame_.Grid(), "b"), "2500");
+    EXPECT_EQ(frame_.CurrentProfile()->FindItem("b")->Value, "2500");
+    EXPECT_EQ(told, 0);
+
+    auto task = MakeTask("MP4_H264_AAC.xml");
+    frame_.rbSimpleModeClick();
+    frame_.ShowTask(task.get());
+    QTest::mouseClick(Step("VQ", 2), Qt::LeftButton);  // already pressed: 1800 again
+    EXPECT_EQ(told, 0);
+    frame_.ShowTask(nullptr);
 }

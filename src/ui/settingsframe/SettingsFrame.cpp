@@ -1,10 +1,10 @@
 #include "ui/settingsframe/SettingsFrame.h"
 
-#include <QSlider>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -74,6 +74,16 @@ void TSettingsFrame::BuildGrid(TProfile* profile) {
 
 void TSettingsFrame::CommitGrid() {
     CustomSettingsGrid->Commit();
+}
+
+void TSettingsFrame::CommitEdit() {
+    if (CustomSettingsGrid->Commit())
+        TellProfileEdited();
+}
+
+void TSettingsFrame::TellProfileEdited() {
+    if (Task_ && !OwnsProfile_)
+        emit TaskEdited();
 }
 
 void TSettingsFrame::ShowProfile(std::unique_ptr<TProfile> owned, TProfile* profile) {
@@ -159,15 +169,17 @@ void TSettingsFrame::rbCustomModeClick() {
 }
 
 void TSettingsFrame::edtTitleChange() {
-    if (Task_)
-        Task_->Title = edtTitle->text();
+    if (!Task_ || Task_->Title == edtTitle->text())
+        return;
+    Task_->Title = edtTitle->text();
+    emit TaskEdited();
 }
 
 void TSettingsFrame::edtTitleButtonClick() {
-    if (!Task_)
+    if (!Task_ || !EditTaskMetadata(this, *Task_))
         return;
-    if (EditTaskMetadata(this, *Task_))
-        edtTitle->setText(Task_->Title);
+    edtTitle->setText(Task_->Title);
+    emit TaskEdited();  // the output file's name, too
 }
 
 }  // namespace reelcast

@@ -90,6 +90,14 @@ class TSettingsFrame : public QWidget {
     // Whether the preview plays (not paused, not stopped).
     bool Playing() const;
 
+  signals:
+    // The task on show was changed here: a value of its profile (on the simple page or in the
+    // grid, at each step or keystroke), its title or its metadata. Emitted once the change is in
+    // the task, and only for a change; never for the frame's own profile, nor for showing or
+    // switching tasks. It comes from inside the edit, while an editor may still be busy: a
+    // receiver reads the task, and shows no other task or profile here.
+    void TaskEdited();
+
   protected:
     void showEvent(QShowEvent* event) override;
 
@@ -106,6 +114,10 @@ class TSettingsFrame : public QWidget {
     QString AudioQualityHint(int step);
     void FillSimpleList(QComboBox* list, bool rowEnabled, const QString& key);
     void PlaceRows();
+
+    // An edit of the simple page into the profile, told when it changed it.
+    void CommitEdit();
+    void TellProfileEdited();
 
     // Simple controls into the grid.
     void cbFrameSizeChange();

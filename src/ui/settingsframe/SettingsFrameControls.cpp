@@ -99,6 +99,8 @@ void TSettingsFrame::CreateControls() {
     advanceLayout->addWidget(CustomSettingsGrid);
     SettingsPageControl->addWidget(advance);
     CustomSettingsGrid->SetSimpleSync([this](const QString& key) { SyncFromGrid(key); });
+    connect(CustomSettingsGrid, &TSettingsGrid::ProfileEdited, this,
+            &TSettingsFrame::TellProfileEdited);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

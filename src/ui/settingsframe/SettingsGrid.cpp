@@ -138,11 +138,16 @@ void TSettingsGrid::Build(TProfile* profile) {
     setUpdatesEnabled(true);
 }
 
-void TSettingsGrid::Commit() {
+bool TSettingsGrid::Commit() {
     if (!profile_)
-        return;
-    for (TGridRow* row : model_->ParameterRows())
+        return false;
+    bool changed = false;
+    for (TGridRow* row : model_->ParameterRows()) {
+        const QString before = row->Item ? row->Item->Value : QString();
         CommitRow(*row, *profile_, plugins_);
+        changed = changed || (row->Item && row->Item->Value != before);
+    }
+    return changed;
 }
 
 TGridRow* TSettingsGrid::Row(const QString& key) const {
@@ -228,18 +233,29 @@ TGridRow* TSettingsGrid::FocusedRow() const {
 }
 
 void TSettingsGrid::RowEdited(TGridRow* row) {
-    // Handlers may replace this row's handlers (never during a rebuild): run a copy.
-    const auto handlers = row->OnChange;
-    for (const auto& handler : handlers)
-        handler();
+    RunHandlers(row);
+    // Into the profile at once: whoever shows what the profile gives follows the typing.
+    CommitEdit();
 }
 
 void TSettingsGrid::GridEdited() {
     if (!profile_)
         return;
     if (TGridRow* row = FocusedRow(); row && !row->IsCategory())
-        RowEdited(row);
-    Commit();
+        RunHandlers(row);
+    CommitEdit();
+}
+
+void TSettingsGrid::RunHandlers(TGridRow* row) {
+    // Handlers may replace this row's handlers (never during a rebuild): run a copy.
+    const auto handlers = row->OnChange;
+    for (const auto& handler : handlers)
+        handler();
+}
+
+void TSettingsGrid::CommitEdit() {
+    if (Commit())
+        emit ProfileEdited();
 }
 
 void TSettingsGrid::FocusedRowChanged() {

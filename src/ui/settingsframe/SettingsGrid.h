@@ -36,8 +36,9 @@ class TSettingsGrid : public QWidget {
 
     // Rebuilds every row for profile (null: none), which must outlive the rows.
     void Build(TProfile* profile);
-    // Writes every parameter row into its item; nothing without a profile.
-    void Commit();
+    // Writes every parameter row into its item; nothing without a profile. True when an item's
+    // value changed.
+    bool Commit();
     TProfile* Profile() const { return profile_; }
     const TGridPlugins& Plugins() const { return plugins_; }
 
@@ -63,9 +64,16 @@ class TSettingsGrid : public QWidget {
     QTreeView* View() const { return CustomSettingsGrid; }
     TGridModel* Model() const { return model_; }
 
+  signals:
+    // The user changed a value in an editor and the profile holds it already: every keystroke or
+    // step that changes the profile, not only the end of an edit.
+    void ProfileEdited();
+
   private:
     void RowEdited(TGridRow* row);
     void GridEdited();
+    void RunHandlers(TGridRow* row);
+    void CommitEdit();
     void FocusedRowChanged();
     void ReopenEditor(const TGridRow* row);
     void ApplyHidden(const TGridRow* row);

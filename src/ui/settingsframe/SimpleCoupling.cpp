@@ -46,7 +46,7 @@ void TSettingsFrame::cbFrameSizeChange() {
         grid.SetRowValue(row, cbFrameSize->currentText());
         grid.FocusRow(nullptr);
     }
-    CommitGrid();
+    CommitEdit();
 }
 
 void TSettingsFrame::cbChannelsChange() {
@@ -56,7 +56,7 @@ void TSettingsFrame::cbChannelsChange() {
         return;
     grid.SetRowValue(row, cbChannels->currentText());
     grid.FocusRow(nullptr);
-    CommitGrid();
+    CommitEdit();
 }
 
 void TSettingsFrame::VideoQualityClick() {
@@ -67,7 +67,7 @@ void TSettingsFrame::VideoQualityClick() {
     if (TGridRow* row = grid.Row(QStringLiteral("b")); row && TakesStep(*row, i))
         grid.SetRowValue(row, RowValueOf(*row, Profile_->VideoQualityValues[i]));
     grid.FocusRow(nullptr);
-    CommitGrid();
+    CommitEdit();
 }
 
 void TSettingsFrame::AudioQualityClick() {
@@ -123,7 +123,7 @@ void TSettingsFrame::AudioQualityClick() {
             break;
         }
     }
-    CommitGrid();
+    CommitEdit();
 }
 
 void TSettingsFrame::StepQuality(TQualityRow& row, int delta, bool video) {
