@@ -21,10 +21,13 @@
 #include "support/FakeDesktop.h"
 #include "support/Media.h"
 #include "support/Profiles.h"
+#include "support/QtPrint.h"
 #include "ui/edit/AdvanceForm.h"
 #include "ui/edit/EditTask.h"
+#include "ui/edit/EditTimes.h"
 #include "ui/edit/InputQueryForm.h"
 #include "ui/edit/PreviewLayout.h"
+#include "ui/edit/SegmentSpan.h"
 #include "ui/edit/SplitItemFrame.h"
 #include "ui/preview/CropFrame.h"
 #include "ui/preview/ImageView.h"
@@ -249,6 +252,42 @@ TEST_F(EditWindowTest, ManualSegmentsAddMoveAndRemove) {
     EXPECT_EQ(task_->SplitInfo.SplitMode, TSplitMode::Manual);
     EXPECT_TRUE(task_->SplitInfo.WholeOne);
     EXPECT_EQ(Saved(), (Rows{{-1, -1}}));
+}
+
+// The summary's total follows the rows' durations as they change: typed key by key, or dragged.
+TEST_F(EditWindowTest, SummaryFollowsTypedAndDraggedPoints) {
+    Open();
+    form_->show();
+    Control("btnAddSegment")->click();
+    Control("btnAddSegment")->click();
+    ASSERT_EQ(form_->Frames().size(), 2u);
+    EXPECT_EQ(Summary(), "Split By Manual, 2 Segments(Total), Duration:00:00:20");
+    TSplitItemFrame* first = form_->Frames()[0];
+    auto* out = first->findChild<QLineEdit*>("edtOutPoint");
+    QTest::keyClick(out, Qt::Key_A, Qt::ControlModifier);
+    const std::pair<const char*, const char*> typed[] = {
+        {"0", "00:00:20"}, {":", "00:00:20"}, {"0", "00:00:20"},
+        {":", "00:00:20"}, {"4", "00:00:14"}, {"\b", "00:00:20"},
+    };
+    for (const auto& [key, total] : typed) {
+        QTest::keyClick(out, key[0]);
+        EXPECT_EQ(Summary(), QString("Split By Manual, 2 Segments(Total), Duration:") + total)
+            << "after " << out->text().toStdString();
+    }
+    QTest::keyClicks(out, "3");
+    EXPECT_EQ(Summary(), "Split By Manual, 2 Segments(Total), Duration:00:00:13");
+
+    // The second row's out point dragged to the bar's middle; the bar's area lies inside a
+    // border of one pixel.
+    TSplitItemFrame* second = form_->Frames()[1];
+    auto* bar = second->findChild<QWidget*>("Gauge");
+    const TSegmentSpan span = second->Span();
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(span.Right, 5));
+    QTest::mouseMove(bar, QPoint(span.Right / 2 + 1, 5));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(span.Right / 2 + 1, 5));
+    ASSERT_GT(second->End(), 0);
+    EXPECT_EQ(Summary(), "Split By Manual, 2 Segments(Total), Duration:" +
+                             TimeText(3 + second->End() - second->EffectiveStart()));
 }
 
 TEST_F(EditWindowTest, BySizeKeepsNoSegments) {

@@ -38,6 +38,7 @@ TSplitItemFrame* TAdvanceForm::AddFrame(double start, double end) {
     frame->SetHandlers([this](TSplitItemFrame* f) { SegmentRemoved(f); },
                        [this](double seconds) { SeekTo(seconds); },
                        [this](TSplitItemFrame* f) { SegmentSelected(f); });
+    connect(frame, &TSplitItemFrame::DurationChanged, this, &TAdvanceForm::UpdateSummary);
     SplitFramesLayout->addWidget(frame);
     frames_.push_back(frame);
     frame->Select(true);
@@ -72,6 +73,7 @@ void TAdvanceForm::SegmentRemoved(TSplitItemFrame* frame) {
     frames_.erase(it);
     SplitFramesLayout->removeWidget(frame);
     frame->SetHandlers({}, {}, {});
+    disconnect(frame, nullptr, this, nullptr);
     // The frame's click handler is still running: it goes once that has returned.
     removed_.push_back(frame);
     FreeSplitItemFrameTimer->start();
@@ -193,7 +195,7 @@ void TAdvanceForm::UpdateSummary() {
     const double duration = Duration();
     double total = 0;
     for (const TSplitItemFrame* frame : frames_)
-        total += frame->EffectiveEnd() - frame->EffectiveStart();
+        total += frame->ShownDuration();
     unsigned count = static_cast<unsigned>(frames_.size());
     if (frames_.empty()) {
         count = 1;

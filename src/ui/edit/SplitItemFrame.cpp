@@ -302,7 +302,12 @@ std::optional<double> TSplitItemFrame::TypedEnd() const {
 void TSplitItemFrame::ShowTypedDuration() {
     const double start = TypedStart().value_or(start_);
     const double end = TypedEnd().value_or(end_);
-    lblDurationValue->setText(TimeText((end == -1 ? duration_ : end) - (start == -1 ? 0 : start)));
+    const double length = (end == -1 ? duration_ : end) - (start == -1 ? 0 : start);
+    lblDurationValue->setText(TimeText(length));
+    if (length != shownDuration_) {
+        shownDuration_ = length;
+        emit DurationChanged();
+    }
 }
 
 void TSplitItemFrame::edtInPointExit() {

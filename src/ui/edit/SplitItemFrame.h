@@ -65,6 +65,9 @@ class TSplitItemFrame : public QFrame {
     TSegmentDrag Drag() const { return drag_; }
     // The span on the bar as it is drawn now.
     TSegmentSpan Span() const;
+    // The length the row shows: of the points as typed, where the fields hold points they would
+    // take, else of the stored ones.
+    double ShownDuration() const { return shownDuration_; }
 
     // Events of the row's controls.
     void GaugeMouseDown(int x);
@@ -76,6 +79,10 @@ class TSplitItemFrame : public QFrame {
     void edtInPointExit();
     void edtOutPointExit();
     void PanelEnter();
+
+  signals:
+    // The length the row shows changed: a point typed, dragged or set.
+    void DurationChanged();
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -104,6 +111,7 @@ class TSplitItemFrame : public QFrame {
     int index_;
     double duration_;
     double start_ = -1, end_ = -1;
+    double shownDuration_ = -1;
     TSegmentDrag drag_ = TSegmentDrag::None;
     int dragOffset_ = 0;
     TSegmentSpan dragSpan_;  // where the drag began
