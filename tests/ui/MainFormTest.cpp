@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
@@ -366,6 +368,35 @@ TEST_F(MainFormTest, ATasksDecoderAndStreamsCanBeChosen) {
 
 // Browse sets the output folder of new tasks and makes it; Open shows the typed folder without
 // making it the output folder.
+// The Estimate Size of the focused task follows each edit in the settings frame as it is made,
+// and the frame goes on showing the task being edited.
+TEST_F(MainFormTest, TheEstimateFollowsEveryEditOfTheTask) {
+    Show();
+    AddFiles({Source("clip.avi", "one.avi")});
+    const QModelIndex row = Model().index(0, 0);
+    const QString before = Text(row, TTaskColumn::EstimateSize);
+    auto* lowest = form_->SettingsFrame()->findChild<QAbstractButton*>("btnVQ1");
+    ASSERT_NE(lowest, nullptr);
+    // The list shows a row again only when its model says the row changed.
+    QSignalSpy changed(&Model(), &QAbstractItemModel::dataChanged);
+    QTest::mouseClick(lowest, Qt::LeftButton);
+    ASSERT_GE(changed.count(), 1);
+    const QModelIndex first = changed.first().at(0).value<QModelIndex>();
+    const QModelIndex last = changed.first().at(1).value<QModelIndex>();
+    EXPECT_LE(first.row(), row.row());
+    EXPECT_GE(last.row(), row.row());
+    EXPECT_GE(last.column(), static_cast<int>(TTaskColumn::EstimateSize));
+    const QString lower = Text(row, TTaskColumn::EstimateSize);
+    EXPECT_NE(lower, before);
+    EXPECT_EQ(lower, EstimateText(TaskAt(0)->Profile, TaskAt(0)->SourceDuration()));
+    auto* title = form_->SettingsFrame()->findChild<QLineEdit*>("edtTitle");
+    title->setFocus();
+    QTest::keyClicks(title, " trip");
+    EXPECT_EQ(TaskAt(0)->Title, "one trip");
+    EXPECT_EQ(title->text(), "one trip");
+    EXPECT_EQ(form_->SettingsFrame()->Task(), TaskAt(0));
+}
+
 // Browse and a path typed into the box and confirmed both make the output folder: every listed
 // task that has no folder of its own goes there, new tasks follow, and Open shows it (made when
 // missing). A typed path that cannot be used is refused, and the box shows the folder in use.

@@ -132,6 +132,9 @@ void TMainForm::ConnectActions() {
         TasksListFocusedNodeChanged(TasksList_->currentIndex());
     });
     connect(TasksList_, &TTasksListView::FilesDropped, c, &TTaskCommands::AddPaths);
+    // Sizes and names follow an edit at once, not at the next change of focus. Only the rows are
+    // shown again: the edit may still be in progress in the settings frame.
+    connect(SettingsFrame_, &TSettingsFrame::TaskEdited, model_, &TTaskListModel::RefreshRows);
     // The folder shown is the folder used, for the tasks listed as for those still to come.
     connect(OutputPathPanel, &TOutputFolderPanel::OutputFolderChanged, this,
             [this](const QString& folder) {

@@ -61,10 +61,10 @@ void TTasksListView::SetTaskModel(TTaskListModel* model) {
     head->setSectionResizeMode(Column(TTaskColumn::EstimateSize), QHeaderView::Fixed);
     head->setSectionResizeMode(Column(TTaskColumn::Status), QHeaderView::Interactive);
     head->resizeSection(Column(TTaskColumn::Duration), 70);
-    head->resizeSection(Column(TTaskColumn::TargetProfile), 130);
-    head->resizeSection(Column(TTaskColumn::EstimateSize), 90);
+    head->resizeSection(Column(TTaskColumn::TargetProfile), 120);
+    head->resizeSection(Column(TTaskColumn::EstimateSize), 100);
     // Long reasons are cut short here; the cell's tooltip and the end of the batch say them whole.
-    head->resizeSection(Column(TTaskColumn::Status), 110);
+    head->resizeSection(Column(TTaskColumn::Status), 120);
     connect(model, &QAbstractItemModel::rowsInserted, this, &TTasksListView::UpdateLook);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &TTasksListView::UpdateLook);
     connect(model, &QAbstractItemModel::rowsMoved, this, &TTasksListView::UpdateLook);
