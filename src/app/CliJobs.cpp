@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "engine/Conversion.h"
 #include "engine/ConvertTask.h"
 #include "engine/TaskManager.h"
 #include "profiles/TimeUtils.h"
@@ -96,15 +97,19 @@ class Progress {
 std::vector<TaskOutcome> RunTasks(TTaskManager& manager, const TJobOptions& options) {
     const int count = manager.Count();
     std::vector<TaskOutcome> outcomes(static_cast<size_t>(count));
-    std::map<int, std::unique_ptr<TProcessInfoHelper>> running;
+    struct TRunning {
+        std::unique_ptr<TConversion> conversion;
+        std::unique_ptr<TProcessInfoHelper> info;
+    };
+    std::map<int, TRunning> running;
     Progress progress(options.quiet);
     QEventLoop loop;
     int next = 0;
 
     auto show = [&] {
         std::map<int, TProcessInfoHelper*> lines;
-        for (const auto& [index, info] : running)
-            lines.emplace(index, info.get());
+        for (const auto& [index, run] : running)
+            lines.emplace(index, run.info.get());
         progress.Show(lines, count);
     };
     // One clock for the lines of all running tasks.
@@ -112,21 +117,23 @@ std::vector<TaskOutcome> RunTasks(TTaskManager& manager, const TJobOptions& opti
     tick.setInterval(1000);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         show();
-        for (auto& [index, info] : running)
-            info->Tick();
+        for (auto& [index, run] : running)
+            run.info->Tick();
     });
 
     std::function<void()> fill;
     auto finish = [&](int index) {
-        TConvertTaskBase* task = manager.Task(index);
-        std::unique_ptr<TProcessInfoHelper> info = std::move(running[index]);
-        running.erase(index);
-        info->StopClock();
-        progress.Ended(index, count, *info);
-        TConvertController* c = task->GetController();
-        outcomes[static_cast<size_t>(index)] = {c->ResultCode(), c->LastFailure()};
-        info.reset();
-        task->FreeController();
+        auto found = running.find(index);
+        if (found == running.end())
+            return;
+        TRunning run = std::move(found->second);
+        running.erase(found);
+        run.info->StopClock();
+        progress.Ended(index, count, *run.info);
+        TConversion& c = *run.conversion;
+        outcomes[static_cast<size_t>(index)] = {c.Result(), c.Failure()};
+        manager.Task(index)->Outcome = c.Outcome();
+        run.info.reset();
         fill();
     };
     fill = [&] {
@@ -134,36 +141,30 @@ std::vector<TaskOutcome> RunTasks(TTaskManager& manager, const TJobOptions& opti
                !options.interrupted()) {
             const int index = next++;
             TConvertTaskBase* task = manager.Task(index);
-            TConvertController* c = task->GetController();
-            std::unique_ptr<TProcessInfoHelper> info = c->CreateProcessInfo();
-            TProcessInfoHelper* counter = info.get();
-            // Notices come from the event loop, so a finish is never handled inside Start.
-            c->SetEventHandlers(
-                // Handled after the notice's own call has returned: the controller goes then.
-                nullptr,
-                [&loop, &finish, index] {
-                    QTimer::singleShot(0, &loop, [&finish, index] { finish(index); });
-                },
-                [counter](const TEncodedPictures& encoded) { counter->CountFrame(encoded.Count); },
-                nullptr);
-            info->StartClock();
-            info->TickTimer.stop();  // the shared clock above ticks for every task
+            TRunning run;
+            run.conversion = std::make_unique<TConversion>(*task);
+            TConversion* c = run.conversion.get();
+            run.info = c->CreateProcessInfo();
+            TProcessInfoHelper* counter = run.info.get();
+            QObject::connect(c, &TConversion::Encoded, c,
+                             [counter](int pictures, double) { counter->CountFrame(pictures); });
+            // Handled after the signal's own call has returned: the conversion goes then.
+            QObject::connect(c, &TConversion::Finished, &loop, [&finish, index] {
+                QTimer::singleShot(0, [&finish, index] { finish(index); });
+            });
+            run.info->StartClock();
+            run.info->TickTimer.stop();  // the shared clock above ticks for every task
             task->Checked = false;
-            running.emplace(index, std::move(info));
-            if (!c->Start()) {
-                running[index]->StopClock();
-                running.erase(index);
-                outcomes[static_cast<size_t>(index)] = {c->ResultCode(), c->LastFailure()};
-                task->FreeController();
-            }
+            running.emplace(index, std::move(run));
+            c->Start();
         }
         if (running.empty())
             loop.quit();
     };
 
     options.setStop([&] {
-        for (auto& [index, info] : running)
-            manager.Task(index)->GetController()->Stop();
+        for (auto& [index, run] : running)
+            run.conversion->Stop();
     });
     tick.start();
     fill();

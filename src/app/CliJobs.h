@@ -6,6 +6,7 @@
 
 #include "backends/Failure.h"
 #include "engine/ConvertController.h"
+#include "engine/ProcessInfo.h"
 
 namespace reelcast {
 

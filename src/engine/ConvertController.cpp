@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -28,57 +27,6 @@ void Post(QObject* context, F f) {
 
 }  // namespace
 
-// ---- progress ----
-
-TProcessInfoHelper::TProcessInfoHelper(TConvertTaskBase* task, TConvertController* controller)
-    : Task(task), Controller(controller) {
-    TickTimer.setInterval(1000);
-    connect(&TickTimer, &QTimer::timeout, this, &TProcessInfoHelper::Tick);
-}
-
-void TProcessInfoHelper::StartClock() {
-    StartTick = GetDesktop().TickCount();
-    ClockRunning = ClockStarted = true;
-    TickTimer.start();
-}
-
-void TProcessInfoHelper::StopClock() {
-    if (ClockRunning)
-        AccumulatedSeconds += (GetDesktop().TickCount() - StartTick) * 0.001;
-    ClockRunning = false;
-    TickTimer.stop();
-}
-
-double TProcessInfoHelper::ElapsedSeconds() const {
-    if (!ClockStarted)
-        return 0;
-    return AccumulatedSeconds + (ClockRunning ? (GetDesktop().TickCount() - StartTick) * 0.001 : 0);
-}
-
-double TProcessInfoHelper::Fraction() {
-    const double total = TotalSeconds();
-    return total > 0 ? ConvertedSeconds() / total : 0;
-}
-
-double TProcessInfoHelper::RemainingSeconds() {
-    const double fraction = Fraction();
-    if (fraction <= 0)
-        return 0;
-    const double elapsed = ElapsedSeconds();
-    return elapsed / fraction - elapsed;
-}
-
-int64_t TProcessInfoHelper::AverageFps() const {
-    const double elapsed = ElapsedSeconds();
-    return elapsed > 0 ? static_cast<int64_t>(FrameCount / elapsed) : 0;
-}
-
-void TProcessInfoHelper::Tick() {
-    if (OnTick)
-        OnTick();
-    FramesAtLastTick = FrameCount;
-}
-
 // ---- the controller ----
 
 TConvertController::TConvertController(TConvertTaskBase* task)
@@ -89,12 +37,9 @@ TConvertController::TConvertController(TConvertTaskBase* task)
                  return WriteSound(start, end, data, length);
              },
              [this](double boundary) { return NextPiece(boundary); }) {
-    for (QTimer* t : {&PreviewTimer, &SegmentTimer}) {
-        t->setInterval(10);
-        t->setSingleShot(true);
-    }
+    SegmentTimer.setInterval(10);
+    SegmentTimer.setSingleShot(true);
     connect(&SegmentTimer, &QTimer::timeout, this, [this] { OnSegmentTimer(); });
-    connect(&PreviewTimer, &QTimer::timeout, this, [this] { ShowPreviewPicture(); });
     Queue = std::make_unique<TEncodeQueue>(
         [this](double start, double end, Picture* picture) {
             return EncodePicture(start, end, picture);
@@ -110,13 +55,15 @@ TConvertController::~TConvertController() {
         Task->Outcome = {TOutcomeKind::Stopped, QStringLiteral("the conversion was stopped"), {}};
     Queue.reset();  // before the encoder it feeds
     WaitForClosing();
-    PreviewTimer.stop();
     SegmentTimer.stop();
-    Listeners.clear();
-    FreePreviewPicture();
     FreeEncoder();
     // A batch stays as small as its largest task.
     ReturnFreedMemory();
+}
+
+std::unique_ptr<TProcessInfoHelper> TConvertController::CreateProcessInfo() {
+    return std::make_unique<TProcessInfoHelper>([this] { return TotalSeconds(); },
+                                                [this] { return ConvertedSeconds(); });
 }
 
 void TConvertController::StartSoon(QTimer& timer) {
@@ -580,103 +527,7 @@ void TConvertController::InstallSegmentHandlers(DecoderBase& decoder) {
         });
 }
 
-// ---- preview ----
-
-void TConvertController::InstallPreviewHandlers(DecoderBase& decoder) {
-    decoder.SetCallbacks(
-        [this](const DecodedStreamInfo* info) {
-            AllocPreviewPicture(info->Stream.Width, info->Stream.Height, info->Stream.PixelFormat);
-            const int w = info->Stream.Width, h = info->Stream.Height, f = info->Stream.PixelFormat;
-            const TRatio aspect = info->Stream.Look.Aspect;
-            Post(this, [this, w, h, f, aspect] {
-                for (auto& l : Listeners)
-                    if (l->Enabled) {
-                        l->SourceAspect = aspect;
-                        l->Begin(w, h, f);
-                    }
-            });
-            return true;
-        },
-        [this](double, double, Picture* picture) {
-            {
-                std::lock_guard lock(PictureLock);
-                if (PreviewPicture)
-                    quillon_copy_picture(picture, PreviewPicture, PreviewPicture->format,
-                                         PreviewPicture->width, PreviewPicture->height);
-            }
-            StartSoon(PreviewTimer);
-            return true;
-        },
-        nullptr,
-        [this] {
-            // Freed here, not with End: a preview started again meanwhile has its own picture.
-            FreePreviewPicture();
-            Post(this, [this] {
-                for (auto& l : Listeners)
-                    if (l->Enabled)
-                        l->End();
-            });
-        });
-}
-
-void TConvertController::ShowPreviewPicture() {
-    PreviewTimer.stop();
-    std::lock_guard lock(PictureLock);
-    if (!PreviewPicture)
-        return;
-    for (auto& l : Listeners)
-        if (l->Enabled)
-            l->ShowFrame(PreviewPicture);
-}
-
-void TConvertController::AllocPreviewPicture(int width, int height, int pixelFormat) {
-    std::lock_guard lock(PictureLock);
-    quillon_free_picture(PreviewPicture);
-    PreviewPicture = quillon_create_picture(width, height, pixelFormat);
-}
-
-void TConvertController::FreePreviewPicture() {
-    std::lock_guard lock(PictureLock);
-    quillon_free_picture(PreviewPicture);
-    PreviewPicture = nullptr;
-}
-
-// ---- listeners ----
-
-void TConvertController::AddListener(std::unique_ptr<TVideoPreviewHelper> listener) {
-    if (!listener)
-        return;
-    listener->Owner = this;
-    Listeners.push_back(std::move(listener));
-}
-
-std::unique_ptr<TVideoPreviewHelper> TConvertController::DetachListener(
-    TVideoPreviewHelper* listener) {
-    for (auto it = Listeners.begin(); it != Listeners.end(); ++it) {
-        if (it->get() != listener)
-            continue;
-        std::unique_ptr<TVideoPreviewHelper> taken = std::move(*it);
-        Listeners.erase(it);
-        taken->Owner = nullptr;
-        return taken;
-    }
-    return nullptr;
-}
-
-TVideoPreviewHelper* TConvertController::ListenerAt(int index) const {
-    return index >= 0 && index < ListenerCount() ? Listeners[index].get() : nullptr;
-}
-
-void TConvertController::DeleteListener(int index) {
-    if (index >= 0 && index < ListenerCount())
-        Listeners.erase(Listeners.begin() + index);
-}
-
-void TConvertController::RemoveListener(TVideoPreviewHelper* listener) {
-    DetachListener(listener);  // the returned owner destroys it
-}
-
-// ---- names, snapshots, borders ----
+// ---- names ----
 
 QString TConvertController::MakeUniqueName(const QString& path) {
     for (int n = 0;; ++n) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -19,6 +18,7 @@
 #include "engine/EncodeQueue.h"
 #include "engine/EncodedNotices.h"
 #include "engine/PieceRun.h"
+#include "engine/ProcessInfo.h"
 
 namespace reelcast {
 
@@ -35,56 +35,6 @@ enum class TConvertResult : uint8_t {
     VideoFailed = 4,
     AudioFailed = 5,
     CloseFailed = 6,
-};
-
-// A receiver of preview pictures (the windows' previews). The controller calls Begin, ShowFrame and
-// End on the main thread only, from its event loop; the picture is the controller's and is valid
-// during the call.
-class TVideoPreviewHelper {
-  public:
-    virtual ~TVideoPreviewHelper() = default;
-    virtual bool Begin(int width, int height, int pixelFormat) = 0;
-    virtual bool ShowFrame(Picture* picture) = 0;
-    virtual bool End() = 0;
-
-    bool Enabled = true;
-    TConvertController* Owner = nullptr;
-    // Pixel aspect of the pictures of the current source, set before Begin (unknown is square).
-    TRatio SourceAspect;
-};
-
-// Progress of one running task: pictures, times and rates.
-class TProcessInfoHelper : public QObject {
-    Q_OBJECT
-  public:
-    TProcessInfoHelper(TConvertTaskBase* task, TConvertController* controller);
-    ~TProcessInfoHelper() override = default;
-
-    virtual double TotalSeconds() = 0;
-    virtual double ConvertedSeconds() = 0;
-
-    void StartClock();
-    void StopClock();
-    void CountFrame(int pictures = 1) { FrameCount += pictures; }
-    void SetOnTick(std::function<void()> handler) { OnTick = std::move(handler); }
-    double ElapsedSeconds() const;
-    double Fraction();
-    double RemainingSeconds();
-    uint32_t CurrentFps() const { return static_cast<uint32_t>(FrameCount - FramesAtLastTick); }
-    int64_t AverageFps() const;
-    // What the tick timer does each second.
-    void Tick();
-
-    std::atomic<uint64_t> FrameCount{0};
-    uint64_t FramesAtLastTick = 0;
-    QTimer TickTimer;
-    std::function<void()> OnTick;
-    int64_t StartTick = 0;
-    bool ClockRunning = false;
-    bool ClockStarted = false;
-    double AccumulatedSeconds = 0;
-    TConvertTaskBase* Task;
-    TConvertController* Controller;
 };
 
 // Drives one task from its source to its output files: whole, segment by segment, split by
@@ -125,48 +75,25 @@ class TConvertController : public QObject {
     TEncoderObject* GetEncoder();
     void FreeEncoder();
 
-    void AddListener(std::unique_ptr<TVideoPreviewHelper> listener);
-    // Takes a listener of this controller back without destroying it.
-    std::unique_ptr<TVideoPreviewHelper> DetachListener(TVideoPreviewHelper* listener);
-    int ListenerCount() const { return static_cast<int>(Listeners.size()); }
-    TVideoPreviewHelper* ListenerAt(int index) const;
-    void DeleteListener(int index);
-    void RemoveListener(TVideoPreviewHelper* listener);
-    void ClearListeners() { Listeners.clear(); }
-
-    void AllocPreviewPicture(int width, int height, int pixelFormat);
-    void FreePreviewPicture();
-    // Hands the current preview picture to every enabled listener again.
-    void ShowPreviewPicture();
-    // JPEG (quality 100), or BMP by extension, into path or the next free name beside it; the
-    // folder is made when missing. None when saved, else why not (also without a preview
-    // picture).
-    TFailure SaveSnapshot(const QString& path);
-    // The uniform borders around the content of the preview picture, never negative and leaving
-    // at least one pixel. False without a preview picture, or when it holds no content (one
-    // colour throughout): there is nothing to crop to.
-    bool DetectBorders(TEdges& borders);
     // The first of path, path_1, path_2 ... under which no file exists now. Outputs do not rely
     // on it: they reserve their names (TOutputFile), which other running jobs respect too.
     static QString MakeUniqueName(const QString& path);
 
     virtual bool Convert() = 0;
     virtual bool ConvertSegment(const TSplitSegment& segment) = 0;
-    virtual bool StartPreview(int mode) = 0;
     virtual void Stop() = 0;
     virtual bool IsConverting() = 0;
-    virtual bool IsPreviewing() = 0;
     virtual bool IsPaused() = 0;
     virtual void Pause() = 0;
-    virtual bool PlayPreview() = 0;
     virtual bool Resume() = 0;
     virtual bool IsStopped() = 0;
     virtual double GetPosition() = 0;
-    virtual void SetPosition(double seconds) = 0;
     virtual double GetDuration() = 0;
-    virtual void SetVolume(int percent) = 0;
     virtual SourceStreamInfo GetSourceStreamInfo() = 0;
-    virtual std::unique_ptr<TProcessInfoHelper> CreateProcessInfo() = 0;
+    // How much of the task there is to convert, and how much of it is converted, in seconds.
+    virtual double TotalSeconds() = 0;
+    virtual double ConvertedSeconds() = 0;
+    std::unique_ptr<TProcessInfoHelper> CreateProcessInfo();
 
     TConvertResult ResultCode() const { return Result; }
     // Why the last run failed or was stopped; None when it converted everything.
@@ -193,7 +120,6 @@ class TConvertController : public QObject {
     // A stop: what waits in the encode queue goes unencoded, and decoding is told to stop.
     void DropQueued() { Queue->Drop(); }
     void InstallSegmentHandlers(DecoderBase& decoder);
-    void InstallPreviewHandlers(DecoderBase& decoder);
     // Sets a result unless one other than 0 was set before.
     void SetResult(TConvertResult code);
     // Sets a failed result with its reason; the first failure is kept.
@@ -250,10 +176,6 @@ class TConvertController : public QObject {
     static void StartSoon(QTimer& timer);
 
     TConvertTaskBase* Task;
-    std::vector<std::unique_ptr<TVideoPreviewHelper>> Listeners;
-    QTimer PreviewTimer;
-    Picture* PreviewPicture = nullptr;
-    std::mutex PictureLock;
     QTimer SegmentTimer;
     double VideoTimeOffset = 0, AudioTimeOffset = 0;
     double LastVideoEnd = 0, LastAudioEnd = 0;
@@ -291,8 +213,6 @@ class TConvertController : public QObject {
     std::unique_ptr<TEncodeQueue> Queue;
 
   private:
-    // The preview picture as an upright 32-bit image; null without one.
-    QImage PreviewImage();
     // The output of the piece at index of a split.
     QString SegmentPath(int index) const;
     bool OpenSegmentOutput();

@@ -3,10 +3,18 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "engine/VideoConvertController.h"
-#include "engine/VideoMergeController.h"
-
 namespace reelcast {
+
+TSplitInfo::TSplitInfo(const TSplitInfo& other, TConvertTaskBase* task)
+    : Task(task),
+      SplitMode(other.SplitMode),
+      SplitSizeMB(other.SplitSizeMB),
+      SplitTime(other.SplitTime),
+      WholeOne(other.WholeOne) {
+    Segments.reserve(other.Segments.size());
+    for (const auto& segment : other.Segments)
+        Segments.push_back(std::make_unique<TSplitSegment>(*segment));
+}
 
 void TSplitInfo::DeleteSegment(int index) {
     if (index >= 0 && index < static_cast<int>(Segments.size()))
@@ -72,22 +80,31 @@ TOutputSettings TConvertTaskBase::OutputSettings() const {
                            TMetadata{Title, Author, Year, Rights, Comment}};
 }
 
+TConvertTaskBase::TConvertTaskBase(const TConvertTaskBase& other)
+    : Checked(other.Checked),
+      OutputFile(other.OutputFile),
+      Crop(other.Crop),
+      Title(other.Title),
+      Author(other.Author),
+      Year(other.Year),
+      Rights(other.Rights),
+      Comment(other.Comment),
+      ZoomMode(other.ZoomMode),
+      SplitInfo(other.SplitInfo, this),
+      OwnOutputFolder(other.OwnOutputFolder),
+      Outcome(other.Outcome) {
+    other.Profile.CopyTo(Profile);
+}
+
 TVideoConvertTask::TVideoConvertTask(QString sourceFile)
     : SourceFile(std::move(sourceFile)), VideoInfo(SourceFile) {}
 
-// The controller goes first: it may still be using the rest.
-TVideoConvertTask::~TVideoConvertTask() {
-    Controller.reset();
+std::unique_ptr<TConvertTaskBase> TVideoConvertTask::Clone() const {
+    return CloneItem();
 }
 
-TConvertController* TVideoConvertTask::GetController() {
-    if (!Controller)
-        Controller = std::make_unique<TVideoConvertController>(this, &VideoInfo);
-    return Controller.get();
-}
-
-void TVideoConvertTask::FreeController() {
-    Controller.reset();
+std::unique_ptr<TVideoConvertTask> TVideoConvertTask::CloneItem() const {
+    return std::make_unique<TVideoConvertTask>(*this);
 }
 
 QString SegmentOutputPath(const TConvertTaskBase& task, int index) {
@@ -96,22 +113,14 @@ QString SegmentOutputPath(const TConvertTaskBase& task, int index) {
     return QStringLiteral("%1_segment_%2.%3").arg(base).arg(index + 1).arg(task.Profile.Ext);
 }
 
-DecoderBase* DecoderOf(TVideoConvertTask* task) {
-    return static_cast<TVideoConvertController*>(task->GetController())->GetDecoder();
+TVideoMergeTask::TVideoMergeTask(const TVideoMergeTask& other) : TConvertTaskBase(other) {
+    MergeItems.reserve(other.MergeItems.size());
+    for (const auto& item : other.MergeItems)
+        MergeItems.push_back(item->CloneItem());
 }
 
-TVideoMergeTask::~TVideoMergeTask() {
-    Controller.reset();
-}
-
-TConvertController* TVideoMergeTask::GetController() {
-    if (!Controller)
-        Controller = std::make_unique<TVideoMergeController>(this);
-    return Controller.get();
-}
-
-void TVideoMergeTask::FreeController() {
-    Controller.reset();
+std::unique_ptr<TConvertTaskBase> TVideoMergeTask::Clone() const {
+    return std::make_unique<TVideoMergeTask>(*this);
 }
 
 TVideoMergeTask::TVideoMergeTask(const TProfile& profile,

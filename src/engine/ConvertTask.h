@@ -14,10 +14,6 @@
 namespace reelcast {
 
 class TConvertTaskBase;
-class TConvertController;
-class TVideoConvertController;
-class TVideoMergeController;
-class DecoderBase;
 
 struct TSplitSegment {
     bool Checked = true;
@@ -36,6 +32,10 @@ enum class TSplitMode : std::uint8_t {
 class TSplitInfo {
   public:
     explicit TSplitInfo(TConvertTaskBase* task) : Task(task) {}
+    // A copy of other's settings and segments for task.
+    TSplitInfo(const TSplitInfo& other, TConvertTaskBase* task);
+    TSplitInfo(const TSplitInfo&) = delete;
+    TSplitInfo& operator=(const TSplitInfo&) = delete;
 
     std::vector<std::unique_ptr<TSplitSegment>> Segments;
     TConvertTaskBase* Task;  // not owned
@@ -76,21 +76,23 @@ struct TTaskOutcome {
 };
 
 // The unit of work: one output, with its own copy of the profile and everything chosen for it.
+// Plain data: a task is converted by a conversion made for one run of it (Conversion.h) and
+// played by a playback (Playback.h), never by anything it owns, so it can be copied, kept and
+// edited on its own.
 class TConvertTaskBase {
   public:
     TConvertTaskBase() : SplitInfo(this) {}
     virtual ~TConvertTaskBase() = default;
-    TConvertTaskBase(const TConvertTaskBase&) = delete;
     TConvertTaskBase& operator=(const TConvertTaskBase&) = delete;
+
+    // A copy of everything chosen for the task, its outcome included.
+    virtual std::unique_ptr<TConvertTaskBase> Clone() const = 0;
 
     TProfile& GetProfile() { return Profile; }
     // The profile, crop, zoom and tags the encoder makes the output from.
     TOutputSettings OutputSettings() const;
     virtual void ApplyProfile(const TProfile& source) { source.CopyTo(Profile); }
     virtual QString GetTypeName() const = 0;
-    // The controller that converts this task, made on the first call.
-    virtual TConvertController* GetController() = 0;
-    virtual void FreeController() = 0;
     // Seconds of the source (of all items, for a merge).
     virtual double SourceDuration() const = 0;
 
@@ -104,23 +106,29 @@ class TConvertTaskBase {
     // The user chose the output's folder for this task alone: a new output folder leaves it.
     bool OwnOutputFolder = false;
     TTaskOutcome Outcome;
+
+  protected:
+    TConvertTaskBase(const TConvertTaskBase& other);
 };
 
 class TVideoConvertTask : public TConvertTaskBase {
   public:
     explicit TVideoConvertTask(QString sourceFile);
-    ~TVideoConvertTask() override;
+    TVideoConvertTask(const TVideoConvertTask& other) = default;
 
+    std::unique_ptr<TConvertTaskBase> Clone() const override;
+    // The same, as what it is.
+    std::unique_ptr<TVideoConvertTask> CloneItem() const;
     QString GetTypeName() const override { return QStringLiteral("VideoConvertTask"); }
-    TConvertController* GetController() override;
-    void FreeController() override;
     double SourceDuration() const override { return VideoInfo.duration; }
 
     QString SourceFile;
+    // What the source holds, and the decoder it is read with (decoderKind).
     TVideoInfoReader VideoInfo;
-
-  private:
-    std::unique_ptr<TVideoConvertController> Controller;
+    // The picture and sound streams chosen, counted from 0 among the source's streams of each
+    // kind.
+    int VideoStream = 0;
+    int AudioStream = 0;
 };
 
 // The output of the piece at index (from 0) of a split task, before a number is added to make it
@@ -128,18 +136,14 @@ class TVideoConvertTask : public TConvertTaskBase {
 // joined into one is the first checked segment's.
 QString SegmentOutputPath(const TConvertTaskBase& task, int index);
 
-// The decoder of a conversion task's controller, both made when needed.
-DecoderBase* DecoderOf(TVideoConvertTask* task);
-
 class TVideoMergeTask : public TConvertTaskBase {
   public:
     // Takes the items in list order, then gives everything the profile.
     TVideoMergeTask(const TProfile& profile, std::vector<std::unique_ptr<TVideoConvertTask>> items);
-    ~TVideoMergeTask() override;
+    TVideoMergeTask(const TVideoMergeTask& other);
 
+    std::unique_ptr<TConvertTaskBase> Clone() const override;
     QString GetTypeName() const override { return QStringLiteral("VideoMergeTask"); }
-    TConvertController* GetController() override;
-    void FreeController() override;
     double SourceDuration() const override;
     void ApplyProfile(const TProfile& source) override;
 
@@ -154,9 +158,6 @@ class TVideoMergeTask : public TConvertTaskBase {
     int LastCheckedItem() const;
 
     std::vector<std::unique_ptr<TVideoConvertTask>> MergeItems;
-
-  private:
-    std::unique_ptr<TVideoMergeController> Controller;
 };
 
 }  // namespace reelcast

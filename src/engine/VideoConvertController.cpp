@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "backends/BuiltInDecoder.h"
-#include "backends/DirectShowDecoder.h"
 #include "backends/VideoInfoReader.h"
 #include "engine/ConvertTask.h"
+#include "engine/SourceDecoder.h"
 
 namespace reelcast {
 
-TVideoConvertController::TVideoConvertController(TVideoConvertTask* task, TVideoInfoReader* info)
-    : TConvertController(task), VideoInfo(info) {}
+TVideoConvertController::TVideoConvertController(TVideoConvertTask* task)
+    : TConvertController(task), Source(task), VideoInfo(&task->VideoInfo) {}
 
 TVideoConvertController::~TVideoConvertController() {
     if (Decoder)
@@ -20,22 +19,12 @@ TVideoConvertController::~TVideoConvertController() {
 }
 
 DecoderBase* TVideoConvertController::GetDecoder() {
-    if (!Decoder) {
-        if (VideoInfo->decoderKind == TDecoderKind::BuiltIn)
-            Decoder = std::make_unique<BuiltInDecoder>(VideoInfo->Path());
-        else
-            Decoder = std::make_unique<DirectShowDecoder>(VideoInfo->Path());
-        Decoder->SetVideoStream(videoStream_);
-        Decoder->SetAudioStream(audioStream_);
-    }
+    if (!Decoder)
+        Decoder = MakeDecoder(*Source);
     return Decoder.get();
 }
 
 void TVideoConvertController::FreeDecoder() {
-    if (!Decoder)
-        return;
-    videoStream_ = Decoder->GetVideoStream();
-    audioStream_ = Decoder->GetAudioStream();
     Decoder.reset();
 }
 
@@ -63,15 +52,6 @@ DecoderBase* TVideoConvertController::FreshDecoder() {
     return d;
 }
 
-bool TVideoConvertController::StartPreview(int mode) {
-    FreeDecoder();
-    DecoderBase* d = GetDecoder();
-    InstallPreviewHandlers(*d);
-    PreviewMode = mode;
-    StopRequested = false;
-    return d->StartPreview(static_cast<uintptr_t>(mode));
-}
-
 void TVideoConvertController::Stop() {
     StopRequested = true;
     DropQueued();  // a decoder waiting for room in the queue hears the stop at once
@@ -81,9 +61,6 @@ void TVideoConvertController::Stop() {
 bool TVideoConvertController::IsConverting() {
     return GetDecoder()->GetState() == DecoderDecoding;
 }
-bool TVideoConvertController::IsPreviewing() {
-    return GetDecoder()->GetState() == DecoderPreviewing;
-}
 bool TVideoConvertController::IsPaused() {
     return GetDecoder()->GetState() == DecoderPaused;
 }
@@ -92,16 +69,6 @@ bool TVideoConvertController::IsStopped() {
 }
 void TVideoConvertController::Pause() {
     GetDecoder()->Pause();
-}
-
-bool TVideoConvertController::PlayPreview() {
-    DecoderBase* d = GetDecoder();
-    const DecoderState state = d->GetState();
-    if (state != DecoderPaused && state != DecoderStopped)
-        return true;
-    if (std::trunc(GetPosition()) == std::trunc(GetDuration()))
-        d->SetPosition(0);
-    return d->StartPreview(static_cast<uintptr_t>(PreviewMode));
 }
 
 bool TVideoConvertController::Resume() {
@@ -114,14 +81,8 @@ double TVideoConvertController::GetPosition() {
     return seconds;
 }
 
-void TVideoConvertController::SetPosition(double seconds) {
-    GetDecoder()->SetPosition(seconds);
-}
 double TVideoConvertController::GetDuration() {
     return VideoInfo->duration;
-}
-void TVideoConvertController::SetVolume(int percent) {
-    GetDecoder()->SetVolume(percent);
 }
 
 SourceStreamInfo TVideoConvertController::GetSourceStreamInfo() {
@@ -147,20 +108,16 @@ TConvertController::TSourceState TVideoConvertController::CurrentSource() {
     return s;
 }
 
-std::unique_ptr<TProcessInfoHelper> TVideoConvertController::CreateProcessInfo() {
-    return std::make_unique<TVideoConvertProcessInfoHelper>(Task, this);
-}
-
-double TVideoConvertProcessInfoHelper::TotalSeconds() {
+double TVideoConvertController::TotalSeconds() {
     return Task->SplitInfo.TotalDuration();
 }
 
-double TVideoConvertProcessInfoHelper::ConvertedSeconds() {
+double TVideoConvertController::ConvertedSeconds() {
     const TSplitInfo& split = Task->SplitInfo;
-    const double position = Controller->GetPosition();
+    const double position = GetPosition();
     if (!split.UsesSegments())
         return position;
-    const int index = Controller->SegmentIndex;
+    const int index = SegmentIndex;
     double done = 0;
     for (int i = 0; i < index && i < static_cast<int>(split.Segments.size()); ++i)
         if (split.Segments[i]->Checked)

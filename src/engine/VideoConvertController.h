@@ -11,11 +11,11 @@ class TVideoInfoReader;
 class TVideoConvertController : public TConvertController {
     Q_OBJECT
   public:
-    TVideoConvertController(TVideoConvertTask* task, TVideoInfoReader* info);
+    explicit TVideoConvertController(TVideoConvertTask* task);
     ~TVideoConvertController() override;
 
-    // The decoder, made when there is none: built-in or DirectShow as the source was read. Stream
-    // choices carry over from one decoder to the next.
+    // The decoder, made when there is none: built-in or DirectShow as the source was read, with
+    // the task's streams.
     DecoderBase* GetDecoder();
     void FreeDecoder();
     // Installs the merge controller's handlers on a fresh decoder and starts it.
@@ -23,21 +23,17 @@ class TVideoConvertController : public TConvertController {
 
     bool Convert() override;
     bool ConvertSegment(const TSplitSegment& segment) override;
-    bool StartPreview(int mode) override;
     void Stop() override;
     bool IsConverting() override;
-    bool IsPreviewing() override;
     bool IsPaused() override;
     void Pause() override;
-    bool PlayPreview() override;
     bool Resume() override;
     bool IsStopped() override;
     double GetPosition() override;
-    void SetPosition(double seconds) override;
     double GetDuration() override;
-    void SetVolume(int percent) override;
     SourceStreamInfo GetSourceStreamInfo() override;
-    std::unique_ptr<TProcessInfoHelper> CreateProcessInfo() override;
+    double TotalSeconds() override;
+    double ConvertedSeconds() override;
 
   protected:
     TSourceState CurrentSource() override;
@@ -46,17 +42,9 @@ class TVideoConvertController : public TConvertController {
     friend class TVideoMergeController;  // asks an item for its source
     bool StreamInfoCached = false;
     SourceStreamInfo StreamInfo{0, 0, PixelFormatIYUV, 0, 0, 0, {}};
-    int PreviewMode = 0;
     std::unique_ptr<DecoderBase> Decoder;
-    TVideoInfoReader* VideoInfo;
-    int videoStream_ = 0, audioStream_ = 0;  // kept across decoders
-};
-
-class TVideoConvertProcessInfoHelper : public TProcessInfoHelper {
-  public:
-    using TProcessInfoHelper::TProcessInfoHelper;
-    double TotalSeconds() override;
-    double ConvertedSeconds() override;
+    TVideoConvertTask* Source;
+    const TVideoInfoReader* VideoInfo;
 };
 
 }  // namespace reelcast

@@ -7,15 +7,31 @@ namespace reelcast {
 
 TVideoMergeController::TVideoMergeController(TVideoMergeTask* task)
     : TConvertController(task), MergeTask(task) {
+    items_.resize(static_cast<size_t>(task->ItemCount()));
     SelectItem(0);
+}
+
+// The items' decoders go first: their callbacks lead into this controller.
+TVideoMergeController::~TVideoMergeController() {
+    ItemController = nullptr;
+    items_.clear();
+}
+
+TVideoConvertController* TVideoMergeController::ItemControllerAt(int index) {
+    TVideoConvertTask* item = MergeTask->ItemAt(index);
+    if (!item || index >= static_cast<int>(items_.size()))
+        return nullptr;
+    auto& controller = items_[static_cast<size_t>(index)];
+    if (!controller)
+        controller = std::make_unique<TVideoConvertController>(item);
+    return controller.get();
 }
 
 bool TVideoMergeController::SelectItem(int index) {
     if (itemIndex_ != -1 && ItemController)
         ItemController->FreeDecoder();
     itemIndex_ = index;
-    TVideoConvertTask* item = MergeTask->ItemAt(index);
-    ItemController = item ? static_cast<TVideoConvertController*>(item->GetController()) : nullptr;
+    ItemController = ItemControllerAt(index);
     return true;
 }
 
@@ -109,7 +125,7 @@ SourceStreamInfo TVideoMergeController::AllStreamsFrom(int first) {
         TVideoConvertTask* item = MergeTask->ItemAt(i);
         if (!item->Checked)
             continue;
-        const SourceStreamInfo s = item->GetController()->GetSourceStreamInfo();
+        const SourceStreamInfo s = ItemControllerAt(i)->GetSourceStreamInfo();
         if (!all.HasVideo() && s.HasVideo()) {
             all.Width = s.Width;
             all.Height = s.Height;
@@ -147,10 +163,6 @@ bool TVideoMergeController::CloseItem() {
     return true;
 }
 
-bool TVideoMergeController::StartPreview(int mode) {
-    return ItemController && ItemController->StartPreview(mode);
-}
-
 void TVideoMergeController::Stop() {
     StopRequested = true;
     DropQueued();
@@ -161,18 +173,12 @@ void TVideoMergeController::Stop() {
 bool TVideoMergeController::IsConverting() {
     return ItemController && ItemController->IsConverting();
 }
-bool TVideoMergeController::IsPreviewing() {
-    return ItemController && ItemController->IsPreviewing();
-}
 bool TVideoMergeController::IsPaused() {
     return ItemController && ItemController->IsPaused();
 }
 void TVideoMergeController::Pause() {
     if (ItemController)
         ItemController->Pause();
-}
-bool TVideoMergeController::PlayPreview() {
-    return ItemController && ItemController->PlayPreview();
 }
 bool TVideoMergeController::Resume() {
     return !ItemController || ItemController->Resume();
@@ -185,28 +191,18 @@ double TVideoMergeController::GetPosition() {
     double position = 0;
     for (int i = 0; i < itemIndex_ && i < MergeTask->ItemCount(); ++i)
         if (MergeTask->ItemAt(i)->Checked)
-            position += MergeTask->ItemAt(i)->GetController()->GetDuration();
+            position += MergeTask->ItemAt(i)->SourceDuration();
     if (ItemController && itemIndex_ < MergeTask->ItemCount())
         position += ItemController->GetPosition();
     return position;
-}
-
-void TVideoMergeController::SetPosition(double seconds) {
-    if (ItemController)
-        ItemController->SetPosition(seconds);
 }
 
 double TVideoMergeController::GetDuration() {
     double total = 0;
     for (int i = 0; i < MergeTask->ItemCount(); ++i)
         if (MergeTask->ItemAt(i)->Checked)
-            total += MergeTask->ItemAt(i)->GetController()->GetDuration();
+            total += MergeTask->ItemAt(i)->SourceDuration();
     return total;
-}
-
-void TVideoMergeController::SetVolume(int percent) {
-    if (ItemController)
-        ItemController->SetVolume(percent);
 }
 
 SourceStreamInfo TVideoMergeController::GetSourceStreamInfo() {
@@ -215,10 +211,6 @@ SourceStreamInfo TVideoMergeController::GetSourceStreamInfo() {
 
 TConvertController::TSourceState TVideoMergeController::CurrentSource() {
     return ItemController ? ItemController->CurrentSource() : TSourceState{};
-}
-
-std::unique_ptr<TProcessInfoHelper> TVideoMergeController::CreateProcessInfo() {
-    return std::make_unique<TVideoMergeProcessInfoHelper>(Task, this);
 }
 
 }  // namespace reelcast

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "engine/ConvertController.h"
 
 namespace reelcast {
@@ -13,27 +16,24 @@ class TVideoMergeController : public TConvertController {
     Q_OBJECT
   public:
     explicit TVideoMergeController(TVideoMergeTask* task);
+    ~TVideoMergeController() override;
 
     bool SelectItem(int index);
     int ItemIndex() const { return itemIndex_; }
 
     bool Convert() override;
     bool ConvertSegment(const TSplitSegment&) override { return Convert(); }
-    bool StartPreview(int mode) override;
     void Stop() override;
     bool IsConverting() override;
-    bool IsPreviewing() override;
     bool IsPaused() override;
     void Pause() override;
-    bool PlayPreview() override;
     bool Resume() override;
     bool IsStopped() override;
     double GetPosition() override;
-    void SetPosition(double seconds) override;
     double GetDuration() override;
-    void SetVolume(int percent) override;
     SourceStreamInfo GetSourceStreamInfo() override;
-    std::unique_ptr<TProcessInfoHelper> CreateProcessInfo() override;
+    double TotalSeconds() override { return GetDuration(); }
+    double ConvertedSeconds() override { return GetPosition(); }
 
   protected:
     void OnSegmentTimer() override;
@@ -48,17 +48,14 @@ class TVideoMergeController : public TConvertController {
     // Ends the current item on the output's time line: black or silence where it had none.
     bool CloseItem();
 
+    // The controller of the item at index, made when first needed.
+    TVideoConvertController* ItemControllerAt(int index);
+
     TVideoMergeTask* MergeTask;
     std::atomic<int> itemIndex_{-1};  // read by decoder threads
+    std::vector<std::unique_ptr<TVideoConvertController>> items_;
     TVideoConvertController* ItemController = nullptr;
     SourceStreamInfo outputInfo_;  // made on the main thread before the first item starts
-};
-
-class TVideoMergeProcessInfoHelper : public TProcessInfoHelper {
-  public:
-    using TProcessInfoHelper::TProcessInfoHelper;
-    double TotalSeconds() override { return Controller->GetDuration(); }
-    double ConvertedSeconds() override { return Controller->GetPosition(); }
 };
 
 }  // namespace reelcast

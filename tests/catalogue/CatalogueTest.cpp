@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "engine/ConvertController.h"
+#include "engine/Conversion.h"
 #include "engine/ConvertTask.h"
 #include "profiles/ProfileDeploy.h"
 #include "support/EventLoop.h"
@@ -68,13 +68,12 @@ TEST_P(CatalogueTest, EntryConvertsAClip) {
     ASSERT_TRUE(task.VideoInfo.Read(true, BuiltInOnly));
     task.ApplyProfile(profile);
     task.OutputFile = dir.File("out." + profile.Ext);
-    TConvertController* c = task.GetController();
+    TConversion c(task);
     bool finished = false;
-    c->SetEventHandlers(
-        nullptr, [&] { finished = true; }, nullptr, nullptr);
-    ASSERT_TRUE(c->Start());
+    QObject::connect(&c, &TConversion::Finished, [&] { finished = true; });
+    c.Start();
     ASSERT_TRUE(PumpUntil([&] { return finished; }, 240000));
-    EXPECT_EQ(c->ResultCode(), TConvertResult::Finished) << e.name.toStdString();
+    EXPECT_EQ(c.Result(), TConvertResult::Finished) << e.name.toStdString();
 
     const ProbeResult probe = Probe(task.OutputFile);
     ASSERT_TRUE(probe.ok) << e.name.toStdString();

@@ -7,8 +7,11 @@
 #include <cstring>
 
 #include "TaskRun.h"
+#include "engine/Conversion.h"
 #include "engine/ConvertTask.h"
 #include "engine/FailureText.h"
+#include "engine/PictureImages.h"
+#include "engine/Playback.h"
 #include "engine/VideoConvertController.h"
 #include "engine/VideoMergeController.h"
 #include "support/EventLoop.h"
@@ -164,9 +167,12 @@ TEST(ControllerTest, StopDuringTheSecondSegment) {
     AddSegment(*task, true, 0, 2);
     AddSegment(*task, true, 3, 9);
     AddSegment(*task, true, 9, -1);
-    TaskRun run(*task, [](TConvertController& c) {
-        PumpUntil([&] { return c.SegmentIndex == 1 && c.IsConverting(); });
-        c.Stop();
+    // Stopped as soon as the second segment's output is opened.
+    TaskRun run(*task, [](TConversion& c) {
+        QObject::connect(&c, &TConversion::Began, &c, [&c](int piece, int, int, int) {
+            if (piece == 1)
+                c.Stop();
+        });
     });
     EXPECT_EQ(run.finished, 1);
     EXPECT_EQ(run.result, TConvertResult::Finished);
@@ -203,7 +209,7 @@ TEST(ControllerTest, FailuresGiveTheirResult) {
     TaskRun b(*unwritable);
     EXPECT_EQ(b.finished, 1);
     EXPECT_EQ(b.result, TConvertResult::OutputFailed);
-    EXPECT_EQ(OutcomeText(b.result, unwritable->GetController()->LastFailure()),
+    EXPECT_EQ(OutcomeText(b.result, b.failure),
               "cannot create the folder " + dir.File("file/out/") + ": not a directory");
     EXPECT_EQ(unwritable->Outcome.Kind, TOutcomeKind::Failed);
 
@@ -228,7 +234,7 @@ TEST(MergeControllerTest, CheckedItemsFollowEachOther) {
     items[1]->Checked = false;
     TVideoMergeTask merge(Mp4Profile(), std::move(items));
     merge.OutputFile = dir.File("clip(MergedVideo).mp4");
-    EXPECT_NEAR(merge.GetController()->GetDuration(), 8.0, 0.1);
+    EXPECT_NEAR(TConversion(merge).TotalSeconds(), 8.0, 0.1);
     TaskRun run(merge);
     EXPECT_EQ(run.result, TConvertResult::Finished);
     EXPECT_EQ(run.begins, (std::vector<int>{0, 2, 3}));
@@ -263,8 +269,8 @@ TEST(ProgressTest, FiguresOfASegmentedTask) {
     AddSegment(task, true, 10, 20);
     AddSegment(task, false, 30, 50);
     AddSegment(task, true, 60, -1);
-    auto* c = static_cast<TVideoConvertController*>(task.GetController());
-    auto info = c->CreateProcessInfo();
+    TConversion c(task);
+    auto info = c.CreateProcessInfo();
     EXPECT_EQ(info->TotalSeconds(), 50);
     EXPECT_EQ(info->RemainingSeconds(), 0);  // nothing converted yet
     EXPECT_EQ(info->ElapsedSeconds(), 0);
@@ -291,86 +297,71 @@ TEST(ProgressTest, ConvertedSecondsCountTheCheckedSegmentsBeforeTheCurrentOne) {
     AddSegment(task, true, 1, 2);
     AddSegment(task, false, 3, 5);
     AddSegment(task, true, 6, -1);
-    auto* c = static_cast<TVideoConvertController*>(task.GetController());
-    auto info = c->CreateProcessInfo();
+    TVideoConvertController c(&task);
+    auto info = c.CreateProcessInfo();
     EXPECT_NEAR(info->TotalSeconds(), 1 + 4, 0.05);
-    // Positioned once the run has stopped, so no picture in flight can move the position.
-    ASSERT_TRUE(c->StartPreview(0));
-    c->Stop();
-    c->SetPosition(7.0);
-    ASSERT_NEAR(c->GetPosition(), 7.0, 1e-6);
-    c->SegmentIndex = 2;
+    // Positioned once the decoder has stopped, so no picture in flight can move the position.
+    DecoderBase* d = c.GetDecoder();
+    ASSERT_TRUE(d->StartPreview(0));
+    ASSERT_TRUE(d->Stop());
+    ASSERT_TRUE(d->SetPosition(7.0));
+    ASSERT_NEAR(c.GetPosition(), 7.0, 1e-6);
+    c.SegmentIndex = 2;
     EXPECT_NEAR(info->ConvertedSeconds(), 1 + 7 - 6, 1e-6);
     EXPECT_NEAR(info->Fraction(), 2.0 / 5.0, 0.01);
 }
 
-namespace {
-
-// Keeps the pictures a preview hands over.
-struct Listener : TVideoPreviewHelper {
-    int begun = 0, frames = 0, ended = 0;
-    bool Begin(int, int, int) override { return ++begun; }
-    bool ShowFrame(Picture*) override { return ++frames; }
-    bool End() override { return ++ended; }
-};
-
-}  // namespace
-
+// A playback's pictures are what snapshots and automatic cropping work on.
 TEST(PreviewTest, SnapshotsAndBorders) {
     TempDir dir;
     TVideoConvertTask task(Fixture("letterbox.avi"));
     task.VideoInfo.Read(true, BuiltInOnly);
-    TConvertController* c = task.GetController();
-    auto listener = std::make_unique<Listener>();
-    Listener* l = listener.get();
-    c->AddListener(std::move(listener));
+    TPlayback playback(task);
+    int begun = 0, frames = 0, ended = 0;
+    QObject::connect(&playback, &TPlayback::Began, [&] { ++begun; });
+    QObject::connect(&playback, &TPlayback::PictureDecoded, [&] { ++frames; });
+    QObject::connect(&playback, &TPlayback::Ended, [&] { ++ended; });
     TEdges borders;
-    EXPECT_FALSE(c->DetectBorders(borders));  // no picture yet
-    ASSERT_TRUE(c->StartPreview(0));
-    ASSERT_TRUE(PumpUntil([&] { return l->frames >= 3; }));
-    EXPECT_EQ(l->begun, 1);
-    c->Pause();
+    EXPECT_FALSE(DetectBorders(playback.Latest(), borders));  // no picture yet
+    EXPECT_TRUE(SaveSnapshot(playback.Latest(), dir.File("none.jpg")).IsSet());
+    ASSERT_TRUE(playback.Play());
+    ASSERT_TRUE(PumpUntil([&] { return frames >= 3; }));
+    EXPECT_EQ(begun, 1);
+    playback.Pause();
     Pump(100);
-    ASSERT_TRUE(c->DetectBorders(borders));
+    ASSERT_TRUE(DetectBorders(playback.Latest(), borders));
     EXPECT_EQ(borders, (TEdges{0, 30, 1, 31}));  // 320 - 319 right, 240 - 209 below
 
     for (const char* name : {"shots/a.jpg", "shots/b.bmp"}) {
-        ASSERT_FALSE(c->SaveSnapshot(dir.File(name)).IsSet()) << name;
+        ASSERT_FALSE(SaveSnapshot(playback.Latest(), dir.File(name)).IsSet()) << name;
         QImage image(dir.File(name));
         ASSERT_FALSE(image.isNull()) << name;
         EXPECT_EQ(image.width(), 320);
         EXPECT_LT(qGray(image.pixel(160, 10)), 20);   // the bar above, black
         EXPECT_GT(qGray(image.pixel(160, 120)), 20);  // the picture
     }
-    c->Stop();
-    PumpUntil([&] { return l->ended > 0; }, 5000);
-    c->RemoveListener(l);
-    EXPECT_EQ(c->ListenerCount(), 0);
+    playback.Stop();
+    EXPECT_TRUE(PumpUntil([&] { return ended > 0; }, 5000));
 }
 
 namespace {
 
-// A controller whose preview picture the test paints itself.
-struct PaintedPreview : TVideoConvertController {
-    explicit PaintedPreview(TVideoConvertTask& task)
-        : TVideoConvertController(&task, &task.VideoInfo) {}
-    // A black RGB32 picture (stored bottom-up) with white pixels at the given places.
-    void Paint(int width, int height, std::initializer_list<std::pair<int, int>> white) {
-        AllocPreviewPicture(width, height, PixelFormatRGB32);
-        for (const auto& [x, y] : white)
-            std::memset(PreviewPicture->data + (height - 1 - y) * PreviewPicture->stride + 4 * x,
-                        0xFF, 4);
-    }
-};
+// A black RGB32 picture (stored bottom-up) with white pixels at the given places.
+TSharedPicture Painted(int width, int height, std::initializer_list<std::pair<int, int>> white) {
+    Picture* p = quillon_create_picture(width, height, PixelFormatRGB32);
+    std::memset(p->data, 0, static_cast<size_t>(p->stride) * height);
+    for (const auto& [x, y] : white)
+        std::memset(p->data + (height - 1 - y) * p->stride + 4 * x, 0xFF, 4);
+    TSharedPicture shared = SharePicture(*p);
+    quillon_free_picture(p);
+    return shared;
+}
 
 }  // namespace
 
 TEST(PreviewTest, BordersOfPicturesWithLittleOrNoContent) {
-    TVideoConvertTask task(Fixture("tophalf.avi"));
-    PaintedPreview c(task);
-    c.Paint(64, 48, {});
     TEdges borders{1, 2, 3, 4};
-    EXPECT_FALSE(c.DetectBorders(borders));  // one colour: nothing to crop to
+    EXPECT_FALSE(DetectBorders(Painted(64, 48, {}), borders));  // one colour: nothing to crop to
     EXPECT_EQ(borders, (TEdges{1, 2, 3, 4}));
 
     // The margins keep a picture of at least one pixel and are never negative.
@@ -384,14 +375,12 @@ TEST(PreviewTest, BordersOfPicturesWithLittleOrNoContent) {
         {{10, 20}, TEdges{10, 20, 52, 26}},  // inside
     };
     for (const Case& k : cases) {
-        c.Paint(64, 48, {k.pixel});
-        ASSERT_TRUE(c.DetectBorders(borders));
+        ASSERT_TRUE(DetectBorders(Painted(64, 48, {k.pixel}), borders));
         EXPECT_EQ(borders, k.expected) << k.pixel.first << "," << k.pixel.second;
         EXPECT_GE(64 - borders.Left - borders.Right, 1);
         EXPECT_GE(48 - borders.Top - borders.Bottom, 1);
     }
     // Content reaching both edges of a row: the left and right margins stay within the picture.
-    c.Paint(64, 48, {{0, 5}, {63, 5}});
-    ASSERT_TRUE(c.DetectBorders(borders));
+    ASSERT_TRUE(DetectBorders(Painted(64, 48, {{0, 5}, {63, 5}}), borders));
     EXPECT_EQ(borders, (TEdges{0, 5, 1, 41}));
 }

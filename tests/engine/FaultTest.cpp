@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "core/OutputFile.h"
+#include "engine/Conversion.h"
 #include "engine/ConvertTask.h"
 #include "engine/FailureText.h"
 #include "engine/VideoConvertController.h"
@@ -107,25 +108,22 @@ struct FaultRun {
     TFailure failure;
 
     FaultRun(TConvertTaskBase& task, int atPicture = -1,
-             std::function<void(TConvertController&)> onPicture = {}) {
-        TConvertController* c = task.GetController();
+             std::function<void(TConversion&)> onPicture = {}) {
+        TConversion c(task);
         int pictures = 0;
-        c->SetEventHandlers(
-            nullptr, [this] { ++finished; },
-            [&, c](const TEncodedPictures& encoded) {
-                const bool reached = pictures < atPicture && pictures + encoded.Count >= atPicture;
-                pictures += encoded.Count;
-                if (reached && onPicture)
-                    onPicture(*c);
-            },
-            nullptr);
-        started = c->Start();
-        if (started)  // a start that fails has no end notice
-            PumpUntil([this] { return finished > 0; }, 180000);
+        QObject::connect(&c, &TConversion::Began, [this] { started = true; });
+        QObject::connect(&c, &TConversion::Finished, [this] { ++finished; });
+        QObject::connect(&c, &TConversion::Encoded, [&](int count, double) {
+            const bool reached = pictures < atPicture && pictures + count >= atPicture;
+            pictures += count;
+            if (reached && onPicture)
+                onPicture(c);
+        });
+        c.Start();
+        PumpUntil([this] { return finished > 0; }, 180000);
         Pump(50);  // a second end notice would arrive now
-        result = c->ResultCode();
-        failure = c->LastFailure();
-        task.FreeController();
+        result = c.Result();
+        failure = c.Failure();
     }
 };
 
@@ -158,7 +156,7 @@ TEST_P(SharedNameTest, TheOutputTakesAFreeNameAndReplacesNothing) {
         ASSERT_TRUE(live->Held());
     }
     auto task = MakeTask(Fixture("small.mp4"), dir.File("clip.mp4"), Mp4Profile(), BuiltInOnly);
-    FaultRun run(*task, 5, [&](TConvertController&) {
+    FaultRun run(*task, 5, [&](TConversion&) {
         if (c.writeWhileConverting)
             dir.Write("clip.mp4", "another program's");
     });
@@ -228,7 +226,7 @@ TEST_P(StopTest, WhatWasBeingWrittenIsRemoved) {
         }
         task = std::move(single);
     }
-    FaultRun run(*task, stopAt, [](TConvertController& controller) { controller.Stop(); });
+    FaultRun run(*task, stopAt, [](TConversion& conversion) { conversion.Stop(); });
     EXPECT_EQ(run.finished, 1);
     EXPECT_EQ(run.failure.Kind, TFailureKind::Stopped)
         << OutcomeText(run.result, run.failure).toStdString();
@@ -336,7 +334,7 @@ TEST_P(ShortSourceTest, IsAFailureWithoutAnOutput) {
     ASSERT_TRUE(task->VideoInfo.ok);
     QDir().mkpath(dir.File("out"));
     // Cut at the first news of an encoded picture: far from where a third of the file ends.
-    FaultRun run(*task, c.whileReading ? 1 : -1, [&](TConvertController&) {
+    FaultRun run(*task, c.whileReading ? 1 : -1, [&](TConversion&) {
         if (c.whileReading)
             cut();
     });

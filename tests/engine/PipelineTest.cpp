@@ -88,28 +88,28 @@ TEST_P(PipelineTest, StopWithAFullQueueEndsTheRunAndTheNextRunIsWhole) {
     const QString source = MakeSource(dir, "source.mkv", 6);
     const QString output = dir.File("converted.mkv");
     auto task = MakeTask(source, output, Lossless(), GetParam());
-    TConvertController* c = task->GetController();
     int finished = 0, pictures = 0;
-    c->SetEventHandlers(
-        nullptr, [&] { ++finished; },
-        [&](const TEncodedPictures& encoded) { pictures += encoded.Count; }, nullptr);
-    ASSERT_TRUE(c->Start());
-    // Once the slow encoder has given back a picture, the decoder has filled the queue.
-    ASSERT_TRUE(PumpUntil([&] { return pictures > 0 || finished > 0; }));
-    ASSERT_EQ(finished, 0) << "the run ended before it could be stopped";
-    c->Stop();
-    ASSERT_TRUE(PumpUntil([&] { return finished > 0; }, 30000));
-    Pump(100);  // a second end notice would come now
-    EXPECT_EQ(finished, 1);
-    EXPECT_EQ(c->LastFailure().Kind, TFailureKind::Stopped);
-    EXPECT_FALSE(QFileInfo::exists(output));
-    EXPECT_EQ(QDir(dir.Path()).entryList({".reelcast~*"}, QDir::Files | QDir::Hidden).size(), 0);
+    {
+        TConversion c(*task);
+        QObject::connect(&c, &TConversion::Finished, [&] { ++finished; });
+        QObject::connect(&c, &TConversion::Encoded, [&](int count, double) { pictures += count; });
+        c.Start();
+        // Once the slow encoder has given back a picture, the decoder has filled the queue.
+        ASSERT_TRUE(PumpUntil([&] { return pictures > 0 || finished > 0; }));
+        ASSERT_EQ(finished, 0) << "the run ended before it could be stopped";
+        c.Stop();
+        ASSERT_TRUE(PumpUntil([&] { return finished > 0; }, 30000));
+        Pump(100);  // a second end notice would come now
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(c.Failure().Kind, TFailureKind::Stopped);
+        EXPECT_FALSE(QFileInfo::exists(output));
+        EXPECT_EQ(QDir(dir.Path()).entryList({".reelcast~*"}, QDir::Files | QDir::Hidden).size(),
+                  0);
+    }
 
-    // The same controller runs again in full: the stop left nothing behind in the queue.
-    finished = pictures = 0;
-    ASSERT_TRUE(c->Start());
-    ASSERT_TRUE(PumpUntil([&] { return finished > 0; }, 120000));
-    EXPECT_EQ(c->ResultCode(), TConvertResult::Finished);
+    // The task runs again in full: the stop left nothing behind.
+    TaskRun again(*task);
+    EXPECT_EQ(again.result, TConvertResult::Finished);
     EXPECT_EQ(PictureHashes(output), PictureHashes(source));
 }
 
@@ -226,7 +226,7 @@ TEST_P(ContinuedPiecesTest, EachPieceStartsWithAKeyFrameAndItsOwnPictures) {
     }
     TaskRun run(*task);
     ASSERT_EQ(run.result, TConvertResult::Finished)
-        << OutcomeText(run.result, task->GetController()->LastFailure()).toStdString();
+        << OutcomeText(run.result, run.failure).toStdString();
     // GStreamer's two streaming threads may bring one stream seconds ahead of the other, and a
     // cut by size waits for the one behind: there, the first cut may come late.
     if (!c.bySize || c.mode == BuiltInOnly) {
@@ -316,7 +316,7 @@ TEST_P(SoundOnlyTest, TheSoundIsWholeWithoutThePictures) {
         task->SplitInfo.SplitByTime(task->SourceDuration(), 1.0);
     TaskRun run(*task);
     ASSERT_EQ(run.result, TConvertResult::Finished)
-        << OutcomeText(run.result, task->GetController()->LastFailure()).toStdString();
+        << OutcomeText(run.result, run.failure).toStdString();
 
     QStringList outputs{dir.File("sound.flac")};
     if (c.pieces)
@@ -386,7 +386,7 @@ TEST_P(AacPiecesTest, ThePiecesEndToEndAreTheWholeConversion) {
     split->SplitInfo.SplitByTime(split->SourceDuration(), 1.0);
     TaskRun run(*split);
     ASSERT_EQ(run.result, TConvertResult::Finished)
-        << OutcomeText(run.result, split->GetController()->LastFailure()).toStdString();
+        << OutcomeText(run.result, run.failure).toStdString();
     // Where each piece's sound is in the whole conversion's: its first samples are found there,
     // as they are, near the second the piece starts at.
     QStringList pieces;
@@ -465,14 +465,15 @@ TEST(ParallelControllersTest, StoppingOneOfTwoLeavesTheOtherWhole) {
     auto stopped = MakeTask(Fixture("long.avi"), dir.File("stopped.avi"), profile, BuiltInOnly);
     auto kept = MakeTask(Fixture("clip.avi"), dir.File("kept.avi"), profile, DirectShowOnly);
     struct Run {
-        TConvertController* controller;
+        std::unique_ptr<TConversion> controller;
         int finished = 0, pictures = 0;
-    } runs[] = {{stopped->GetController()}, {kept->GetController()}};
+    } runs[] = {{std::make_unique<TConversion>(*stopped)}, {std::make_unique<TConversion>(*kept)}};
     for (Run& r : runs) {
-        r.controller->SetEventHandlers(
-            nullptr, [&r] { ++r.finished; },
-            [&r](const TEncodedPictures& encoded) { r.pictures += encoded.Count; }, nullptr);
-        ASSERT_TRUE(r.controller->Start());
+        TConversion* c = r.controller.get();
+        QObject::connect(c, &TConversion::Finished, [&r] { ++r.finished; });
+        QObject::connect(c, &TConversion::Encoded,
+                         [&r](int count, double) { r.pictures += count; });
+        c->Start();
     }
     ASSERT_TRUE(PumpUntil([&] { return runs[0].pictures > 0 && runs[1].pictures > 0; }));
     ASSERT_EQ(runs[0].finished, 0) << "ten seconds converted before the other began";
@@ -482,10 +483,10 @@ TEST(ParallelControllersTest, StoppingOneOfTwoLeavesTheOtherWhole) {
     EXPECT_EQ(runs[0].finished, 1);
     EXPECT_EQ(runs[1].finished, 1);
 
-    EXPECT_EQ(runs[0].controller->LastFailure().Kind, TFailureKind::Stopped);
+    EXPECT_EQ(runs[0].controller->Failure().Kind, TFailureKind::Stopped);
     EXPECT_FALSE(QFileInfo::exists(dir.File("stopped.avi")));
-    EXPECT_EQ(runs[1].controller->ResultCode(), TConvertResult::Finished);
-    EXPECT_FALSE(runs[1].controller->LastFailure().IsSet());
+    EXPECT_EQ(runs[1].controller->Result(), TConvertResult::Finished);
+    EXPECT_FALSE(runs[1].controller->Failure().IsSet());
     // Every picture of the source went in (the AVI muxer may repeat the last one).
     const int sourcePictures = CountVideoFrames(Fixture("clip.avi"));
     EXPECT_EQ(runs[1].pictures, sourcePictures);

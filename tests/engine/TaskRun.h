@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Conversion.h"
 #include "engine/ConvertTask.h"
-#include "engine/VideoConvertController.h"
 #include "support/EventLoop.h"
 
 namespace reelcast::test {
@@ -23,57 +23,60 @@ inline std::unique_ptr<TVideoConvertTask> MakeTask(const QString& source, const 
     return task;
 }
 
-// Starts a task's controller and runs the event loop until it reports the end, recording what
-// the handlers are told and where.
+// Runs a task through a conversion of its own and the event loop until it reports the end, the
+// way the processing window does, recording what the signals tell and where. The task takes the
+// outcome, as the window's tasks do.
 struct TaskRun {
     int finished = 0;
     std::vector<int> begins;  // segment or item index of each output opened
-    int pictures = 0;         // counted by the video notices
-    int copies = 0;           // video notices that carried a picture
+    int pictures = 0;         // counted by the Encoded signals
+    int copies = 0;           // pictures that came with PictureEncoded
     int copyWidth = 0, copyHeight = 0;
-    bool offMainThread = false;       // a handler ran on another thread
-    bool pictureBeforeBegin = false;  // a picture notice came before its output's begin
+    bool offMainThread = false;       // a signal came on another thread
+    bool pictureBeforeBegin = false;  // an Encoded signal came before its output's Began
     bool noticeAfterFinish = false;
-    bool started = false;
+    bool started = false;  // an output was opened
     TConvertResult result = TConvertResult::Running;
+    TFailure failure;
 
-    explicit TaskRun(TConvertTaskBase& task, std::function<void(TConvertController&)> during = {},
+    explicit TaskRun(TConvertTaskBase& task, std::function<void(TConversion&)> during = {},
                      bool wantPicture = false) {
-        TConvertController* c = task.GetController();
+        TConversion c(task);
         auto note = [this] {
             offMainThread |= QThread::currentThread() != QCoreApplication::instance()->thread();
             noticeAfterFinish |= finished > 0;
         };
-        c->SetEventHandlers(
-            [=, this](int, int, int index, int) {
-                note();
-                begins.push_back(index);
-            },
-            [=, this] {
-                note();
-                ++finished;
-            },
-            [=, this](const TEncodedPictures& encoded) {
-                note();
-                pictureBeforeBegin |= begins.empty();
-                pictures += encoded.Count;
-                if (encoded.Latest) {
-                    ++copies;
-                    copyWidth = encoded.Latest->width;
-                    copyHeight = encoded.Latest->height;
-                }
-            },
-            nullptr);
+        QObject::connect(&c, &TConversion::Began, &c, [=, this](int index, int, int, int) {
+            note();
+            begins.push_back(index);
+        });
+        QObject::connect(&c, &TConversion::Finished, &c, [=, this] {
+            note();
+            ++finished;
+        });
+        QObject::connect(&c, &TConversion::Encoded, &c, [=, this](int count, double) {
+            note();
+            pictureBeforeBegin |= begins.empty();
+            pictures += count;
+        });
+        QObject::connect(&c, &TConversion::PictureEncoded, &c,
+                         [=, this](const TSharedPicture& picture) {
+                             note();
+                             ++copies;
+                             copyWidth = picture->width;
+                             copyHeight = picture->height;
+                         });
         if (wantPicture)
-            c->WantEncodedPicture();
-        started = c->Start();
+            c.WantPicture();
+        c.Start();
         if (during)
-            during(*c);
-        // A start that failed sends no end notice: there is nothing to wait for then.
-        if (started)
-            PumpUntil([this] { return finished > 0; }, 120000);
+            during(c);
+        PumpUntil([this] { return finished > 0; }, 120000);
         Pump(100);  // a second end notice would arrive now
-        result = c->ResultCode();
+        started = !begins.empty();
+        result = c.Result();
+        failure = c.Failure();
+        task.Outcome = c.Outcome();
     }
 };
 

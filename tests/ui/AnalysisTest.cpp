@@ -189,9 +189,8 @@ TEST_F(AnalysisTest, SeveralStreamsAskTheUserUnlessTheSettingsTakeTheFirst) {
         ASSERT_TRUE(Run(form));
         ASSERT_EQ(tasks.size(), 1u);
         EXPECT_EQ(modals_.shown, c.asks ? QStringList{"TSelectStreamForm"} : QStringList{});
-        DecoderBase* decoder = DecoderOf(tasks[0].get());
-        EXPECT_EQ(decoder->GetVideoStream(), 0);
-        EXPECT_EQ(decoder->GetAudioStream(), c.asks ? 1 : 0);
+        EXPECT_EQ(tasks[0]->VideoStream, 0);
+        EXPECT_EQ(tasks[0]->AudioStream, c.asks ? 1 : 0);
         if (c.asks) {
             EXPECT_EQ(audioLines,
                       (QStringList{"Audio Stream 1 : 44100 Hz, 2 channels, Audio Codec: mpeg4aac",

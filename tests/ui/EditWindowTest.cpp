@@ -17,6 +17,7 @@
 #include "UiTest.h"
 #include "engine/ConvertController.h"
 #include "engine/ConvertTask.h"
+#include "engine/Playback.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/Media.h"
@@ -438,7 +439,8 @@ TEST_F(EditWindowTest, PreviewsPlayAndFollowTheCrop) {
 
     Control("btnPlayPause")->click();
     EXPECT_EQ(Control("btnPlayPause")->text(), "Play");
-    EXPECT_TRUE(task_->GetController()->IsPaused());
+    ASSERT_NE(form_->Playback(), nullptr);
+    EXPECT_TRUE(form_->Playback()->Paused());
     auto* mute = Control<QToolButton>("btnMute");
     mute->click();
     EXPECT_EQ(mute->toolTip(), "Open Sound");
@@ -457,7 +459,7 @@ TEST_F(EditWindowTest, PreviewsPlayAndFollowTheCrop) {
 
     Control("btnCancel")->click();
     EXPECT_EQ(form_->OriginalPreview(), nullptr);
-    EXPECT_EQ(task_->GetController()->ListenerCount(), 0);  // a fresh controller
+    EXPECT_EQ(form_->Playback(), nullptr);  // nothing of the window plays on
 }
 
 // A drag of one side of the cropping rectangle changes that side's box alone, whatever the

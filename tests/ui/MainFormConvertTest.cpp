@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QPushButton>
 #include <QToolButton>
+#include <cstdint>
 
 #include "MainFormSupport.h"
 #include "engine/ConvertTask.h"
+#include "ui/base/MultiStreamsMethod.h"
 #include "ui/formatbar/CatalogMenuForm.h"
 #include "ui/formatbar/FormatFrame.h"
+#include "ui/preview/ImageView.h"
+#include "ui/settingsframe/SettingsFrame.h"
+#include "ui/tasklist/TaskListModel.h"
+#include "ui/tasklist/TasksListView.h"
 
 using namespace reelcast;
 using namespace reelcast::test;
@@ -56,4 +64,70 @@ TEST_F(MainFormFixture, ConvertsThreeAddedFilesWithACatalogueEntry) {
     EXPECT_EQ(GetTaskManager().CheckedCount(), 0);
     EXPECT_EQ(form_->StatusText(), "Total 3 task(s), 0 Checked, Ready to Encoding...");
     EXPECT_FALSE(form_->Actions().actConvertNow->isEnabled());
+}
+
+namespace {
+
+// The frequency of a file's sound, from how often its first channel crosses zero.
+double ToneOf(const QString& path) {
+    QByteArray pcm;
+    if (!RunFfmpeg({"-i", path, "-map", "0:a:0", "-ac", "1", "-f", "s16le", "-"}, &pcm))
+        return 0;
+    const auto* samples = reinterpret_cast<const int16_t*>(pcm.constData());
+    const qsizetype count = pcm.size() / 2;
+    const ProbeResult probe = Probe(path);
+    if (count < 2 || !probe.First("audio"))
+        return 0;
+    int crossings = 0;
+    for (qsizetype i = 1; i < count; ++i)
+        crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+    return crossings / 2.0 / (static_cast<double>(count) / probe.First("audio")->sampleRate);
+}
+
+}  // namespace
+
+// The sound track chosen for a task is the task's: opening and closing the edit window and
+// playing and stopping the preview, which all decode the task's source, leave it as chosen, and
+// the output carries it (the second track's tone, 880 Hz against the first's 440 Hz).
+TEST_F(MainFormFixture, TheChosenSoundTrackSurvivesTheEditWindowAndThePreview) {
+    ASSERT_TRUE(WriteMultiStreamsMethod(TMultiStreamsMethod::SelectByUser));
+    Show();
+    ExpectAnalysis();
+    modals_.Queue([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>("cbAudioStream")->setCurrentIndex(1);
+        return int(QDialog::Accepted);
+    });
+    desktop_.openAnswers.push_back({Source("twoaudio.mkv", "concert.mkv")});
+    form_->Actions().actAddFiles->trigger();
+    ASSERT_EQ(GetTaskManager().Count(), 1);
+    form_->TasksList()->setCurrentIndex(form_->TaskModel()->index(0, 0));
+
+    // The edit window plays the source, then is cancelled.
+    bool played = false;
+    modals_.Queue([&](QDialog& dialog) {
+        dialog.show();
+        auto* view = dialog.findChild<TImageView*>("OriginalImage");
+        played = PumpUntil([&] { return view->PicturesShown() > 0; }, 30000);
+        dialog.findChild<QPushButton*>("btnCancel")->click();
+        return dialog.result();
+    });
+    form_->Actions().actEdit->trigger();
+    EXPECT_TRUE(played);
+    // The preview plays it and is stopped.
+    auto* preview = form_->SettingsFrame()->findChild<TImageView*>("PreviewImage");
+    const int before = preview->PicturesShown();
+    form_->SettingsFrame()->findChild<QToolButton*>("btnPlay")->click();
+    EXPECT_TRUE(PumpUntil([&] { return preview->PicturesShown() > before; }, 30000));
+    form_->SettingsFrame()->findChild<QToolButton*>("btnStop")->click();
+
+    modals_.Queue([&](QDialog& dialog) {
+        dialog.show();
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }, 300000));
+        return dialog.result();
+    });
+    form_->Actions().actConvertNow->trigger();
+    const QString output = Output() + "concert.mp4";
+    ASSERT_TRUE(Probe(output).ok);
+    EXPECT_NEAR(ToneOf(Fixture("twoaudio.mkv")), 440, 20);  // the first track, as a check
+    EXPECT_NEAR(ToneOf(output), 880, 20);
 }

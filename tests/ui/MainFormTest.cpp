@@ -361,13 +361,11 @@ TEST_F(MainFormTest, ATasksDecoderAndStreamsCanBeChosen) {
     form_->Menus().mnuSelectStreams->trigger();
     EXPECT_EQ(modals_.shown, QStringList{"TSelectStreamForm"});
     EXPECT_EQ(TaskAt(1)->VideoInfo.decoderKind, TDecoderKind::BuiltIn);
-    EXPECT_EQ(DecoderOf(TaskAt(1))->GetAudioStream(), 1);
+    EXPECT_EQ(TaskAt(1)->AudioStream, 1);
     form_->TaskListPopupMenuPopup();
     EXPECT_TRUE(form_->Menus().mnuTaskBuiltinDecoder->isChecked());
 }
 
-// Browse sets the output folder of new tasks and makes it; Open shows the typed folder without
-// making it the output folder.
 // The Estimate Size of the focused task follows each edit in the settings frame as it is made,
 // and the frame goes on showing the task being edited.
 TEST_F(MainFormTest, TheEstimateFollowsEveryEditOfTheTask) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/ConvertTask.h"
+#include "engine/Playback.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/Media.h"
@@ -21,34 +22,42 @@ using namespace reelcast::test;
 
 namespace {
 
-// A source playing for a preview through its task's controller, as the windows play it, held
-// still at its first pictures.
+// A source playing for a preview, as the windows play it, held still at its first pictures.
 class Playing {
   public:
     explicit Playing(const QString& source) : task_(source) {
         EXPECT_TRUE(task_.VideoInfo.Read(true, BuiltInOnly));
     }
     ~Playing() {
-        if (started_) {
-            controller()->Stop();
-            PumpUntil([&] { return controller()->IsStopped(); }, 5000);
+        if (playback_) {
+            playback_->Stop();
+            PumpUntil([&] { return playback_->Stopped(); }, 5000);
         }
-        task_.FreeController();
     }
-    TConvertController* controller() { return task_.GetController(); }
-    // Attaches the listener, plays until the view shows a picture, then pauses.
+    // Gives the listener the playback's pictures, plays until the view shows a picture, then
+    // pauses.
     bool Start(std::unique_ptr<TVideoPreviewHelper> listener, TImageView& view) {
-        controller()->AddListener(std::move(listener));
-        started_ = controller()->StartPreview(0);
-        if (!started_ || !PumpUntil([&] { return view.PicturesShown() >= 2; }, 30000))
+        listener_ = std::move(listener);
+        playback_ = std::make_unique<TPlayback>(task_);
+        TVideoPreviewHelper* l = listener_.get();
+        TPlayback* p = playback_.get();
+        QObject::connect(p, &TPlayback::Began, [l, p](int w, int h, int format) {
+            l->SourceAspect = p->SourceAspect();
+            l->Begin(w, h, format);
+        });
+        QObject::connect(p, &TPlayback::PictureDecoded,
+                         [l](const TSharedPicture& picture) { l->Show(picture); });
+        QObject::connect(p, &TPlayback::Ended, [l] { l->End(); });
+        if (!playback_->Play() || !PumpUntil([&] { return view.PicturesShown() >= 2; }, 30000))
             return false;
-        controller()->Pause();
+        playback_->Pause();
         return true;
     }
 
   private:
     TVideoConvertTask task_;
-    bool started_ = false;
+    std::unique_ptr<TVideoPreviewHelper> listener_;
+    std::unique_ptr<TPlayback> playback_;  // goes before the listener it tells
 };
 
 void Mouse(TImageView& view, QEvent::Type type, QPointF at) {

@@ -165,10 +165,8 @@ TEST_F(ProcessingTest, StopAndYesDuringTheFirstOfThree) {
     AddTasks("long.avi", {"first.avi", "second.avi", "third.avi"});
     desktop_.answers.push_back(mb::IdYes);
     bool pausedWhileAsked = false;
-    desktop_.whileAsked = [&] {
-        pausedWhileAsked = GetTaskManager().Task(0)->GetController()->IsPaused();
-    };
     TProcessingForm form;
+    desktop_.whileAsked = [&] { pausedWhileAsked = form.CurrentConversion()->Paused(); };
     bool stopped = false;
     QObject::connect(Preview(form), &TImageView::PictureShown, &form, [&] {
         if (!std::exchange(stopped, true))
@@ -188,7 +186,7 @@ TEST_F(ProcessingTest, StopAndYesDuringTheFirstOfThree) {
     EXPECT_EQ(GetTaskManager().Task(1)->Outcome.Kind, TOutcomeKind::None);
     EXPECT_TRUE(modals_.shown.isEmpty());
     // A stopped output is not kept, nor anything it was written under.
-    EXPECT_EQ(GetTaskManager().Task(0)->GetController()->LastFailure().Kind, TFailureKind::Stopped);
+    EXPECT_EQ(form.CurrentConversion()->Failure().Kind, TFailureKind::Stopped);
     EXPECT_EQ(QDir(Output()).entryList(QDir::Files | QDir::Hidden), QStringList{});
     EXPECT_TRUE(desktop_.shellOpened.isEmpty());
 }
@@ -198,11 +196,11 @@ TEST_F(ProcessingTest, StopAndYesDuringTheFirstOfThree) {
 TEST_F(ProcessingTest, StopAndNoContinuesWithoutCountingTheQuestion) {
     AddTasks("long.avi", {"first.avi"});
     bool pausedWhileAsked = false;
+    TProcessingForm form;
     desktop_.whileAsked = [&] {
-        pausedWhileAsked = GetTaskManager().Task(0)->GetController()->IsPaused();
+        pausedWhileAsked = form.CurrentConversion()->Paused();
         desktop_.clock += 5000;  // the user thinks for five seconds
     };
-    TProcessingForm form;
     double before = -1, after = -1;
     bool asked = false;
     QObject::connect(Preview(form), &TImageView::PictureShown, &form, [&] {
@@ -219,7 +217,7 @@ TEST_F(ProcessingTest, StopAndNoContinuesWithoutCountingTheQuestion) {
     EXPECT_EQ(desktop_.messages.size(), 1u);
     EXPECT_DOUBLE_EQ(before, 1.0);
     EXPECT_DOUBLE_EQ(after, 1.0);
-    EXPECT_EQ(GetTaskManager().Task(0)->GetController()->ResultCode(), TConvertResult::Finished);
+    EXPECT_EQ(form.CurrentConversion()->Result(), TConvertResult::Finished);
     const ProbeResult probe = Probe(Output() + "first.mp4");
     ASSERT_TRUE(probe.ok);
     EXPECT_NEAR(probe.duration, 10.0, 0.2);
@@ -236,23 +234,23 @@ TEST_F(ProcessingTest, PauseHoldsTheTaskAndItsClockUntilResumed) {
     QObject::connect(Preview(form), &TImageView::PictureShown, &form, [&] {
         if (std::exchange(paused, true))
             return;
-        TConvertController* controller = GetTaskManager().Task(0)->GetController();
+        TConversion* controller = form.CurrentConversion();
         desktop_.clock += 1000;
         pause->click();
         pausedText = pause->text();
         const double before = form.ProcessInfo()->ElapsedSeconds();
         desktop_.clock += 5000;  // five seconds held
-        clockHeld = controller->IsPaused() && form.ProcessInfo()->ElapsedSeconds() == before;
+        clockHeld = controller->Paused() && form.ProcessInfo()->ElapsedSeconds() == before;
         pause->click();
         resumedText = pause->text();
-        EXPECT_FALSE(controller->IsPaused());
+        EXPECT_FALSE(controller->Paused());
     });
     ASSERT_TRUE(Run(form));
     ASSERT_TRUE(paused);
     EXPECT_TRUE(clockHeld);
     EXPECT_EQ(pausedText, "&Resume");
     EXPECT_EQ(resumedText, "&Pause");
-    EXPECT_EQ(GetTaskManager().Task(0)->GetController()->ResultCode(), TConvertResult::Finished);
+    EXPECT_EQ(form.CurrentConversion()->Result(), TConvertResult::Finished);
     const ProbeResult probe = Probe(Output() + "first.mp4");
     ASSERT_TRUE(probe.ok);
     EXPECT_NEAR(probe.duration, 10.0, 0.2);

@@ -9,8 +9,9 @@
 
 #include "UiTest.h"
 #include "core/Settings.h"
-#include "engine/ConvertController.h"
+#include "engine/Conversion.h"
 #include "engine/ConvertTask.h"
+#include "engine/Playback.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/Media.h"
@@ -70,22 +71,23 @@ TEST_F(SettingsPreviewTest, PlaysPausesAndStops) {
     EXPECT_FALSE(Control<QSlider>("TrackBar")->isEnabled());
     ASSERT_TRUE(PlayUntilPictures());
     EXPECT_TRUE(frame_.Playing());
-    EXPECT_TRUE(task_.GetController()->IsPreviewing());
+    ASSERT_NE(frame_.Playback(), nullptr);
+    EXPECT_TRUE(frame_.Playback()->Playing());
     EXPECT_TRUE(Control("btnStop")->isEnabled());
     EXPECT_TRUE(Control("btnSnapshot")->isEnabled());
     Control("btnPlay")->click();
     EXPECT_FALSE(frame_.Playing());
-    EXPECT_TRUE(task_.GetController()->IsPaused());
+    EXPECT_TRUE(frame_.Playback()->Paused());
     EXPECT_TRUE(Control("btnStop")->isEnabled());
     // Dragging while paused does not seek.
-    const double held = task_.GetController()->GetPosition();
+    const double held = frame_.Playback()->Position();
     Control<QSlider>("TrackBar")->setValue(250);
-    EXPECT_EQ(task_.GetController()->GetPosition(), held);
+    EXPECT_EQ(frame_.Playback()->Position(), held);
     Control("btnStop")->click();
     EXPECT_FALSE(frame_.Playing());
     EXPECT_EQ(Control<QSlider>("TrackBar")->value(), 0);
     EXPECT_FALSE(Control("btnStop")->isEnabled());
-    EXPECT_EQ(task_.GetController()->ListenerCount(), 0);  // a fresh controller
+    EXPECT_EQ(frame_.Playback(), nullptr);  // the next start plays afresh
     EXPECT_TRUE(test::UnnamedControls(&frame_).isEmpty());
 }
 
@@ -102,7 +104,7 @@ TEST_F(SettingsPreviewTest, EndOfSourceReturnsToIdle) {
     EXPECT_GE(clock.elapsed(), 2500);
     EXPECT_EQ(slider->value(), 0);
     EXPECT_FALSE(Control("btnStop")->isEnabled());
-    EXPECT_EQ(task_.GetController()->ListenerCount(), 0);
+    EXPECT_EQ(frame_.Playback(), nullptr);
     EXPECT_EQ(Control<QLabel>("lblTime")->text(), "00:00:00 / 00:00:03");
 }
 
@@ -115,7 +117,7 @@ TEST_F(SettingsPreviewTest, MuteIsImmediateAndUnmuteRestores) {
     EXPECT_EQ(mute->toolTip(), "Open Sound");
     EXPECT_EQ(mute->property("skin").toString(), "Muted");
     EXPECT_FALSE(volume->isEnabled());
-    EXPECT_TRUE(task_.GetController()->IsPreviewing());
+    EXPECT_TRUE(frame_.Playback()->Playing());
     mute->click();
     EXPECT_EQ(mute->toolTip(), "Mute");
     EXPECT_TRUE(volume->isEnabled());
@@ -164,14 +166,14 @@ TEST_F(SettingsPreviewTest, StoppingThePreviewNeverEndsAConversion) {
         avi.LoadFromFile(QStringLiteral(REELCAST_PROGRAM_DIR "/profiles/AVI_MPEG4_MP3.xml")));
     task_.ApplyProfile(avi);
     task_.OutputFile = dir_.File("converted.avi");
-    TConvertController* c = task_.GetController();
+    TConversion c(task_);
     bool finished = false;
-    c->SetEventHandlers(
-        nullptr, [&] { finished = true; }, nullptr, nullptr);
-    ASSERT_TRUE(c->Start());
+    QObject::connect(&c, &TConversion::Finished, [&] { finished = true; });
+    c.Start();
+    ASSERT_TRUE(PlayUntilPictures());  // the preview plays meanwhile
     frame_.ShowTask(nullptr);
     ASSERT_TRUE(test::PumpUntil([&] { return finished; }, 60000));
-    EXPECT_EQ(c->ResultCode(), TConvertResult::Finished);
+    EXPECT_EQ(c.Result(), TConvertResult::Finished);
     const test::ProbeResult probe = test::Probe(task_.OutputFile);
     ASSERT_TRUE(probe.ok);
     EXPECT_NEAR(probe.duration, 3.0, 0.5);

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "engine/ConvertController.h"
+#include "engine/Conversion.h"
 #include "engine/ConvertTask.h"
 #include "support/EventLoop.h"
 
@@ -20,21 +20,17 @@ inline std::unique_ptr<TVideoConvertTask> MakeTask(const QString& source, const 
     return task;
 }
 
-// Converts the task through its controller; its result once it has finished, and why when why
-// is given.
+// Converts the task through a conversion of its own; its result once it has finished, and why
+// when why is given.
 inline TConvertResult Convert(TConvertTaskBase& task, TFailure* why = nullptr) {
-    TConvertController* c = task.GetController();
+    TConversion c(task);
     bool finished = false;
-    c->SetEventHandlers(
-        nullptr, [&finished] { finished = true; }, nullptr, nullptr);
-    if (c->Start()) {
-        EXPECT_TRUE(PumpUntil([&finished] { return finished; }, 120000));
-    }
-    const TConvertResult result = c->ResultCode();
+    QObject::connect(&c, &TConversion::Finished, [&finished] { finished = true; });
+    c.Start();
+    EXPECT_TRUE(PumpUntil([&finished] { return finished; }, 120000));
     if (why)
-        *why = c->LastFailure();
-    task.FreeController();
-    return result;
+        *why = c.Failure();
+    return c.Result();
 }
 
 }  // namespace reelcast::test

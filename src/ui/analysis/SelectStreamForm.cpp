@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "backends/DecoderBase.h"
 #include "backends/VideoInfoReader.h"
 #include "engine/ConvertTask.h"
 #include "ui/base/DialogLayout.h"
@@ -104,11 +103,11 @@ void ChooseStreams(QWidget* owner, TVideoConvertTask& task, bool ask) {
         video = form.VideoStreamIndex();
         audio = form.AudioStreamIndex();
     }
-    DecoderBase* decoder = DecoderOf(&task);
+    // The task keeps the choice: every decoder made for it later reads these streams.
     if (video >= 0)
-        decoder->SetVideoStream(video);
+        task.VideoStream = video;
     if (audio >= 0)
-        decoder->SetAudioStream(audio);
+        task.AudioStream = audio;
 }
 
 }  // namespace reelcast

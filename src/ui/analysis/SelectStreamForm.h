@@ -29,7 +29,7 @@ class TSelectStreamForm : public TBaseForm {
     QComboBox* cbAudioStream;
 };
 
-// Gives task's decoder the streams the user picks in the dialog when ask, else the first ones.
+// Gives the task the streams the user picks in the dialog when ask, else the first ones.
 void ChooseStreams(QWidget* owner, TVideoConvertTask& task, bool ask);
 
 // One line per stream, numbered from 1, as the dialog lists them.

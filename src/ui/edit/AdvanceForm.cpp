@@ -21,10 +21,13 @@
 #include <algorithm>
 
 #include "engine/ConvertTask.h"
+#include "engine/Playback.h"
 #include "ui/base/DialogLayout.h"
 #include "ui/edit/PreviewLayout.h"
 #include "ui/edit/SplitItemFrame.h"
 #include "ui/preview/ImageView.h"
+#include "ui/preview/OriginalPreviewHelper.h"
+#include "ui/preview/OutputPreviewHelper.h"
 
 namespace reelcast {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,8 @@ class TConvertTaskBase;
 class TImageView;
 class TOriginalPreviewHelper;
 class TOutputPreviewHelper;
+class TPlayback;
+class TVideoPreviewHelper;
 class TSplitItemFrame;
 
 // "Advance Video Edit": crop, zoom and segments of one task, with the source and the converted
@@ -50,8 +53,10 @@ class TAdvanceForm : public TBaseForm {
     // The rows of the Split page in list order; the window owns them.
     const std::vector<TSplitItemFrame*>& Frames() const { return frames_; }
     TSplitItemFrame* SelectedFrame() const { return selected_; }
-    TOriginalPreviewHelper* OriginalPreview() const { return original_; }
-    TOutputPreviewHelper* OutputPreview() const { return output_; }
+    TOriginalPreviewHelper* OriginalPreview() const { return original_.get(); }
+    TOutputPreviewHelper* OutputPreview() const { return output_.get(); }
+    // The source playing in the previews; null until the first playback.
+    TPlayback* Playback() const { return playback_.get(); }
     // Where the previews, their titles and tool panels stand now.
     QRect OriginalPlace() const;
     QRect OutputPlace() const;
@@ -96,7 +101,11 @@ class TAdvanceForm : public TBaseForm {
     void LayoutPreviews();
     void ShowPreview(bool original, bool shown);
     void MakePreviews();
+    // Plays the task's source from the start in both previews; false when it will not play.
+    bool StartPlayback();
     void StopPlayback();
+    // The previews made so far.
+    std::vector<TVideoPreviewHelper*> Previews() const;
     void UpdatePlayButton();
     void SetMuteLook();
     double Duration() const;
@@ -174,9 +183,11 @@ class TAdvanceForm : public TBaseForm {
     int sourceWidth_ = 0, sourceHeight_ = 0;
     TRatio sourceAspect_;
     std::optional<QSize> overrideSize_;
-    // Owned by the task's controller once made; null until the first playback.
-    TOriginalPreviewHelper* original_ = nullptr;
-    TOutputPreviewHelper* output_ = nullptr;
+    // Made with the first playback.
+    std::unique_ptr<TOriginalPreviewHelper> original_;
+    std::unique_ptr<TOutputPreviewHelper> output_;
+    // The task's source, made afresh for each playback from the start.
+    std::unique_ptr<TPlayback> playback_;
     std::vector<TSplitItemFrame*> frames_;
     TSplitItemFrame* selected_ = nullptr;
     std::vector<TSplitItemFrame*> removed_;  // freed by the timer, after their own handlers

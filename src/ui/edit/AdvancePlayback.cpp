@@ -14,8 +14,10 @@
 #include <cmath>
 
 #include "core/ShellHelpers.h"
-#include "engine/ConvertController.h"
 #include "engine/ConvertTask.h"
+#include "engine/PictureImages.h"
+#include "engine/Playback.h"
+#include "engine/SourceDecoder.h"
 #include "ui/edit/AdvanceForm.h"
 #include "ui/edit/EditTimes.h"
 #include "ui/edit/SplitItemFrame.h"
@@ -55,7 +57,8 @@ void TAdvanceForm::Load(TConvertTaskBase* task) {
     }
     lblTime->setText(TimeLine(0, duration));
 
-    const SourceStreamInfo source = task_->GetController()->GetSourceStreamInfo();
+    const auto* video = dynamic_cast<const TVideoConvertTask*>(task_);
+    const SourceStreamInfo source = video ? StreamsOf(*video) : SourceStreamInfo{};
     sourceWidth_ = std::max(source.Width, 0);
     sourceHeight_ = std::max(source.Height, 0);
     sourceAspect_ = source.Look.Aspect;
@@ -139,55 +142,79 @@ void TAdvanceForm::UpdateOutputTitle() {
 // Playback.
 
 void TAdvanceForm::MakePreviews() {
-    TConvertController* c = task_->GetController();
     if (!original_) {
-        auto helper = std::make_unique<TOriginalPreviewHelper>(OriginalImage);
-        original_ = helper.get();
-        helper->SetCrop(CropBoxes());
-        helper->SetOnCropChanged([this](const TEdges& crop) { CropChanged(crop); });
-        helper->SetShowCropArea(chkShowCroppingArea->isChecked());
-        helper->Enabled = chkShowOriginal->isChecked();
-        c->AddListener(std::move(helper));
+        original_ = std::make_unique<TOriginalPreviewHelper>(OriginalImage);
+        original_->SetCrop(CropBoxes());
+        original_->SetOnCropChanged([this](const TEdges& crop) { CropChanged(crop); });
+        original_->SetShowCropArea(chkShowCroppingArea->isChecked());
+        original_->Enabled = chkShowOriginal->isChecked();
     }
     if (!output_) {
-        auto helper = std::make_unique<TOutputPreviewHelper>(OutputImage);
-        output_ = helper.get();
-        helper->SetCrop(CropBoxes());
-        helper->SetZoomMode(static_cast<TZoomMode>(std::max(cbZoom->currentIndex(), 0)));
+        output_ = std::make_unique<TOutputPreviewHelper>(OutputImage);
+        output_->SetCrop(CropBoxes());
+        output_->SetZoomMode(static_cast<TZoomMode>(std::max(cbZoom->currentIndex(), 0)));
         const QSize size = OutputSize();
-        helper->SetOutputSize(size.width(), size.height());
-        helper->Enabled = chkShowOutput->isChecked();
-        c->AddListener(std::move(helper));
+        output_->SetOutputSize(size.width(), size.height());
+        output_->Enabled = chkShowOutput->isChecked();
     }
+}
+
+bool TAdvanceForm::StartPlayback() {
+    auto* source = dynamic_cast<TVideoConvertTask*>(task_);
+    if (!source)
+        return false;
+    MakePreviews();
+    // The task's decoder and streams as they are now.
+    playback_ = std::make_unique<TPlayback>(*source);
+    TPlayback* playback = playback_.get();
+    connect(playback, &TPlayback::Began, this, [this, playback](int w, int h, int format) {
+        for (TVideoPreviewHelper* helper : Previews()) {
+            helper->SourceAspect = playback->SourceAspect();
+            helper->Begin(w, h, format);
+        }
+    });
+    connect(playback, &TPlayback::PictureDecoded, this, [this](const TSharedPicture& picture) {
+        for (TVideoPreviewHelper* helper : Previews())
+            helper->Show(picture);
+    });
+    connect(playback, &TPlayback::Ended, this, [this] {
+        for (TVideoPreviewHelper* helper : Previews())
+            helper->End();
+    });
+    if (!playback_->Play())
+        return false;
+    playback_->SetVolume(muted_ ? 0 : tbVolume->value());
+    PreviewTimer->start();
+    return true;
+}
+
+std::vector<TVideoPreviewHelper*> TAdvanceForm::Previews() const {
+    std::vector<TVideoPreviewHelper*> helpers;
+    for (TVideoPreviewHelper* helper : {static_cast<TVideoPreviewHelper*>(original_.get()),
+                                        static_cast<TVideoPreviewHelper*>(output_.get())})
+        if (helper)
+            helpers.push_back(helper);
+    return helpers;
 }
 
 void TAdvanceForm::RunOnceTimerTimer() {
     if (!task_ || released_)
         return;
     StopPlayback();
-    MakePreviews();
-    TConvertController* c = task_->GetController();
-    if (c->StartPreview(0)) {
-        c->SetVolume(muted_ ? 0 : tbVolume->value());
-        PreviewTimer->start();
-    }
+    (void)StartPlayback();  // a source that will not play leaves the previews empty
     UpdatePlayButton();
 }
 
 void TAdvanceForm::btnPlayPauseClick() {
     if (!task_ || released_)
         return;
-    TConvertController* c = task_->GetController();
     if (btnPlayPause->text() == QStringLiteral("Pause")) {
-        c->Pause();
-    } else if (c->IsPaused()) {
-        c->PlayPreview();
+        playback_->Pause();
+    } else if (playback_ && playback_->Paused()) {
+        if (!playback_->Play())
+            StopPlayback();
     } else {
-        MakePreviews();
-        if (c->StartPreview(0)) {
-            c->SetVolume(muted_ ? 0 : tbVolume->value());
-            PreviewTimer->start();
-        }
+        (void)StartPlayback();
     }
     UpdatePlayButton();
 }
@@ -197,18 +224,16 @@ void TAdvanceForm::UpdatePlayButton() {
         btnPlayPause->setText(QStringLiteral("Play"));
         return;
     }
-    TConvertController* c = task_->GetController();
-    if (c->IsPreviewing())
+    if (playback_ && playback_->Playing())
         btnPlayPause->setText(QStringLiteral("Pause"));
-    else if (c->IsPaused() || c->IsStopped())
+    else
         btnPlayPause->setText(QStringLiteral("Play"));
 }
 
 void TAdvanceForm::PreviewTimerTimer() {
-    if (!task_ || released_)
+    if (!task_ || released_ || !playback_)
         return;
-    TConvertController* c = task_->GetController();
-    const double position = c->GetPosition();
+    const double position = playback_->Position();
     {
         const QSignalBlocker block(TrackBar);
         TrackBar->setValue(Hundredths(position));
@@ -223,7 +248,8 @@ void TAdvanceForm::TrackBarChange() {
     const bool running = PreviewTimer->isActive();
     PreviewTimer->stop();
     const double position = TrackBar->value() * 0.01;
-    task_->GetController()->SetPosition(position);
+    if (playback_)
+        playback_->SetPosition(position);
     if (running)
         PreviewTimer->start();
     lblTime->setText(TimeLine(position, Duration()));
@@ -232,7 +258,8 @@ void TAdvanceForm::TrackBarChange() {
 void TAdvanceForm::StopPlayback() {
     if (!task_)
         return;
-    task_->GetController()->Stop();
+    if (playback_)
+        playback_->Stop();
     {
         const QSignalBlocker block(TrackBar);
         TrackBar->setValue(0);
@@ -254,18 +281,18 @@ void TAdvanceForm::SetMuteLook() {
 void TAdvanceForm::btnMuteClick() {
     muted_ = !muted_;
     SetMuteLook();
-    if (task_ && !released_)
-        task_->GetController()->SetVolume(muted_ ? 0 : tbVolume->value());
+    if (playback_ && !released_)
+        playback_->SetVolume(muted_ ? 0 : tbVolume->value());
 }
 
 void TAdvanceForm::tbVolumeChange() {
-    if (task_ && !released_ && !muted_)
-        task_->GetController()->SetVolume(tbVolume->value());
+    if (playback_ && !released_ && !muted_)
+        playback_->SetVolume(tbVolume->value());
 }
 
 void TAdvanceForm::ShowPreview(bool original, bool shown) {
-    TVideoPreviewHelper* helper = original ? static_cast<TVideoPreviewHelper*>(original_)
-                                           : static_cast<TVideoPreviewHelper*>(output_);
+    TVideoPreviewHelper* helper = original ? static_cast<TVideoPreviewHelper*>(original_.get())
+                                           : static_cast<TVideoPreviewHelper*>(output_.get());
     if (helper)
         helper->Enabled = shown;
 }
@@ -345,7 +372,7 @@ void TAdvanceForm::btnAutoCropClick() {
         return;
     TEdges borders;
     // A picture with nothing in it (or none yet) leaves the crop as it is.
-    if (task_->GetController()->DetectBorders(borders))
+    if (playback_ && DetectBorders(playback_->Latest(), borders))
         ApplyCrop(borders);
 }
 
@@ -367,19 +394,10 @@ void TAdvanceForm::Release() {
     released_ = true;
     RunOnceTimer->stop();
     PreviewTimer->stop();
-    if (task_) {
-        TConvertController* c = task_->GetController();
-        for (TVideoPreviewHelper* helper : {static_cast<TVideoPreviewHelper*>(original_),
-                                            static_cast<TVideoPreviewHelper*>(output_)})
-            if (helper) {
-                helper->Enabled = false;
-                c->RemoveListener(helper);
-            }
-        c->Stop();
-        task_->FreeController();
-    }
-    original_ = nullptr;
-    output_ = nullptr;
+    // The playback goes first: what it still has to tell goes to the previews.
+    playback_.reset();
+    original_.reset();
+    output_.reset();
     FreeFrames();
 }
 

@@ -6,13 +6,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "core/ProductInfo.h"
 #include "core/ShellHelpers.h"
-#include "engine/ConvertController.h"
 #include "engine/ConvertTask.h"
 #include "ui/edit/AdvanceForm.h"
 #include "ui/edit/EditTimes.h"
@@ -228,10 +228,8 @@ void TAdvanceForm::UpdateSummary() {
 
 void TAdvanceForm::btnOKClick() {
     if (task_) {
-        for (TVideoPreviewHelper* helper : {static_cast<TVideoPreviewHelper*>(original_),
-                                            static_cast<TVideoPreviewHelper*>(output_)})
-            if (helper)
-                helper->Enabled = false;
+        for (TVideoPreviewHelper* helper : Previews())
+            helper->Enabled = false;
         StopPlayback();
         task_->Crop = CropBoxes();
         task_->ZoomMode = static_cast<TZoomMode>(std::max(cbZoom->currentIndex(), 0));

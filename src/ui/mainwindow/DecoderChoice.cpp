@@ -7,7 +7,6 @@
 #include "core/Settings.h"
 #include "core/ShellHelpers.h"
 #include "engine/ConvertTask.h"
-#include "engine/VideoConvertController.h"
 #include "ui/analysis/SelectStreamForm.h"
 #include "ui/base/Messages.h"
 #include "ui/base/ModalDialogs.h"
@@ -48,8 +47,7 @@ bool TDecoderChoice::SwitchTask(TVideoConvertTask& task, TDecoderKind kind, bool
     // Reading the file again with the other decoder may fall back to the first one; the task
     // has then not been switched, whatever the reader answers.
     const bool switched = reader.SetDecoderKind(kind) && reader.decoderKind == kind;
-    // The next decoding uses a decoder of the reader's kind.
-    static_cast<TVideoConvertController*>(task.GetController())->FreeDecoder();
+    // Every decoding from now on uses a decoder of the reader's kind.
     if (reader.ok) {
         if (askStreams)
             ChooseStreams(window_, task, true);

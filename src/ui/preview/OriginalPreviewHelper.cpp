@@ -23,7 +23,7 @@ bool TOriginalPreviewHelper::Begin(int width, int height, int pixelFormat) {
     return true;
 }
 
-bool TOriginalPreviewHelper::ShowFrame(Picture* picture) {
+bool TOriginalPreviewHelper::ShowFrame(const Picture* picture) {
     return prepared_ && chain_.Show(picture, *View);
 }
 
@@ -122,8 +122,7 @@ void TOriginalPreviewHelper::ViewResized() {
         return;  // no source yet: Begin configures
     Release();
     Configure(sourceWidth_, sourceHeight_, sourcePixelFormat_);
-    if (Owner)
-        Owner->ShowPreviewPicture();
+    ShowAgain();
 }
 
 }  // namespace reelcast

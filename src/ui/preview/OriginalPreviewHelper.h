@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "backends/FrameGeometry.h"
-#include "engine/ConvertController.h"
 #include "ui/preview/PreviewChain.h"
+#include "ui/preview/PreviewHelper.h"
 
 namespace reelcast {
 
@@ -25,7 +25,6 @@ class TOriginalPreviewHelper : public TVideoPreviewHelper {
     ~TOriginalPreviewHelper() override;
 
     bool Begin(int width, int height, int pixelFormat) override;
-    bool ShowFrame(Picture* picture) override;
     bool End() override;
 
     // Stores the crop, places the rectangle and tells the crop handler.
@@ -41,6 +40,9 @@ class TOriginalPreviewHelper : public TVideoPreviewHelper {
     int SourceHeight() const { return sourceHeight_; }
     // The rectangle in the view's coordinates; null while not prepared.
     TCropFrame* CropFrame() const { return cropFrame_.get(); }
+
+  protected:
+    bool ShowFrame(const Picture* picture) override;
 
   private:
     void Configure(int width, int height, int pixelFormat);

@@ -23,7 +23,7 @@ bool TOutputPreviewHelper::Begin(int width, int height, int pixelFormat) {
     return true;
 }
 
-bool TOutputPreviewHelper::ShowFrame(Picture* picture) {
+bool TOutputPreviewHelper::ShowFrame(const Picture* picture) {
     return prepared_ && chain_.Show(picture, *View);
 }
 
@@ -87,8 +87,7 @@ void TOutputPreviewHelper::Redo() {
         return;  // no source yet: Begin configures
     Release();
     Configure(sourceWidth_, sourceHeight_, sourcePixelFormat_);
-    if (Owner)
-        Owner->ShowPreviewPicture();
+    ShowAgain();
 }
 
 }  // namespace reelcast

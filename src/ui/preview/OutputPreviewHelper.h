@@ -3,8 +3,8 @@
 #include <QMetaObject>
 
 #include "backends/FrameGeometry.h"
-#include "engine/ConvertController.h"
 #include "ui/preview/PreviewChain.h"
+#include "ui/preview/PreviewHelper.h"
 
 namespace reelcast {
 
@@ -19,7 +19,6 @@ class TOutputPreviewHelper : public TVideoPreviewHelper {
     ~TOutputPreviewHelper() override;
 
     bool Begin(int width, int height, int pixelFormat) override;
-    bool ShowFrame(Picture* picture) override;
     bool End() override;
 
     // Both redraw the owner's current picture at once while there is a source.
@@ -34,6 +33,9 @@ class TOutputPreviewHelper : public TVideoPreviewHelper {
     int SourcePixelFormat() const { return sourcePixelFormat_; }
     const TEdges& Crop() const { return crop_; }
     TZoomMode ZoomMode() const { return zoomMode_; }
+
+  protected:
+    bool ShowFrame(const Picture* picture) override;
 
   private:
     void Configure(int width, int height, int pixelFormat);

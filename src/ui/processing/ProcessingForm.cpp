@@ -159,16 +159,8 @@ TProcessingForm::TProcessingForm(QWidget* owner)
     connect(DoTaskTimer, &QTimer::timeout, this, &TProcessingForm::DoTaskTimerTimer);
 }
 
-TProcessingForm::~TProcessingForm() {
-    if (closed_ || !CurrentTask)
-        return;
-    // Destroyed in the middle of a batch: the controller outlives the window, so nothing may
-    // reach the window any more, and the running task ends.
-    TConvertController* controller = CurrentTask->GetController();
-    controller->SetEventHandlers(nullptr, nullptr, nullptr, nullptr);
-    if (taskRunning_)
-        controller->Stop();
-}
+// Destroyed in the middle of a batch, the run ends with the conversion; nothing of it is kept.
+TProcessingForm::~TProcessingForm() = default;
 
 void TProcessingForm::showEvent(QShowEvent* event) {
     TBaseForm::showEvent(event);
@@ -218,33 +210,28 @@ TConvertTaskBase* TProcessingForm::NextTask() const {
 }
 
 bool TProcessingForm::StartTask(TConvertTaskBase* task) {
-    // The progress of the previous task reads its controller: it goes first.
+    // The progress of the previous task reads its conversion: it goes first.
     ProcessInfo_.reset();
-    if (CurrentTask) {
-        CurrentTask->GetController()->SetEventHandlers(nullptr, nullptr, nullptr, nullptr);
-        CurrentTask->FreeController();
-    }
+    Conversion.reset();
     CurrentTask = task;
     run_.push_back(task);
     SetPauseButton(false);
-    TConvertController* controller = task->GetController();
-    controller->SetEventHandlers(
-        [this](int width, int height, int index, int pixelFormat) {
-            ControllerBegin(width, height, index, pixelFormat);
-        },
-        [this] { ControllerFinish(); },
-        [this](const TEncodedPictures& encoded) { ControllerVideoEncoded(encoded); }, nullptr);
-    ProcessInfo_ = controller->CreateProcessInfo();
+    Conversion = std::make_unique<TConversion>(*task);
+    TConversion* c = Conversion.get();
+    connect(c, &TConversion::Began, this, &TProcessingForm::ConversionBegan);
+    connect(c, &TConversion::Encoded, this,
+            [this](int pictures, double) { ConversionEncoded(pictures); });
+    connect(c, &TConversion::PictureEncoded, this, &TProcessingForm::ConversionPicture);
+    connect(c, &TConversion::Finished, this, &TProcessingForm::ConversionFinished);
+    ProcessInfo_ = c->CreateProcessInfo();
     ProcessInfo_->SetOnTick([this] { Refresh(); });
     Refresh();
     ProcessInfo_->StartClock();
-    taskRunning_ = controller->Start();
+    task->Outcome = {TOutcomeKind::Converting, {}, {}};
+    taskRunning_ = true;
+    c->Start();
     emit TasksChanged();
-    if (!taskRunning_) {
-        ProcessInfo_->StopClock();
-        TaskEnded(*task);
-    }
-    return taskRunning_;
+    return true;
 }
 
 void TProcessingForm::TaskEnded(TConvertTaskBase& task) {
@@ -302,11 +289,11 @@ void TProcessingForm::Refresh() {
                             .arg(info.AverageFps()));
     }
     // One picture a second at most: the next one encoded is copied for the preview.
-    if (chkEnablePreview->isChecked() && CurrentTask)
-        CurrentTask->GetController()->WantEncodedPicture();
+    if (chkEnablePreview->isChecked() && Conversion)
+        Conversion->WantPicture();
 }
 
-void TProcessingForm::ControllerBegin(int width, int height, int, int pixelFormat) {
+void TProcessingForm::ConversionBegan(int, int width, int height, int pixelFormat) {
     OutputPreview.reset();
     Refresh();
     OutputPreview = std::make_unique<TOutputPreviewHelper>(PreviewImage);
@@ -319,23 +306,27 @@ void TProcessingForm::ControllerBegin(int width, int height, int, int pixelForma
     OutputPreview->Begin(width, height, pixelFormat);
 }
 
-void TProcessingForm::ControllerVideoEncoded(const TEncodedPictures& encoded) {
+void TProcessingForm::ConversionEncoded(int pictures) {
     if (ProcessInfo_)
-        ProcessInfo_->CountFrame(encoded.Count);
-    // Unchecking the box stops the pictures at once, even one asked for before.
-    if (encoded.Latest && OutputPreview && chkEnablePreview->isChecked())
-        OutputPreview->ShowFrame(encoded.Latest);
+        ProcessInfo_->CountFrame(pictures);
 }
 
-void TProcessingForm::ControllerFinish() {
+void TProcessingForm::ConversionPicture(const TSharedPicture& picture) {
+    // Unchecking the box stops the pictures at once, even one asked for before.
+    if (OutputPreview && chkEnablePreview->isChecked())
+        OutputPreview->Show(picture);
+}
+
+void TProcessingForm::ConversionFinished() {
     taskRunning_ = false;
+    CurrentTask->Outcome = Conversion->Outcome();
     TaskEnded(*CurrentTask);
     OutputPreview.reset();
     if (ProcessInfo_)
         ProcessInfo_->StopClock();
     Refresh();
     // The last picture starts a frame before the end: a task that ran to its end shows it all.
-    if (!StopAll && CurrentTask->GetController()->ResultCode() == TConvertResult::Finished)
+    if (!StopAll && Conversion->Result() == TConvertResult::Finished)
         CurrentGauge->setValue(CurrentGauge->maximum());
     DoTaskTimer->start();
 }
@@ -346,26 +337,25 @@ void TProcessingForm::SetPauseButton(bool paused) {
 }
 
 void TProcessingForm::btnPauseClick() {
-    if (!CurrentTask || !taskRunning_)
+    if (!Conversion || !taskRunning_)
         return;
-    TConvertController* controller = CurrentTask->GetController();
     if (btnPause->property("paused").toBool()) {
         ProcessInfo_->StartClock();
-        controller->Resume();
+        Conversion->Resume();
         SetPauseButton(false);
     } else {
         ProcessInfo_->StopClock();
-        controller->Pause();
+        Conversion->Pause();
         SetPauseButton(true);
     }
 }
 
 void TProcessingForm::btnStopClick() {
-    if (!CurrentTask || asking_)
+    if (!Conversion || asking_)
         return;
-    TConvertController* controller = CurrentTask->GetController();
+    TConversion* controller = Conversion.get();
     // The clock does not count the time the question is open.
-    const bool pausedHere = taskRunning_ && controller->IsConverting();
+    const bool pausedHere = taskRunning_ && !controller->Paused();
     if (pausedHere) {
         ProcessInfo_->StopClock();
         controller->Pause();
@@ -392,8 +382,9 @@ void TProcessingForm::btnStopClick() {
 void TProcessingForm::FormClose() {
     ProcessInfo_.reset();
     OutputPreview.reset();
-    if (CurrentTask)
-        CurrentTask->GetController()->SetEventHandlers(nullptr, nullptr, nullptr, nullptr);
+    // Whatever the last run still had to tell no longer reaches the window.
+    if (Conversion)
+        Conversion->disconnect(this);
     RCSettings& settings = GetSettings();
     settings.PreviewMovie = chkEnablePreview->isChecked();
     settings.Shutdown = chkShutdown->isChecked();

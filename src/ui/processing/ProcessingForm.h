@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/BatchSummary.h"
-#include "engine/ConvertController.h"
+#include "engine/Conversion.h"
 #include "ui/base/BaseForm.h"
 
 class QCheckBox;
@@ -27,7 +27,7 @@ class TOutputPreviewHelper;
 // outcome in the task. At the end it opens the folder of the files made, or offers the shutdown
 // countdown; a batch with failures first says which tasks failed and why.
 //
-// Every handler it gives a controller arrives on the main thread (see ConvertController.h).
+// Every signal of a conversion arrives on the main thread (see Conversion.h).
 class TProcessingForm : public TBaseForm {
     Q_OBJECT
   public:
@@ -43,6 +43,8 @@ class TProcessingForm : public TBaseForm {
     // The progress of the running task; null between tasks.
     TProcessInfoHelper* ProcessInfo() const { return ProcessInfo_.get(); }
     const TBatchSummary& Summary() const { return summary_; }
+    // The run of the task being converted; null before the first.
+    TConversion* CurrentConversion() const { return Conversion.get(); }
 
   signals:
     // A task started or ended: its check mark or its outcome changed.
@@ -55,9 +57,10 @@ class TProcessingForm : public TBaseForm {
     void DoTaskTimerTimer();
     bool StartTask(TConvertTaskBase* task);
     void Refresh();
-    void ControllerBegin(int width, int height, int index, int pixelFormat);
-    void ControllerVideoEncoded(const TEncodedPictures& encoded);
-    void ControllerFinish();
+    void ConversionBegan(int index, int width, int height, int pixelFormat);
+    void ConversionEncoded(int pictures);
+    void ConversionPicture(const TSharedPicture& picture);
+    void ConversionFinished();
     void btnPauseClick();
     void btnStopClick();
     void SetPauseButton(bool paused);
@@ -77,9 +80,10 @@ class TProcessingForm : public TBaseForm {
     int TasksStarted_ = 0;
     bool StopAll = false;
     TConvertTaskBase* CurrentTask = nullptr;
-    bool taskRunning_ = false;  // between a successful Start and its finish
-    bool asking_ = false;       // the stop question is open
-    bool stepWaiting_ = false;  // the next step came while the question was open
+    std::unique_ptr<TConversion> Conversion;  // the run of CurrentTask
+    bool taskRunning_ = false;                // between a successful Start and its finish
+    bool asking_ = false;                     // the stop question is open
+    bool stepWaiting_ = false;                // the next step came while the question was open
     bool started_ = false;
     bool closed_ = false;
     std::vector<const TConvertTaskBase*> run_;  // the tasks this batch has started

@@ -12,10 +12,12 @@
 #include "backends/WM9EncoderDllWarper.h"
 #include "core/Desktop.h"
 #include "engine/ConvertTask.h"
+#include "engine/Playback.h"
 #include "profiles/Profile.h"
 #include "ui/base/BaseForm.h"
 #include "ui/base/ControlNames.h"
 #include "ui/dialogs/MetaDataForm.h"
+#include "ui/preview/OutputPreviewHelper.h"
 #include "ui/settingsframe/SettingsGrid.h"
 
 namespace reelcast {

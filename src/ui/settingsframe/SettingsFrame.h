@@ -22,6 +22,8 @@ namespace reelcast {
 
 class TConvertTaskBase;
 class TImageView;
+class TOutputPreviewHelper;
+class TPlayback;
 class TProfile;
 class TQualityButton;
 class TClickLabel;
@@ -89,6 +91,8 @@ class TSettingsFrame : public QWidget {
     int Volume() const;
     // Whether the preview plays (not paused, not stopped).
     bool Playing() const;
+    // The task's source playing in the preview; null while stopped.
+    TPlayback* Playback() const { return playback_.get(); }
 
   signals:
     // The task on show was changed here: a value of its profile (on the simple page or in the
@@ -190,9 +194,12 @@ class TSettingsFrame : public QWidget {
     QAction* actSaveBmp = nullptr;
     QImage PreviewBGImage;
     QTimer* PreviewTimer = nullptr;
-    bool playing_ = false;     // the play button's tag
-    bool muted_ = false;       // the mute button's tag
-    bool previewRun_ = false;  // the task's controller runs a preview this frame started
+    bool playing_ = false;  // the play button's tag
+    bool muted_ = false;    // the mute button's tag
+    // The task's source playing in the preview, made for each start from stopped, with the
+    // helper that draws its pictures as the output will frame them.
+    std::unique_ptr<TPlayback> playback_;
+    std::unique_ptr<TOutputPreviewHelper> preview_;
 };
 
 }  // namespace reelcast

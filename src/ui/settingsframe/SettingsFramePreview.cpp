@@ -15,9 +15,10 @@
 #include "core/Folders.h"
 #include "core/Settings.h"
 #include "core/ShellHelpers.h"
-#include "engine/ConvertController.h"
 #include "engine/ConvertTask.h"
 #include "engine/FailureText.h"
+#include "engine/PictureImages.h"
+#include "engine/Playback.h"
 #include "profiles/TimeUtils.h"
 #include "ui/base/Messages.h"
 #include "ui/preview/ImageView.h"
@@ -188,49 +189,55 @@ bool TSettingsFrame::Playing() const {
 }
 
 void TSettingsFrame::StartOrPausePreview() {
-    if (!Task_)
+    auto* source = dynamic_cast<TVideoConvertTask*>(Task_);
+    if (!source)
         return;
-    TConvertController* c = Task_->GetController();
     if (playing_) {
-        c->Pause();
+        playback_->Pause();
         playing_ = false;
-    } else {
-        if (c->IsStopped()) {
-            auto helper = std::make_unique<TOutputPreviewHelper>(PreviewImage);
-            helper->SetCrop(Task_->Crop);
-            helper->SetZoomMode(Task_->ZoomMode);
-            std::int32_t width = 0, height = 0;
-            if (Task_->GetProfile().GetFrameSize(width, height))
-                helper->SetOutputSize(width, height);  // as the output will be framed
-            c->AddListener(std::move(helper));
-            // Pictures reach the frame through the helper; no window is handed to the decoder.
-            previewRun_ = true;
-            if (!c->StartPreview(0)) {
-                StopPreview();
-                return;
-            }
-            c->SetVolume(muted_ ? 0 : tbVolume->value());
-            ShowPicture(true);
-            PreviewTimer->start();
-        } else {
-            c->PlayPreview();
-        }
-        playing_ = true;
+        UpdatePreviewControls();
+        return;
     }
+    if (!playback_ || playback_->Stopped()) {
+        // Made afresh for each start: the task's decoder and streams as they are now.
+        preview_ = std::make_unique<TOutputPreviewHelper>(PreviewImage);
+        preview_->SetCrop(Task_->Crop);
+        preview_->SetZoomMode(Task_->ZoomMode);
+        std::int32_t width = 0, height = 0;
+        if (Task_->GetProfile().GetFrameSize(width, height))
+            preview_->SetOutputSize(width, height);  // as the output will be framed
+        playback_ = std::make_unique<TPlayback>(*source);
+        TOutputPreviewHelper* helper = preview_.get();
+        TPlayback* playback = playback_.get();
+        connect(playback, &TPlayback::Began, this, [helper, playback](int w, int h, int format) {
+            helper->SourceAspect = playback->SourceAspect();
+            helper->Begin(w, h, format);
+        });
+        connect(playback, &TPlayback::PictureDecoded, this,
+                [helper](const TSharedPicture& picture) { helper->Show(picture); });
+        connect(playback, &TPlayback::Ended, this, [helper] { helper->End(); });
+        if (!playback_->Play()) {
+            StopPreview();
+            return;
+        }
+        playback_->SetVolume(muted_ ? 0 : tbVolume->value());
+        ShowPicture(true);
+        PreviewTimer->start();
+    } else if (!playback_->Play()) {
+        StopPreview();
+        return;
+    }
+    playing_ = true;
     UpdatePreviewControls();
 }
 
 void TSettingsFrame::StopPreview() {
     if (!PreviewTimer)
         return;  // the frame is still being made
+    // The playback is the preview's own: a conversion of the task is never touched.
+    playback_.reset();
+    preview_.reset();
     if (Task_) {
-        // Only a run the preview started is the preview's to end: the same controller may be
-        // converting the task.
-        if (previewRun_) {
-            TConvertController* c = Task_->GetController();
-            c->ClearListeners();
-            c->Stop();
-        }
         {
             const QSignalBlocker block(TrackBar);
             TrackBar->setValue(0);
@@ -238,9 +245,6 @@ void TSettingsFrame::StopPreview() {
         PreviewTimer->stop();
         playing_ = false;
         lblTime->setText(TimeLine(0, Task_->SourceDuration()));
-        if (previewRun_)
-            Task_->FreeController();
-        previewRun_ = false;
     }
     UpdatePreviewControls();
 }
@@ -249,10 +253,9 @@ void TSettingsFrame::UpdatePreviewControls() {
     if (!PreviewTimer)
         return;
     if (Task_) {
-        btnPlay->setEnabled(true);
-        TConvertController* c = Task_->GetController();
-        const bool previewing = c->IsPreviewing();
-        const bool paused = !previewing && c->IsPaused();
+        btnPlay->setEnabled(dynamic_cast<TVideoConvertTask*>(Task_) != nullptr);
+        const bool previewing = playback_ && playback_->Playing();
+        const bool paused = !previewing && playback_ && playback_->Paused();
         const bool running = previewing || paused;
         btnStop->setEnabled(running);
         btnSnapshot->setEnabled(running);
@@ -281,44 +284,38 @@ void TSettingsFrame::SetupPreviewForTask() {
 }
 
 void TSettingsFrame::PreviewTimerTimer() {
-    if (!Task_)
+    if (!Task_ || !playback_)
         return;
-    TConvertController* c = Task_->GetController();
-    const double position = c->GetPosition();
+    const double position = playback_->Position();
     {
         const QSignalBlocker block(TrackBar);
         TrackBar->setValue(Hundredths(position));
     }
     lblTime->setText(TimeLine(position, Task_->SourceDuration()));
-    if (c->IsStopped())
+    if (playback_->Stopped())
         StopPreview();  // the source ended
     else
         UpdatePreviewControls();
 }
 
 void TSettingsFrame::TrackBarChange() {
-    if (!Task_)
-        return;
-    TConvertController* c = Task_->GetController();
-    if (!c->IsPreviewing() && !c->IsStopped())
+    if (!Task_ || (playback_ && playback_->Paused()))
         return;  // paused: the picture stays where it is
     const bool running = PreviewTimer->isActive();
     PreviewTimer->stop();
     const double position = TrackBar->value() * 0.01;
-    c->SetPosition(position);
+    if (playback_)
+        playback_->SetPosition(position);
     if (running)
         PreviewTimer->start();
     lblTime->setText(TimeLine(position, Task_->SourceDuration()));
 }
 
-// The controller hears about the sound only while it plays: a stopped one is made afresh, with
-// the volume of the moment, at the next start.
+// The playback hears about the sound only while it plays: a stopped one is made afresh, with the
+// volume of the moment, at the next start.
 void TSettingsFrame::ApplyVolume() {
-    if (!Task_)
-        return;
-    TConvertController* c = Task_->GetController();
-    if (c->IsPreviewing() || c->IsPaused())
-        c->SetVolume(muted_ ? 0 : tbVolume->value());
+    if (playback_ && (playback_->Playing() || playback_->Paused()))
+        playback_->SetVolume(muted_ ? 0 : tbVolume->value());
 }
 
 void TSettingsFrame::tbVolumeChange() {
@@ -347,7 +344,7 @@ void TSettingsFrame::btnSnapshotClick() {
         actSaveJpeg->isChecked() ? TSnapshotFormat::Jpeg : TSnapshotFormat::Bitmap;
     const QString path =
         SnapshotPath(GetSettings().SnapshotFolder, Task_->OutputFile, TrackBar->value(), format);
-    const TFailure failure = Task_->GetController()->SaveSnapshot(path);
+    const TFailure failure = SaveSnapshot(playback_ ? playback_->Latest() : nullptr, path);
     if (failure.IsSet())
         ShowInformation(
             QStringLiteral("The snapshot could not be saved: %1.").arg(OutcomeText({}, failure)));

@@ -1,5 +1,5 @@
-// The controller's latest picture as an image: snapshots and the borders of automatic cropping.
-// Apart from the rest so that a program without previews does not need Qt's picture library.
+#include "engine/PictureImages.h"
+
 #include <QFileInfo>
 #include <QImage>
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "core/OutputFile.h"
-#include "engine/ConvertController.h"
 
 namespace reelcast {
 
@@ -34,13 +33,8 @@ QImage ImageOf(const Picture& picture) {
 
 }  // namespace
 
-QImage TConvertController::PreviewImage() {
-    std::lock_guard lock(PictureLock);
-    return PreviewPicture ? ImageOf(*PreviewPicture) : QImage();
-}
-
-TFailure TConvertController::SaveSnapshot(const QString& path) {
-    const QImage image = PreviewImage();
+TFailure SaveSnapshot(const TSharedPicture& picture, const QString& path) {
+    const QImage image = picture ? ImageOf(*picture) : QImage();
     if (image.isNull()) {
         TFailure f;
         f.Kind = TFailureKind::Refused;
@@ -62,8 +56,8 @@ TFailure TConvertController::SaveSnapshot(const QString& path) {
     return {};
 }
 
-bool TConvertController::DetectBorders(TEdges& borders) {
-    const QImage image = PreviewImage();
+bool DetectBorders(const TSharedPicture& picture, TEdges& borders) {
+    const QImage image = picture ? ImageOf(*picture) : QImage();
     if (image.isNull())
         return false;
     const int w = image.width(), h = image.height();
