@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "backends/Failure.h"
-#include "engine/ConvertController.h"
+#include "engine/ConversionResult.h"
 #include "engine/ProcessInfo.h"
 
 namespace reelcast {

@@ -26,7 +26,7 @@
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "core/SourceFile.h"
-#include "engine/ConvertController.h"
+#include "engine/ConversionResult.h"
 #include "engine/ConvertTask.h"
 #include "engine/FailureText.h"
 #include "engine/ProgramStart.h"

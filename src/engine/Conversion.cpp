@@ -1,86 +1,343 @@
 #include "engine/Conversion.h"
 
-#include "engine/VideoConvertController.h"
-#include "engine/VideoMergeController.h"
+#include <QFileInfo>
+#include <algorithm>
+
+#include "core/FreedMemory.h"
+#include "core/OutputFile.h"
+#include "engine/FailureText.h"
+#include "engine/SourceCheck.h"
+#include "engine/SourceDecoder.h"
+#include "profiles/ProfileRules.h"
 
 namespace reelcast {
 
+namespace {
+
+// Slack for the length a decoder reaches against what the source says it holds.
+constexpr double kLengthSlack = 1.0;
+
+// Runs f on context's (the main) thread from its event loop, also when called there: the receiver
+// then never runs inside a call of its own, and a destroyed context drops it.
+template <typename F>
+void Post(QObject* context, F f) {
+    QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
+}
+
+}  // namespace
+
 TConversion::TConversion(const TConvertTaskBase& task, QObject* parent)
-    : QObject(parent), task_(task.Clone()) {
-    if (auto* merge = dynamic_cast<TVideoMergeTask*>(task_.get()))
-        controller_ = std::make_unique<TVideoMergeController>(merge);
-    else
-        controller_ =
-            std::make_unique<TVideoConvertController>(static_cast<TVideoConvertTask*>(task_.get()));
-}
-
-TConversion::~TConversion() {
-    controller_->SetEventHandlers(nullptr, nullptr, nullptr, nullptr);
-    if (running_)
-        controller_->Stop();
-    controller_.reset();  // before the task it reads
-}
-
-void TConversion::Start() {
-    if (running_)
-        return;
-    controller_->SetEventHandlers(
-        [this](int width, int height, int index, int pixelFormat) {
-            emit Began(index, width, height, pixelFormat);
+    : QObject(parent),
+      task_(task.Clone()),
+      plan_(PlanConversion(*task_)),
+      stage_([this](TConvertResult code, TFailure why) { Fail(code, std::move(why)); },
+             [this](const QString& path) {
+                 std::lock_guard lock(failureLock_);
+                 written_ << path;
+             },
+             [this] { return Failed(); }, [this] { return stopRequested_.load(); }, notices_),
+      pieces_([this](double start, double end,
+                     Picture* picture) { return WritePicture(start, end, picture); },
+              [this](double start, double end, uint8_t* data, int length) {
+                  return WriteSound(start, end, data, length);
+              },
+              [this](double boundary) { return NextPiece(boundary); }) {
+    queue_ = std::make_unique<TEncodeQueue>(
+        [this](double start, double end, Picture* picture) {
+            return EncodePicture(start, end, picture);
         },
-        [this] { Ended(); },
+        [this](double start, double end, uint8_t* data, int length) {
+            return EncodeSound(start, end, data, length);
+        });
+    notices_.SetHandlers(
         [this](const TEncodedPictures& encoded) {
             emit Encoded(encoded.Count, encoded.End);
             if (encoded.Latest)
-                if (TSharedPicture copy = SharePicture(*encoded.Latest))
-                    emit PictureEncoded(copy);
+                emit PictureEncoded(encoded.Latest);
         },
         nullptr);
-    running_ = true;
-    if (!controller_->Start()) {
-        // Nothing more comes from the controller: the end is told from the event loop all the
-        // same.
-        QMetaObject::invokeMethod(
-            this, [this] { Ended(); }, Qt::QueuedConnection);
+}
+
+TConversion::~TConversion() {
+    notices_.SetHandlers(nullptr, nullptr);
+    if (decoder_) {
+        stopRequested_ = true;
+        queue_->Drop();
+        (void)decoder_->Stop();
     }
+    decoder_.reset();  // its threads call in here
+    queue_.reset();    // before the stage it feeds
+    // A piece still being completed tells of itself; nothing else is kept.
+    stage_.WaitForClosing();
+    // A batch stays as small as its largest task.
+    ReturnFreedMemory();
+}
+
+void TConversion::Start() {
+    if (started_)
+        return;
+    started_ = running_ = true;
+    // What killed runs left in the output folder goes before anything new is written there.
+    if (!task_->OutputFile.isEmpty())
+        RemoveStaleTemporaries(QFileInfo(task_->OutputFile).path());
+    Step();
+}
+
+void TConversion::Step() {
+    auto done = [this] {
+        stage_.Close();
+        TConvertResult expected = TConvertResult::Running;
+        result_.compare_exchange_strong(expected, TConvertResult::Finished);
+        Finish();
+    };
+    if (stopRequested_) {
+        NoteStopped();
+        return done();
+    }
+    if (++run_ >= static_cast<int>(plan_.Runs.size()))
+        return done();
+    const TPlannedRun& run = CurrentRun();
+    if (run.Refused.IsSet()) {
+        Fail(TConvertResult::DecodingFailed, run.Refused);
+        stage_.Close();
+        Finish();
+        return;
+    }
+    piece_ = run.FirstPiece;
+    stage_.ContinueAt(std::max(0.0, run.Start));
+    stage_.SetSource(StreamsOf(*run.Source));
+    mediaInfoSeen_ = false;
+    if (!StartRun()) {
+        // The source cannot be decoded now: the task ends here instead of waiting for ever.
+        Fail(TConvertResult::DecodingFailed, SourceFailure());
+        stage_.Close();
+        Finish();
+    }
+}
+
+bool TConversion::StartRun() {
+    const TPlannedRun& run = CurrentRun();
+    decoder_.reset();
+    decoder_ = MakeDecoder(*run.Source);
+    DecoderBase* d = decoder_.get();
+    // An output without pictures needs only how far they reach, for the length check.
+    d->SetVideoWanted(!ProfileFlag(task_->Profile, "vn"));
+    d->SetVideoThreads(DecoderThreadsBeside(task_->Profile));
+    d->SetCallbacks(
+        [this](const DecodedStreamInfo* info) {
+            queue_->Drain();  // what an earlier piece left is in its output
+            return MediaInfo(*info);
+        },
+        [this](double start, double end, Picture* picture) {
+            return queue_->PutPicture(start, end, picture);
+        },
+        [this](double start, double end, uint8_t* data, int length) {
+            return queue_->PutSound(start, end, data, length);
+        },
+        // Not waited for here: the DirectShow decoder ends on the main thread, which must not
+        // stall behind a slow encoder.
+        [this, d] {
+            const double passed = d->PassedVideoEnd();
+            queue_->PutEnd([this, passed] {
+                // The pictures passed by count as decoded: they were there to be read.
+                if (passed >= 0)
+                    stage_.NotePassedPictures(passed);
+                RunEnded();
+            });
+        });
+    d->SetDecodeRange(run.Start, run.End);
+    return d->StartDecode();
+}
+
+bool TConversion::MediaInfo(const DecodedStreamInfo& info) {
+    std::lock_guard lock(stage_.Lock());
+    mediaInfoSeen_ = true;
+    beginWidth_ = info.Stream.Width;
+    beginHeight_ = info.Stream.Height;
+    beginFormat_ = info.Stream.PixelFormat;
+    const TPlannedRun& run = CurrentRun();
+    const SourceStreamInfo source = StreamsOf(*run.Source);
+    pieces_.Start(run.Cuts,
+                  run.Outputs == TRunOutputs::Joined ? TPieceRun::TOutputs::Joined
+                                                     : TPieceRun::TOutputs::Separate,
+                  info.HasVideo, info.HasAudio, source.SampleRate, source.Channels);
+    if (run.OpensOutput || !stage_.IsOpen()) {
+        TOutputSettings settings = run.Source->OutputSettings();
+        // A merge's file carries the merge's own tags; its items keep their crop and zoom.
+        if (run.Source != task_.get())
+            settings.Metadata = task_->OutputSettings().Metadata;
+        if (!stage_.Open(*run.Source, settings, plan_.PiecePath(*task_, piece_), run.OutputSource))
+            return false;
+        LimitPieceLength();
+    } else if (run.EndsItem && !stage_.Configure(source, run.Source->Crop, run.Source->ZoomMode)) {
+        return false;
+    }
+    PostBegin(piece_);
+    return true;
+}
+
+bool TConversion::EncodePicture(double start, double end, Picture* picture) {
+    std::lock_guard lock(stage_.Lock());
+    return pieces_.Active() ? pieces_.Picture(start, end, picture)
+                            : WritePicture(start, end, picture);
+}
+
+bool TConversion::EncodeSound(double start, double end, uint8_t* data, int length) {
+    std::lock_guard lock(stage_.Lock());
+    return pieces_.Active() ? pieces_.Sound(start, end, data, length)
+                            : WriteSound(start, end, data, length);
+}
+
+bool TConversion::WritePicture(double start, double end, Picture* picture) {
+    if (!stage_.WritePicture(start, end, picture))
+        return false;
+    CheckSize();
+    return true;
+}
+
+bool TConversion::WriteSound(double start, double end, uint8_t* data, int length) {
+    if (!stage_.WriteSound(start, end, data, length))
+        return false;
+    CheckSize();
+    return true;
+}
+
+void TConversion::CheckSize() {
+    if (plan_.SizeLimit <= 0 || !stage_.IsOpen() || pieces_.Waiting())
+        return;
+    if (stage_.OutputSize() < plan_.SizeLimit)
+        return;
+    // The decoder brings one stream ahead of the other (its pictures wait in frame threads, a
+    // file may interleave its sound early): the file ends where the one ahead has got, so both
+    // go on in the next file from the same moment of the source.
+    (void)pieces_.AddBoundary(stage_.DecodedEnd());
+}
+
+bool TConversion::NextPiece(double boundary) {
+    const TPlannedRun& run = CurrentRun();
+    if (run.Outputs == TRunOutputs::Joined) {
+        // The file goes on: the run's times already follow each other.
+        ++piece_;
+        PostBegin(piece_);
+        return true;
+    }
+    const TContinuation c = stage_.ContinueInto(plan_.PiecePath(*task_, piece_ + 1));
+    if (c != TContinuation::Continued && (c != TContinuation::NotPossible || !stage_.EndPiece()))
+        return false;
+    stage_.StartPieceAt(boundary);
+    ++piece_;
+    PostBegin(piece_);
+    if (c != TContinuation::Continued &&
+        !stage_.Open(*run.Source, run.Source->OutputSettings(), plan_.PiecePath(*task_, piece_),
+                     run.OutputSource))
+        return false;
+    LimitPieceLength();
+    return true;
+}
+
+void TConversion::LimitPieceLength() {
+    const TPlannedRun& run = CurrentRun();
+    const size_t k = static_cast<size_t>(piece_ - run.FirstPiece);
+    if (k < run.PieceLengths.size() && run.PieceLengths[k] > 0)
+        stage_.LimitLength(run.PieceLengths[k]);
+}
+
+void TConversion::RunEnded() {
+    const TPlannedRun& run = CurrentRun();
+    {
+        std::lock_guard lock(stage_.Lock());
+        // What waits for a boundary goes on into its pieces; a stop throws it away.
+        if (!stopRequested_ && !Failed() && mediaInfoSeen_)
+            (void)pieces_.Finish();
+        pieces_.Clear();
+        if (!run.EndsItem)
+            stage_.NoteRunEnd();
+    }
+    if (!mediaInfoSeen_ && !stopRequested_) {
+        // This run could not be decoded: the task ends here.
+        Fail(TConvertResult::DecodingFailed, SourceFailure());
+        stage_.Close();
+        Finish();
+        return;
+    }
+    if (stopRequested_)
+        NoteStopped();
+    else
+        CheckDecodedLength(run.End);
+    // A failure to carry the merged file on fails the task.
+    if (run.EndsItem && mediaInfoSeen_ && !Failed())
+        (void)stage_.EndItem();
+    if (Failed()) {
+        // Nothing more of a failed task is made; a merge missing part of an item is no merge.
+        stage_.Close();
+        Finish();
+        return;
+    }
+    if (stopRequested_ || run.ClosesOutput)
+        stage_.Close();
+    Post(this, [this] { Step(); });
+}
+
+void TConversion::Finish() {
+    stage_.WaitForClosing();  // every output of the run has its final name before the end is told
+    Post(this, [this] {
+        notices_.Flush();
+        Ended();
+    });
 }
 
 void TConversion::Ended() {
     if (!running_)
         return;
     running_ = false;
-    emit Finished(controller_->ResultCode(), controller_->LastFailure());
+    const TFailure failure = Failure();
+    const TConvertResult result = result_;
+    TTaskOutcome outcome;
+    if (Succeeded(result, failure))
+        outcome.Kind = TOutcomeKind::Converted;
+    else if (failure.Kind == TFailureKind::Stopped)
+        outcome.Kind = TOutcomeKind::Stopped;
+    else
+        outcome.Kind = TOutcomeKind::Failed;
+    if (outcome.Kind != TOutcomeKind::Converted)
+        outcome.Reason = OutcomeText(result, failure);
+    {
+        std::lock_guard lock(failureLock_);
+        outcome.Outputs = written_;
+    }
+    outcome_ = outcome;
+    task_->Outcome = std::move(outcome);
+    emit Finished(result, failure);
 }
 
 void TConversion::Stop() {
-    if (running_)
-        controller_->Stop();
+    if (!running_)
+        return;
+    stopRequested_ = true;
+    queue_->Drop();  // a decoder waiting for room in the queue hears the stop at once
+    if (decoder_)
+        (void)decoder_->Stop();
 }
 
 void TConversion::Pause() {
-    if (running_)
-        controller_->Pause();
+    if (running_ && decoder_)
+        (void)decoder_->Pause();
 }
 
 void TConversion::Resume() {
-    if (running_)
-        (void)controller_->Resume();
+    if (running_ && decoder_ && decoder_->GetState() == DecoderPaused)
+        (void)decoder_->StartDecode();
 }
 
 bool TConversion::Paused() {
-    return running_ && controller_->IsPaused();
-}
-
-void TConversion::WantPicture() {
-    controller_->WantEncodedPicture();
-}
-
-double TConversion::TotalSeconds() {
-    return controller_->TotalSeconds();
+    return running_ && decoder_ && decoder_->GetState() == DecoderPaused;
 }
 
 double TConversion::ConvertedSeconds() {
-    return controller_->ConvertedSeconds();
+    double position = 0;
+    if (decoder_ && !decoder_->GetPosition(&position))
+        position = 0;
+    return plan_.ConvertedSeconds(run_, position);
 }
 
 std::unique_ptr<TProcessInfoHelper> TConversion::CreateProcessInfo() {
@@ -88,12 +345,70 @@ std::unique_ptr<TProcessInfoHelper> TConversion::CreateProcessInfo() {
                                                 [this] { return ConvertedSeconds(); });
 }
 
-TConvertResult TConversion::Result() const {
-    return controller_->ResultCode();
+TFailure TConversion::Failure() const {
+    std::lock_guard lock(failureLock_);
+    return failure_;
 }
 
-TFailure TConversion::Failure() const {
-    return controller_->LastFailure();
+void TConversion::Fail(TConvertResult code, TFailure why) {
+    TConvertResult expected = TConvertResult::Running;
+    if (!result_.compare_exchange_strong(expected, code))
+        return;
+    std::lock_guard lock(failureLock_);
+    failure_ = std::move(why);
+}
+
+void TConversion::NoteStopped() {
+    std::lock_guard lock(failureLock_);
+    if (!failure_.IsSet() && !Failed())
+        failure_.Kind = TFailureKind::Stopped;
+}
+
+bool TConversion::Failed() const {
+    const TConvertResult r = result_;
+    return r != TConvertResult::Running && r != TConvertResult::Finished;
+}
+
+TFailure TConversion::SourceFailure() {
+    const TPlannedRun& run = CurrentRun();
+    TFailure f = SourceReadFailure(run.Source->VideoInfo.Path());
+    // A file that opens but will not decode: what the decoders said is not known here.
+    if (f.Kind == TFailureKind::SourceUndecodable)
+        f.Why.clear();
+    return f;
+}
+
+void TConversion::CheckDecodedLength(double runEnd) {
+    if (stopRequested_ || Failed())
+        return;
+    const TPlannedRun& run = CurrentRun();
+    const TVideoInfoReader& info = run.Source->VideoInfo;
+    TFailure f;
+    f.Subject = info.Path();
+    if (decoder_ && decoder_->SourceShrank()) {
+        f.Kind = TFailureKind::SourceShrank;
+        Fail(TConvertResult::DecodingFailed, f);
+        return;
+    }
+    double expected = info.durationKnown && info.duration > 0 ? info.duration : -1;
+    if (runEnd >= 0 && (expected < 0 || runEnd < expected))
+        expected = runEnd;
+    double decoded = 0;
+    {
+        std::lock_guard lock(stage_.Lock());
+        decoded = stage_.DecodedEnd();
+    }
+    if (expected <= 0 || decoded >= expected - kLengthSlack)
+        return;
+    f.Kind = TFailureKind::SourceIncomplete;
+    f.Decoded = decoded;
+    f.Expected = expected;
+    Fail(TConvertResult::DecodingFailed, f);
+}
+
+void TConversion::PostBegin(int piece) {
+    const int w = beginWidth_, h = beginHeight_, format = beginFormat_;
+    Post(this, [=, this] { emit Began(piece, w, h, format); });
 }
 
 }  // namespace reelcast

@@ -4,28 +4,11 @@
 
 namespace reelcast {
 
-TEncodedNotices::~TEncodedNotices() {
-    quillon_free_picture(copy_);
-    quillon_free_picture(shown_);
-}
-
 void TEncodedNotices::SetHandlers(PicturesHandler pictures, SoundHandler sound) {
     countPictures_ = pictures != nullptr;
     countSound_ = sound != nullptr;
     onPictures_ = std::move(pictures);
     onSound_ = std::move(sound);
-}
-
-void TEncodedNotices::CopyLatest(const Picture* picture) {
-    if (!copy_ || copy_->width != picture->width || copy_->height != picture->height ||
-        copy_->format != picture->format) {
-        quillon_free_picture(copy_);
-        copy_ = quillon_create_picture(picture->width, picture->height, picture->format);
-    }
-    if (!copy_)
-        return;
-    quillon_copy_picture(picture, copy_, picture->format, picture->width, picture->height);
-    copied_ = true;
 }
 
 void TEncodedNotices::PictureEncoded(const Picture* picture, double start, double end) {
@@ -37,7 +20,7 @@ void TEncodedNotices::PictureEncoded(const Picture* picture, double start, doubl
         pictures_.Start = start;
         pictures_.End = end;
         if (picture && pictureWanted_.exchange(false))
-            CopyLatest(picture);
+            copy_ = SharePicture(*picture);
     }
     Post();
 }
@@ -71,11 +54,8 @@ void TEncodedNotices::Flush() {
         posted_ = false;
         std::swap(pictures, pictures_);
         std::swap(sound, sound_);
-        if (copied_) {
-            std::swap(copy_, shown_);
-            copied_ = false;
-            pictures.Latest = shown_;
-        }
+        pictures.Latest = std::move(copy_);
+        copy_ = nullptr;
     }
     if (pictures.Count > 0 && onPictures_)
         onPictures_(pictures);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 
+#include "engine/SharedPicture.h"
 #include "quillon/quillon.h"
 
 namespace reelcast {
@@ -14,9 +15,8 @@ namespace reelcast {
 struct TEncodedPictures {
     int Count = 0;              // pictures encoded since the previous notice
     double Start = 0, End = 0;  // output times of the latest of them
-    // A copy of the first picture encoded after WantPicture, otherwise null. It stays valid
-    // until the handler returns.
-    Picture* Latest = nullptr;
+    // A copy of the first picture encoded after WantPicture, otherwise null.
+    TSharedPicture Latest;
 };
 
 // What the main thread hears about the sound blocks encoded since its previous notice.
@@ -36,7 +36,7 @@ class TEncodedNotices {
 
     // Notices are delivered on the thread of context (the main thread).
     explicit TEncodedNotices(QObject* context) : context_(context) {}
-    ~TEncodedNotices();
+    ~TEncodedNotices() = default;
     TEncodedNotices(const TEncodedNotices&) = delete;
     TEncodedNotices& operator=(const TEncodedNotices&) = delete;
 
@@ -53,7 +53,6 @@ class TEncodedNotices {
 
   private:
     void Post();
-    void CopyLatest(const Picture* picture);
 
     QObject* context_;
     PicturesHandler onPictures_;  // main thread only
@@ -65,9 +64,7 @@ class TEncodedNotices {
     std::mutex lock_;  // what is pending
     TEncodedPictures pictures_;
     TEncodedSound sound_;
-    Picture* copy_ = nullptr;  // the copy made on a decoder thread, not yet handed over
-    bool copied_ = false;
-    Picture* shown_ = nullptr;  // the copy the handler holds; main thread only
+    TSharedPicture copy_;  // made on the encoding thread, not yet handed over
 };
 
 }  // namespace reelcast

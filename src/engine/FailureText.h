@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "backends/Failure.h"
-#include "engine/ConvertController.h"
+#include "engine/ConversionResult.h"
 
 namespace reelcast {
 

@@ -8,12 +8,11 @@
 
 #include "TaskRun.h"
 #include "engine/Conversion.h"
+#include "engine/ConversionPlan.h"
 #include "engine/ConvertTask.h"
 #include "engine/FailureText.h"
 #include "engine/PictureImages.h"
 #include "engine/Playback.h"
-#include "engine/VideoConvertController.h"
-#include "engine/VideoMergeController.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/Media.h"
@@ -182,14 +181,11 @@ TEST(ControllerTest, StopDuringTheSecondSegment) {
     EXPECT_FALSE(QFileInfo::exists(dir.File("long_segment_3.avi")));
 }
 
+// An output never replaces a file: it takes the first free number.
 TEST(ControllerTest, UniqueNames) {
     TempDir dir;
     dir.Write("clip.avi", "taken");
     dir.Write("clip_1.avi", "taken");
-    EXPECT_EQ(TConvertController::MakeUniqueName(dir.File("clip.avi")), dir.File("clip_2.avi"));
-    EXPECT_EQ(TConvertController::MakeUniqueName(dir.File("free.avi")), dir.File("free.avi"));
-    dir.Write("noext", "taken");
-    EXPECT_EQ(TConvertController::MakeUniqueName(dir.File("noext")), dir.File("noext_1"));
     auto task = MakeTask(Fixture("clip.avi"), dir.File("clip.avi"), AviProfile());
     TaskRun run(*task);
     EXPECT_EQ(run.result, TConvertResult::Finished);
@@ -297,18 +293,12 @@ TEST(ProgressTest, ConvertedSecondsCountTheCheckedSegmentsBeforeTheCurrentOne) {
     AddSegment(task, true, 1, 2);
     AddSegment(task, false, 3, 5);
     AddSegment(task, true, 6, -1);
-    TVideoConvertController c(&task);
-    auto info = c.CreateProcessInfo();
-    EXPECT_NEAR(info->TotalSeconds(), 1 + 4, 0.05);
-    // Positioned once the decoder has stopped, so no picture in flight can move the position.
-    DecoderBase* d = c.GetDecoder();
-    ASSERT_TRUE(d->StartPreview(0));
-    ASSERT_TRUE(d->Stop());
-    ASSERT_TRUE(d->SetPosition(7.0));
-    ASSERT_NEAR(c.GetPosition(), 7.0, 1e-6);
-    c.SegmentIndex = 2;
-    EXPECT_NEAR(info->ConvertedSeconds(), 1 + 7 - 6, 1e-6);
-    EXPECT_NEAR(info->Fraction(), 2.0 / 5.0, 0.01);
+    const TConversionPlan plan = PlanConversion(task);
+    ASSERT_EQ(plan.Runs.size(), 2u);
+    EXPECT_NEAR(plan.TotalSeconds, 1 + 4, 0.05);
+    EXPECT_NEAR(plan.ConvertedSeconds(0, 1.5), 0.5, 1e-6);
+    EXPECT_NEAR(plan.ConvertedSeconds(1, 7.0), 1 + 7 - 6, 1e-6);
+    EXPECT_NEAR(plan.ConvertedSeconds(1, 7.0) / plan.TotalSeconds, 2.0 / 5.0, 0.01);
 }
 
 // A playback's pictures are what snapshots and automatic cropping work on.

@@ -16,8 +16,6 @@
 #include "engine/Conversion.h"
 #include "engine/ConvertTask.h"
 #include "engine/FailureText.h"
-#include "engine/VideoConvertController.h"
-#include "engine/VideoMergeController.h"
 #include "support/EventLoop.h"
 #include "support/LockHolder.h"
 #include "support/Media.h"

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "TaskRun.h"
-#include "engine/VideoMergeController.h"
 #include "support/Media.h"
 #include "support/Profiles.h"
 #include "support/TempDir.h"

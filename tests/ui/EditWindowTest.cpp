@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "UiTest.h"
-#include "engine/ConvertController.h"
+#include "engine/ConversionResult.h"
 #include "engine/ConvertTask.h"
 #include "engine/Playback.h"
 #include "support/EventLoop.h"

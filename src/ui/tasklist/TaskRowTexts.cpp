@@ -117,10 +117,12 @@ TRowTexts MergeRowTexts(const TVideoMergeTask& task) {
 
 TRowTexts SizeLimitRowTexts(const TVideoConvertTask& task) {
     const int mb = task.SplitInfo.SplitSizeMB;
-    return {QStringLiteral("Limit Each Segment to %1 MBytes").arg(mb), QStringLiteral("..."),
+    return {QStringLiteral("Limit Each Segment to %1 MBytes").arg(mb),
+            QStringLiteral("..."),
             QString(),
             QStringLiteral("%1_segment_xx.%2").arg(BaseNameOf(task.OutputFile), task.Profile.Ext),
-            QStringLiteral("%1 MB(Max)").arg(mb)};
+            QStringLiteral("%1 MB(Max)").arg(mb),
+            QString()};
 }
 
 TRowTexts SegmentRowTexts(const TVideoConvertTask& task, int index) {
@@ -131,15 +133,17 @@ TRowTexts SegmentRowTexts(const TVideoConvertTask& task, int index) {
     const double length = std::max(0.0, end - start);
     return {
         QStringLiteral("Segment %1(%2 - %3)").arg(index + 1).arg(TimeText(start), TimeText(end)),
-        TimeText(length), QString(),
+        TimeText(length),
+        QString(),
         task.SplitInfo.WholeOne ? QString() : FileNameOf(SegmentOutputPath(task, index)),
-        EstimateText(task.Profile, length)};
+        EstimateText(task.Profile, length),
+        QString()};
 }
 
 TRowTexts MergedItemRowTexts(const TVideoMergeTask& merge, const TVideoConvertTask& item) {
     const double duration = item.SourceDuration();
-    return {FileNameOf(item.SourceFile), TimeText(duration), QString(), QString(),
-            EstimateText(merge.Profile, duration)};
+    return {FileNameOf(item.SourceFile),           TimeText(duration), QString(), QString(),
+            EstimateText(merge.Profile, duration), QString()};
 }
 
 QString WithProfileExt(const QString& outputFile, const QString& ext) {

@@ -1,0 +1,316 @@
+#include "engine/OutputStage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "core/ShellHelpers.h"
+#include "engine/ConvertTask.h"
+#include "engine/PieceRun.h"
+#include "profiles/ProfileRules.h"
+
+namespace reelcast {
+
+namespace {
+
+bool IsOutputKind(TFailureKind kind) {
+    return kind == TFailureKind::NoSpace || kind == TFailureKind::OutputTooLarge ||
+           kind == TFailureKind::NameTooLong || kind == TFailureKind::OutputUnwritable;
+}
+
+}  // namespace
+
+TOutputStage::TOutputStage(FailHandler fail, WrittenHandler written, Query failed, Query stopped,
+                           TEncodedNotices& notices)
+    : fail_(std::move(fail)),
+      written_(std::move(written)),
+      failed_(std::move(failed)),
+      stopped_(std::move(stopped)),
+      notices_(notices) {}
+
+TOutputStage::~TOutputStage() {
+    WaitForClosing();
+    encoder_.reset();
+    held_.reset();
+}
+
+TFailure TOutputStage::FailureOf(TEncoderObject* encoder, const TOutputFile* output) const {
+    TFailure why = encoder ? encoder->LastFailure() : TFailure{};
+    if (IsOutputKind(why.Kind) && output)
+        why.Subject = output->FinalPath();
+    return why;
+}
+
+bool TOutputStage::Open(const TConvertTaskBase& task, const TOutputSettings& settings,
+                        const QString& wanted, const SourceStreamInfo& source) {
+    std::lock_guard lock(lock_);
+    encoder_.reset();
+    held_.reset();
+    output_.reset();
+    // A profile that may not be used takes no name either (its extension may lead elsewhere).
+    if (const QString problem = CheckProfile(task.Profile); !problem.isEmpty()) {
+        TFailure f;
+        f.Kind = TFailureKind::Refused;
+        f.Why = problem;
+        fail_(TConvertResult::OutputFailed, f);
+        return false;
+    }
+    // The name is taken here, for this job alone; the output appears under it only when done.
+    auto file = std::make_unique<TOutputFile>();
+    if (!file->Reserve(wanted)) {
+        fail_(TConvertResult::OutputFailed, ReserveFailure(*file, wanted));
+        return false;
+    }
+    output_ = std::move(file);
+    encoder_ = CreateEncoderObject(task.Profile.ProfileType);
+    const bool ok = encoder_ && encoder_->Open(settings, output_->TemporaryPath(), source) &&
+                    encoder_->BeginEncode();
+    if (!ok) {
+        fail_(TConvertResult::OutputFailed, EncoderFailure());
+        encoder_.reset();
+        output_.reset();
+    }
+    return ok;
+}
+
+bool TOutputStage::Configure(const SourceStreamInfo& source, const TEdges& crop, TZoomMode zoom) {
+    std::lock_guard lock(lock_);
+    return encoder_ && encoder_->ConfigureSource(source, crop, zoom);
+}
+
+void TOutputStage::LimitLength(double seconds) {
+    std::lock_guard lock(lock_);
+    // A length it cannot take leaves the piece as long as its pictures.
+    if (encoder_ && seconds > 0)
+        (void)encoder_->SetOutputEnd(seconds);
+}
+
+bool TOutputStage::WritePicture(double start, double end, Picture* picture) {
+    std::lock_guard lock(lock_);
+    const double offset = videoOffset_;
+    const bool ok = encoder_ && encoder_->EncodeVideo(picture, offset + start, offset + end);
+    lastVideoEnd_ = end;
+    if (!ok) {
+        // This picture may have completed the held piece before failing, or failed it.
+        fail_(TConvertResult::VideoFailed,
+              HeldFailed() ? FailureOf(encoder_.get(), held_.get()) : EncoderFailure());
+        CommitHeld();
+        return false;
+    }
+    notices_.PictureEncoded(picture, start + offset, end + offset);
+    CommitHeld();
+    return true;
+}
+
+bool TOutputStage::WriteSound(double start, double end, uint8_t* data, int length) {
+    std::lock_guard lock(lock_);
+    const double offset = audioOffset_;
+    // Sound from before the piece (a key-frame seek starts early) is cut off; sound only
+    // stamped a little early is not.
+    if (offset + start < -kSoundTimeRounding) {
+        const int frameBytes = 2 * std::max(1, source_.Channels);
+        const auto skip =
+            static_cast<int64_t>(std::ceil(-(offset + start) * source_.SampleRate)) * frameBytes;
+        lastAudioEnd_ = end;
+        if (source_.SampleRate <= 0 || skip >= length)
+            return true;
+        data += skip;
+        length -= static_cast<int>(skip);
+        start = -offset;
+    }
+    const bool ok = encoder_ && encoder_->EncodeAudio(data, length, offset + start, offset + end);
+    lastAudioEnd_ = end;
+    if (!ok) {
+        // This block may have completed the held piece before failing, or failed it.
+        fail_(TConvertResult::AudioFailed,
+              HeldFailed() ? FailureOf(encoder_.get(), held_.get()) : EncoderFailure());
+        CommitHeld();
+        return false;
+    }
+    notices_.SoundEncoded(length, start + offset, end + offset);
+    CommitHeld();
+    return true;
+}
+
+int64_t TOutputStage::OutputSize() {
+    std::lock_guard lock(lock_);
+    return encoder_ ? encoder_->GetOutputSize() : 0;
+}
+
+void TOutputStage::NotePassedPictures(double seconds) {
+    std::lock_guard lock(lock_);
+    lastVideoEnd_ = std::max(lastVideoEnd_, seconds);
+}
+
+void TOutputStage::ContinueAt(double pieceStart) {
+    std::lock_guard lock(lock_);
+    // A new file starts at 0.
+    if (!encoder_)
+        videoOutputEnd_ = audioOutputEnd_ = 0;
+    // Pictures and sound of the piece keep their places to each other: both start after the
+    // longer of the two the file holds.
+    const double end = std::max(videoOutputEnd_, audioOutputEnd_);
+    videoOffset_ = audioOffset_ = end - pieceStart;
+}
+
+void TOutputStage::NoteRunEnd() {
+    std::lock_guard lock(lock_);
+    videoOutputEnd_ = videoOffset_ + lastVideoEnd_;
+    audioOutputEnd_ = audioOffset_ + lastAudioEnd_;
+}
+
+bool TOutputStage::EndItem() {
+    std::lock_guard lock(lock_);
+    const bool pictures = lastVideoEnd_ > 0;
+    NoteRunEnd();
+    lastVideoEnd_ = lastAudioEnd_ = 0;
+    if (!encoder_)
+        return true;
+    // The item lasts as long as the longer of its streams; the other is carried on to there.
+    const double end = std::max(videoOutputEnd_, audioOutputEnd_);
+    if (!pictures && !encoder_->PadPictures(end)) {
+        fail_(TConvertResult::VideoFailed, EncoderFailure());
+        return false;
+    }
+    if (!encoder_->PadSound(end)) {
+        fail_(TConvertResult::AudioFailed, EncoderFailure());
+        return false;
+    }
+    return true;
+}
+
+void TOutputStage::Finish(std::unique_ptr<TOutputFile> output, bool keep) {
+    if (!output || !keep)
+        return;  // destroying it removes what was not made final
+    if (!output->Commit()) {
+        fail_(TConvertResult::CloseFailed, OutputFailure(output->Error(), output->FinalPath()));
+        return;
+    }
+    written_(output->FinalPath());
+}
+
+void TOutputStage::Close() {
+    std::lock_guard lock(lock_);
+    WaitForClosing();
+    if (!encoder_)
+        return;
+    MyCursor busy;  // closing can take a while; a no-op off the main thread
+    const bool ended = encoder_->EndEncode();
+    if (!ended)
+        fail_(TConvertResult::CloseFailed, EncoderFailure());
+    const bool heldComplete = encoder_->PreviousOutput() == TPreviousOutput::Complete;
+    encoder_.reset();
+    Finish(std::move(held_), heldComplete);
+    Finish(std::move(output_), Keep());
+}
+
+bool TOutputStage::EndPiece() {
+    std::lock_guard lock(lock_);
+    WaitForClosing();
+    if (!encoder_) {
+        Finish(std::move(output_), Keep());
+        return !failed_();
+    }
+    // Decided now, as a close here and now would: a stop that comes while the piece is being
+    // completed does not take it away.
+    closingKeep_ = Keep();
+    closingEncoder_ = std::move(encoder_);
+    closingOutput_ = std::move(output_);
+    closingHeld_ = std::move(held_);
+    StartClosing();
+    return !failed_();
+}
+
+void TOutputStage::StartClosing() {
+    try {
+        closing_ = std::thread([this] { CompleteClosing(); });
+    } catch (const std::system_error&) {
+        CompleteClosing();  // no thread to be had: the piece is completed here
+    }
+}
+
+void TOutputStage::CompleteClosing() {
+    // Without an encoder the file was completed already: it only takes its final name here.
+    const bool ended = !closingEncoder_ || closingEncoder_->EndEncode();
+    if (!ended)
+        fail_(TConvertResult::CloseFailed, FailureOf(closingEncoder_.get(), closingOutput_.get()));
+    // Kept whatever became of the piece after it, once its last sound is in.
+    const bool heldComplete =
+        closingEncoder_ && closingEncoder_->PreviousOutput() == TPreviousOutput::Complete;
+    closingEncoder_.reset();
+    Finish(std::move(closingHeld_), heldComplete);
+    Finish(std::move(closingOutput_), closingKeep_ && ended);
+}
+
+void TOutputStage::WaitForClosing() {
+    // The closing thread takes no lock of the stage's, so it can be waited for under it.
+    std::lock_guard lock(lock_);
+    if (closing_.joinable())
+        closing_.join();
+}
+
+bool TOutputStage::HeldFailed() {
+    return held_ && encoder_ && encoder_->PreviousOutput() == TPreviousOutput::Failed;
+}
+
+void TOutputStage::CommitHeld() {
+    if (!held_ || !encoder_)
+        return;
+    switch (encoder_->PreviousOutput()) {
+        case TPreviousOutput::Held:
+            return;
+        case TPreviousOutput::Failed:
+            held_.reset();  // the write that failed tells why
+            return;
+        case TPreviousOutput::Complete:
+            break;
+    }
+    WaitForClosing();
+    closingKeep_ = true;
+    closingOutput_ = std::move(held_);
+    StartClosing();
+}
+
+TContinuation TOutputStage::ContinueInto(const QString& wanted) {
+    std::lock_guard lock(lock_);
+    WaitForClosing();
+    if (!encoder_ || !Keep())
+        return TContinuation::NotPossible;
+    auto next = std::make_unique<TOutputFile>();
+    if (!next->Reserve(wanted))
+        return TContinuation::NotPossible;  // opening it the usual way tells why
+    const TContinuation c = encoder_->ContinueInto(next->TemporaryPath());
+    const TPreviousOutput previous = encoder_->PreviousOutput();
+    switch (c) {
+        case TContinuation::NotPossible:
+            break;  // the name reserved goes with `next`
+        case TContinuation::Continued:
+            // A piece held at the cut before was completed by going on again.
+            Finish(std::move(held_), true);
+            if (previous == TPreviousOutput::Held) {
+                held_ = std::move(output_);  // its last sound comes with the next piece's
+            } else {
+                closingKeep_ = true;
+                closingOutput_ = std::move(output_);
+                StartClosing();
+            }
+            output_ = std::move(next);
+            break;
+        case TContinuation::EndFailed:
+            fail_(TConvertResult::CloseFailed, FailureOf(encoder_.get(), output_.get()));
+            encoder_.reset();
+            Finish(std::move(held_), previous == TPreviousOutput::Complete);
+            Finish(std::move(output_), Keep());
+            break;
+        case TContinuation::BeginFailed:
+            fail_(TConvertResult::OutputFailed, FailureOf(encoder_.get(), next.get()));
+            encoder_.reset();
+            // The pieces before are complete and stay, as when a new output cannot be opened.
+            Finish(std::move(held_), previous == TPreviousOutput::Complete);
+            Finish(std::move(output_), true);
+            break;
+    }
+    return c;
+}
+
+}  // namespace reelcast
