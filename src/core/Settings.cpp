@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
+#include <algorithm>
 #include <memory>
 
 #include "core/IniFile.h"
@@ -58,6 +60,9 @@ RCSettings& GetSettings() {
                                                 outputDefault + QStringLiteral("/Snapshot/")));
     s.Shutdown = ini.ReadBool(kSection, QStringLiteral("Shutdown"), false);
     s.PreviewMovie = ini.ReadBool(kSection, QStringLiteral("PreviewMovie"), true);
+    s.SimultaneousTasks =
+        std::clamp(ini.ReadInteger(kSection, QStringLiteral("SimultaneousTasks"), 1), 1,
+                   std::max(1, QThread::idealThreadCount()));
     s.UsingDecodingMode = static_cast<TUsingDecodingMode>(static_cast<std::int8_t>(
         ini.ReadInteger(kSection, QStringLiteral("UsingDecodingMode"), 0)));
     return s;
@@ -72,6 +77,7 @@ void SaveAndFreeSettings() {
     ini.WriteString(kSection, QStringLiteral("SnapshotFolder"), s->SnapshotFolder);
     ini.WriteBool(kSection, QStringLiteral("Shutdown"), s->Shutdown);
     ini.WriteBool(kSection, QStringLiteral("PreviewMovie"), s->PreviewMovie);
+    ini.WriteInteger(kSection, QStringLiteral("SimultaneousTasks"), s->SimultaneousTasks);
     ini.WriteInteger(kSection, QStringLiteral("UsingDecodingMode"),
                      static_cast<int>(s->UsingDecodingMode));
     ini.Flush();

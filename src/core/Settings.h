@@ -19,6 +19,7 @@ struct RCSettings {
     QString SnapshotFolder;  // ends in "/"
     bool Shutdown = false;
     bool PreviewMovie = true;
+    int SimultaneousTasks = 1;  // conversions at once in a batch, 1 to the number of cores
     TUsingDecodingMode UsingDecodingMode = TUsingDecodingMode::Automatic;
 };
 

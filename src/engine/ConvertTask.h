@@ -107,6 +107,9 @@ class TConvertTaskBase {
     bool OwnOutputFolder = false;
     TTaskOutcome Outcome;
 
+    // A batch is converting it: it is not to be edited or removed until its run ends.
+    bool Busy() const { return Outcome.Kind == TOutcomeKind::Converting; }
+
   protected:
     TConvertTaskBase(const TConvertTaskBase& other);
 };

@@ -2,11 +2,15 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdint>
 
 #include "MainFormSupport.h"
+#include "core/ShellHelpers.h"
 #include "engine/ConvertTask.h"
 #include "ui/base/MultiStreamsMethod.h"
 #include "ui/formatbar/CatalogMenuForm.h"
@@ -36,16 +40,10 @@ TEST_F(MainFormFixture, ConvertsThreeAddedFilesWithACatalogueEntry) {
         EXPECT_EQ(GetTaskManager().Task(i)->GetProfile().FileName.section('/', -1),
                   "AVI_MPEG4_MP3.xml");
 
-    bool finished = false;
-    modals_.Queue([&](QDialog& dialog) {
-        dialog.show();
-        finished = PumpUntil([&] { return !dialog.isVisible(); }, 300000);
-        return dialog.result();
-    });
     ASSERT_TRUE(form_->Actions().actConvertNow->isEnabled());
-    form_->Actions().actConvertNow->trigger();
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(modals_.shown, (QStringList{"TAnalysisVideoInfoForm", "TProcessingForm"}));
+    ASSERT_TRUE(ConvertNowAndWait());
+    // The processing window never held the main window up.
+    EXPECT_EQ(modals_.shown, (QStringList{"TAnalysisVideoInfoForm"}));
 
     for (const char* name : {"first.avi", "second.avi", "third.avi"}) {
         SCOPED_TRACE(name);
@@ -120,14 +118,82 @@ TEST_F(MainFormFixture, TheChosenSoundTrackSurvivesTheEditWindowAndThePreview) {
     EXPECT_TRUE(PumpUntil([&] { return preview->PicturesShown() > before; }, 30000));
     form_->SettingsFrame()->findChild<QToolButton*>("btnStop")->click();
 
-    modals_.Queue([&](QDialog& dialog) {
-        dialog.show();
-        EXPECT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }, 300000));
-        return dialog.result();
-    });
-    form_->Actions().actConvertNow->trigger();
+    ASSERT_TRUE(ConvertNowAndWait());
     const QString output = Output() + "concert.mp4";
     ASSERT_TRUE(Probe(output).ok);
     EXPECT_NEAR(ToneOf(Fixture("twoaudio.mkv")), 440, 20);  // the first track, as a check
     EXPECT_NEAR(ToneOf(output), 880, 20);
+}
+
+// While a batch runs the main window stays usable: the running task's row cannot be edited,
+// unchecked or removed and the settings do not take edits for it, a task checked meanwhile joins
+// the batch, and the title shows how far the batch has got.
+TEST_F(MainFormFixture, TheMainWindowStaysUsableWhileABatchRuns) {
+    Show();
+    AddFiles({Source("long.avi", "one.avi"), Source("clip.avi", "two.avi")});
+    ASSERT_EQ(GetTaskManager().Count(), 2);
+    TTaskListModel& model = *form_->TaskModel();
+    const QModelIndex one = model.index(0, 0), two = model.index(1, 0);
+    ASSERT_TRUE(model.setData(two, Qt::Unchecked, Qt::CheckStateRole));
+
+    bool tried = false, editable = true, settingsEnabled = true, joined = false;
+    QStringList titles;
+    ASSERT_TRUE(ConvertNowAndWait([&] {
+        if (!titles.contains(form_->windowTitle()))
+            titles << form_->windowTitle();
+        if (tried || !GetTaskManager().Task(0)->Busy())
+            return;
+        tried = true;
+        form_->TasksList()->setCurrentIndex(one);
+        editable = form_->Actions().actEdit->isEnabled();
+        settingsEnabled = form_->SettingsFrame()->isEnabled();
+        form_->TasksList()->selectionModel()->select(
+            one, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        form_->Actions().actRemove->trigger();
+        EXPECT_FALSE(model.setData(one, Qt::Unchecked, Qt::CheckStateRole));
+        // Another row is the user's to change, and checking it puts it into the batch.
+        form_->TasksList()->setCurrentIndex(two);
+        EXPECT_TRUE(form_->Actions().actEdit->isEnabled());
+        EXPECT_TRUE(form_->SettingsFrame()->isEnabled());
+        joined = model.setData(two, Qt::Checked, Qt::CheckStateRole);
+    }));
+    ASSERT_TRUE(tried);
+    EXPECT_FALSE(editable);
+    EXPECT_FALSE(settingsEnabled);
+    EXPECT_TRUE(joined);
+    ASSERT_EQ(GetTaskManager().Count(), 2);  // the running task was not removed
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(GetTaskManager().Task(i)->Outcome.Kind, TOutcomeKind::Converted) << i;
+        EXPECT_FALSE(GetTaskManager().Task(i)->Checked) << i;
+    }
+    EXPECT_NEAR(Probe(Output() + "one.mp4").duration, 10.0, 0.25);
+    EXPECT_NEAR(Probe(Output() + "two.mp4").duration, 3.0, 0.25);
+    EXPECT_TRUE(std::any_of(titles.begin(), titles.end(), [](const QString& title) {
+        return QRegularExpression(QStringLiteral("^\\d+% \u2014 Reelcast")).match(title).hasMatch();
+    })) << titles.join(" | ").toStdString();
+    EXPECT_EQ(form_->windowTitle(), titles.front());  // the plain title again
+}
+
+// Closing the main window during a batch asks first: No keeps it converting, Yes stops it,
+// keeps nothing unfinished, and closes.
+TEST_F(MainFormFixture, ClosingDuringABatchAsksAndStopsIt) {
+    Show();
+    AddFiles({Source("long.avi", "one.avi")});
+    desktop_.answers = {mb::IdNo, mb::IdYes};
+    bool stillRunning = false, closed = false;
+    ConvertNowAndWait([&] {
+        if (closed || !GetTaskManager().Task(0)->Busy())
+            return;
+        form_->close();
+        stillRunning = form_->isVisible() && form_->Batch();
+        closed = form_->close();
+    });
+    EXPECT_TRUE(stillRunning);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(form_->Batch());
+    ASSERT_EQ(desktop_.messages.size(), 2u);
+    EXPECT_EQ(desktop_.messages[0].text,
+              "Tasks are being converted. Stop converting and close Reelcast?");
+    EXPECT_EQ(GetTaskManager().Task(0)->Outcome.Kind, TOutcomeKind::Stopped);
+    EXPECT_EQ(QDir(Output()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 }

@@ -6,10 +6,12 @@
 // not made beforehand: the program must make what it writes into.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <memory>
 
 #include "UiTest.h"
@@ -24,7 +26,9 @@
 #include "support/FreshHome.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
+#include "ui/mainwindow/MainActions.h"
 #include "ui/mainwindow/MainForm.h"
+#include "ui/processing/ProcessingForm.h"
 
 namespace reelcast::test {
 
@@ -78,6 +82,23 @@ class MainFormFixture : public ::testing::Test {
             EXPECT_TRUE(PumpUntil([&] { return !dialog.isVisible(); }));
             return dialog.result();
         });
+    }
+    // Convert Now!, the way a user starts a batch, and the wait until it is over and its window
+    // has gone; whileRunning is called at each turn of the event loop meanwhile. False when no
+    // batch began or it did not end in time.
+    bool ConvertNowAndWait(const std::function<void()>& whileRunning = {}) {
+        form_->Actions().actConvertNow->trigger();
+        if (!form_->Batch())
+            return false;
+        const bool ended = PumpUntil(
+            [&] {
+                if (whileRunning)
+                    whileRunning();
+                return !form_->Batch() || !form_->Batch()->isVisible();
+            },
+            300000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ended && !form_->Batch();
     }
     // Add Files with these files chosen in the open dialog.
     void AddFiles(const QStringList& files) {

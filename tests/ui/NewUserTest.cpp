@@ -86,18 +86,6 @@ class NewUserTest : public MainFormFixture {
     // Convert Now!, waiting until the processing window has closed itself; whileRunning is
     // called at each turn of the event loop meanwhile. A summary of failures is read and closed.
     void ConvertNow(const std::function<void()>& whileRunning = {}) {
-        bool closed = false;
-        modals_.Queue([&](QDialog& dialog) {
-            dialog.show();
-            closed = PumpUntil(
-                [&] {
-                    if (whileRunning)
-                        whileRunning();
-                    return !dialog.isVisible();
-                },
-                300000);
-            return dialog.result();
-        });
         modals_.Queue([this](QDialog& dialog) {
             if (auto* summary = dynamic_cast<TBatchSummaryForm*>(&dialog)) {
                 summaryCounts_ = summary->CountsText();
@@ -106,8 +94,7 @@ class NewUserTest : public MainFormFixture {
             return PressEscape(dialog);
         });
         ASSERT_TRUE(form_->Actions().actConvertNow->isEnabled());
-        form_->Actions().actConvertNow->trigger();
-        ASSERT_TRUE(closed);
+        ASSERT_TRUE(ConvertNowAndWait(whileRunning));
     }
 
     QString summaryCounts_;
@@ -140,7 +127,7 @@ TEST_P(FirstConversionTest, MakesTheFolderAndTheFile) {
     EXPECT_GT(Ssim(source, 1.5, output, 1.5), 0.9);
     EXPECT_NEAR(CountAudioSamples(output) / 44100.0, 3.0, 0.1);
 
-    EXPECT_EQ(modals_.shown.last(), "TProcessingForm");
+    EXPECT_FALSE(modals_.shown.contains("TBatchSummaryForm"));
     EXPECT_EQ(Cell(0, TTaskColumn::Status), "Converted");
     EXPECT_EQ(Cell(0, TTaskColumn::Status, Qt::ToolTipRole), "Converted\n" + output);
     EXPECT_FALSE(GetTaskManager().Task(0)->Checked);

@@ -3,12 +3,17 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <utility>
 
 #include "UiTest.h"
@@ -66,10 +71,15 @@ class ProcessingTest : public ::testing::Test {
     QString Output() const { return dir_.File("out/"); }
     // Copies of a fixture under the given names, as tasks of the task manager.
     void AddTasks(const QString& fixture, const QStringList& names) {
+        AddTasksInto(fixture, names, Output());
+    }
+    void AddTasksInto(const QString& fixture, const QStringList& names, const QString& output) {
         QStringList files;
         for (const QString& name : names) {
             files << dir_.File(name);
-            ASSERT_TRUE(QFile::copy(Fixture(fixture), files.back()));
+            if (!QFileInfo::exists(files.back())) {
+                ASSERT_TRUE(QFile::copy(Fixture(fixture), files.back()));
+            }
         }
         const TProfile profile = MakeProfile("mp4", "mp4", 0,
                                              {{"vcodec", "libx264"},
@@ -77,7 +87,7 @@ class ProcessingTest : public ::testing::Test {
                                               {"b", "600"},
                                               {"ab", "96"},
                                               {"preset", "ultrafast"}});
-        EXPECT_TRUE(AddFilesToTaskManager(files, profile, Output(), TUsingDecodingMode::BuiltInOnly)
+        EXPECT_TRUE(AddFilesToTaskManager(files, profile, output, TUsingDecodingMode::BuiltInOnly)
                         .isEmpty());
     }
     // Shows the window without blocking and waits until it has closed itself; step runs at
@@ -386,4 +396,130 @@ TEST(ShutDownFormTest, EscapeCancelsAndShutdownDoesItAtOnce) {
         EXPECT_FALSE(form.isVisible());
     }
     EXPECT_EQ(desktop.shutdownRequests, 1);
+}
+
+namespace {
+
+// Each stream's packets, hashed: what was encoded, not how the file was laid out.
+QString StreamHashes(const QString& path) {
+    QByteArray out;
+    if (!RunFfmpeg({"-v", "error", "-i", path, "-map", "0", "-c", "copy", "-f", "streamhash",
+                    "-hash", "md5", "-"},
+                   &out))
+        return {};
+    return QString::fromUtf8(out);
+}
+
+}  // namespace
+
+// Two at once make what one after another makes: the same names, the same encoded streams, the
+// same outcomes. The setting is shown, kept, and a row shows each running task.
+TEST_F(ProcessingTest, TwoAtOnceMakeWhatOneAfterAnotherMakes) {
+    // Sources that differ, so a picture or a name that went to the wrong task shows.
+    const std::pair<const char*, const char*> sources[] = {
+        {"clip.avi", "a.avi"}, {"clip.mkv", "b.mkv"}, {"long.avi", "c.avi"}, {"clip.mp4", "d.mp4"}};
+    std::map<int, QStringList> outcomes;
+    std::map<int, std::map<QString, QString>> hashes;
+    int mostRows = 0;
+    for (const int simultaneous : {1, 2}) {
+        SCOPED_TRACE(simultaneous);
+        const QString output = dir_.File(QStringLiteral("out%1/").arg(simultaneous));
+        GetTaskManager().Clear();
+        for (const auto& [fixture, name] : sources)
+            AddTasksInto(fixture, {name}, output);
+        GetSettings().SimultaneousTasks = simultaneous;
+        TProcessingForm form;
+        auto* spin = form.findChild<QSpinBox*>("spinSimultaneous");
+        ASSERT_NE(spin, nullptr);
+        EXPECT_EQ(spin->value(), simultaneous);
+        auto* rows = form.findChild<QTreeWidget*>("RunningTasks");
+        int most = 0;
+        ASSERT_TRUE(Run(form, [&] { most = std::max(most, rows->topLevelItemCount()); }));
+        if (simultaneous == 2)
+            mostRows = most;
+        EXPECT_EQ(form.TasksStarted(), 4);
+        for (int i = 0; i < GetTaskManager().Count(); ++i) {
+            const TConvertTaskBase& task = *GetTaskManager().Task(i);
+            outcomes[simultaneous] << QStringLiteral("%1 %2")
+                                          .arg(static_cast<int>(task.Outcome.Kind))
+                                          .arg(task.Outcome.Outputs.join(',').remove(output));
+        }
+        for (const QString& name : Outputs(output))
+            hashes[simultaneous][name] = StreamHashes(output + name);
+    }
+    EXPECT_EQ(mostRows, 2);
+    EXPECT_EQ(outcomes[1], outcomes[2]);
+    EXPECT_EQ(outcomes[1].size(), 4);
+    ASSERT_EQ(hashes[1].size(), 4u);
+    EXPECT_NE(hashes[1]["a.mp4"], hashes[1]["c.mp4"]);
+    for (const auto& [name, hash] : hashes[1]) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(hash.isEmpty());
+        EXPECT_EQ(hashes[2][name], hash);
+    }
+    SaveAndFreeSettings();
+    EXPECT_EQ(IniFile(GetSettingsFilePath()).ReadInteger("Settings", "SimultaneousTasks", 0), 2);
+}
+
+// Among tasks converted side by side, one whose source went away fails alone: the others are
+// whole, and the end of the batch names it.
+TEST_F(ProcessingTest, AFailingTaskAmongParallelOnesFailsAlone) {
+    AddTasks("clip.avi", {"first.avi", "gone.avi", "third.avi"});
+    ASSERT_TRUE(QFile::remove(dir_.File("gone.avi")));
+    GetSettings().SimultaneousTasks = 3;
+    QStringList failed;
+    modals_.Queue([&](QDialog& dialog) {
+        failed = static_cast<TBatchSummaryForm&>(dialog).FailedLines();
+        return PressEscape(dialog);
+    });
+    TProcessingForm form;
+    form.findChild<QSpinBox*>("spinSimultaneous")->setValue(3);
+    ASSERT_TRUE(Run(form));
+    EXPECT_EQ(failed, QStringList{"gone.avi: the source file is missing"});
+    EXPECT_EQ(Outputs(Output()), (QStringList{"first.mp4", "third.mp4"}));
+    for (const char* name : {"first.mp4", "third.mp4"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NEAR(Probe(Output() + name).duration, 3.0, 0.2);
+        EXPECT_TRUE(DecodesCleanly(Output() + name));
+    }
+    EXPECT_EQ(GetTaskManager().Task(1)->Outcome.Kind, TOutcomeKind::Failed);
+    EXPECT_TRUE(GetTaskManager().Task(1)->Checked);
+    EXPECT_FALSE(GetTaskManager().Task(0)->Checked);
+    EXPECT_FALSE(GetTaskManager().Task(2)->Checked);
+}
+
+// Stop during a parallel batch: every running task ends stopped, none of their files is kept,
+// the task not begun is left as it was, and Pause held them all before.
+TEST_F(ProcessingTest, StopDuringAParallelBatchLeavesNoFile) {
+    AddTasks("long.avi", {"first.avi", "second.avi", "third.avi"});
+    GetSettings().SimultaneousTasks = 2;
+    desktop_.answers.push_back(mb::IdYes);
+    TProcessingForm form;
+    bool allPausedWhileAsked = false;
+    desktop_.whileAsked = [&] {
+        const auto& running = form.Batch().Running();
+        allPausedWhileAsked = running.size() == 2 &&
+                              std::all_of(running.begin(), running.end(),
+                                          [](const auto& r) { return r->Conversion->Paused(); });
+    };
+    bool stopped = false;
+    ASSERT_TRUE(Run(form, [&] {
+        // Once both write their files.
+        if (!stopped && form.Batch().Running().size() == 2 &&
+            QDir(Output()).entryList(QDir::Files | QDir::Hidden).size() >= 2) {
+            stopped = true;
+            form.findChild<QPushButton*>("btnStop")->click();
+        }
+    }));
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(allPausedWhileAsked);
+    EXPECT_EQ(form.TasksStarted(), 2);
+    EXPECT_EQ(GetTaskManager().Task(0)->Outcome.Kind, TOutcomeKind::Stopped);
+    EXPECT_EQ(GetTaskManager().Task(1)->Outcome.Kind, TOutcomeKind::Stopped);
+    EXPECT_EQ(GetTaskManager().Task(2)->Outcome.Kind, TOutcomeKind::None);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(GetTaskManager().Task(i)->Checked) << i;
+    EXPECT_EQ(QDir(Output()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_TRUE(desktop_.shellOpened.isEmpty());
+    EXPECT_TRUE(modals_.shown.isEmpty());
 }

@@ -321,7 +321,9 @@ TEST_F(TaskListTest, RowsShowTheLastOutcome) {
     };
     const Case cases[] = {
         {{TOutcomeKind::None, {}, {}}, "", ""},
-        {{TOutcomeKind::Converting, {}, {}}, "Converting...", "Converting..."},
+        {{TOutcomeKind::Converting, {}, {}},
+         "Converting...",
+         "Converting... It can be edited or removed once it ends."},
         {{TOutcomeKind::Converted, {}, {"/out/a.mp4"}}, "Converted", "Converted\n/out/a.mp4"},
         {{TOutcomeKind::Converted, {}, {"/out/a_1.mp4", "/out/a_2.mp4"}},
          "Converted (2 files)",
@@ -351,4 +353,32 @@ TEST_F(TaskListTest, RowsShowTheLastOutcome) {
     EXPECT_FALSE(model_.data(segment, Qt::ForegroundRole).isValid());
     model_.setData(row, Qt::Unchecked, Qt::CheckStateRole);
     EXPECT_TRUE(model_.data(segment, Qt::ForegroundRole).isValid());
+}
+
+// A task a batch is converting keeps its row, its check mark and its segments until it ends;
+// Clear All takes the others.
+TEST_F(TaskListTest, ARowBeingConvertedCannotBeCheckedOrRemoved) {
+    auto busy = Task("/videos/busy.avi", 60);
+    busy->SplitInfo.Segments.push_back(
+        std::make_unique<TSplitSegment>(TSplitSegment{true, -1, 30}));
+    const QModelIndex row = Add(std::move(busy));
+    Add(Task("/videos/idle.avi", 60));
+    manager_.Task(0)->Outcome.Kind = TOutcomeKind::Converting;
+    const QModelIndex segment = model_.index(0, 0, row);
+    for (const QModelIndex& index : {row, segment}) {
+        EXPECT_TRUE(model_.IsBusy(index));
+        EXPECT_FALSE(model_.flags(index) & Qt::ItemIsUserCheckable);
+        EXPECT_FALSE(model_.setData(index, Qt::Unchecked, Qt::CheckStateRole));
+    }
+    EXPECT_FALSE(model_.IsBusy(model_.index(1, 0)));
+    model_.RemoveRows({segment, row});
+    ASSERT_EQ(manager_.Count(), 2);
+    EXPECT_EQ(manager_.Task(0)->SplitInfo.Segments.size(), 1u);
+    EXPECT_TRUE(manager_.Task(0)->Checked);
+    model_.ClearAll();
+    ASSERT_EQ(manager_.Count(), 1);
+    EXPECT_EQ(Text(model_.index(0, 0), TTaskColumn::SourceFile), "busy.avi");
+    manager_.Task(0)->Outcome.Kind = TOutcomeKind::Stopped;
+    model_.ClearAll();
+    EXPECT_EQ(manager_.Count(), 0);
 }

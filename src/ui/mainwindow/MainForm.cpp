@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -12,6 +13,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/ProductInfo.h"
+#include "core/ShellHelpers.h"
 #include "engine/ConvertTask.h"
 #include "engine/TaskManager.h"
 #include "profiles/Profile.h"
@@ -29,6 +32,7 @@
 #include "ui/mainwindow/OutputFolderPanel.h"
 #include "ui/mainwindow/TaskCommands.h"
 #include "ui/mainwindow/TaskToolbar.h"
+#include "ui/processing/ProcessingForm.h"
 #include "ui/settingsframe/SettingsFrame.h"
 #include "ui/tasklist/TaskListModel.h"
 #include "ui/tasklist/TasksListView.h"
@@ -144,11 +148,7 @@ void TMainForm::ConnectActions() {
 
     connect(a.actEdit, &QAction::triggered, this, &TMainForm::Edit);
     connect(a.actEditMetadata, &QAction::triggered, this, &TMainForm::EditMetadata);
-    connect(a.actConvertNow, &QAction::triggered, this, [this] {
-        ConvertNow(this, *SettingsFrame_, *TasksList_, [this] { RefreshRows(); });
-        RefreshRows();
-        TasksList_->setFocus();
-    });
+    connect(a.actConvertNow, &QAction::triggered, this, &TMainForm::ConvertNow);
     connect(a.actPreview, &QAction::triggered, SettingsFrame_,
             &TSettingsFrame::StartOrPausePreview);
     connect(a.actStopPreview, &QAction::triggered, SettingsFrame_, &TSettingsFrame::StopPreview);
@@ -159,7 +159,9 @@ void TMainForm::ConnectActions() {
 
     const auto setDecoder = [this](TDecoderKind kind) {
         SettingsFrame_->StopPreview();
-        decoders_->SetTasksDecoder(TasksList_->selectionModel()->selectedRows(), kind);
+        QModelIndexList rows = TasksList_->selectionModel()->selectedRows();
+        rows.removeIf([this](const QModelIndex& row) { return model_->IsBusy(row); });
+        decoders_->SetTasksDecoder(rows, kind);
         RefreshRows();
     };
     connect(menus_.mnuTaskDirectShowDecoder, &QAction::triggered, this,
@@ -167,6 +169,8 @@ void TMainForm::ConnectActions() {
     connect(menus_.mnuTaskBuiltinDecoder, &QAction::triggered, this,
             [setDecoder] { setDecoder(TDecoderKind::BuiltIn); });
     connect(menus_.mnuSelectStreams, &QAction::triggered, this, [this] {
+        if (FocusedBusy())
+            return;
         SettingsFrame_->StopPreview();
         decoders_->SelectStreams(TasksList_->currentIndex());
         RefreshRows();
@@ -181,8 +185,47 @@ void TMainForm::ConnectActions() {
             [this](const QModelIndex& current) { TasksListFocusedNodeChanged(current); });
     connect(TasksList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TMainForm::UpdateActionStates);
-    // A check box toggled in the list.
-    connect(model_, &QAbstractItemModel::dataChanged, this, &TMainForm::UpdateActionStates);
+    // A check box toggled in the list; a task checked while a batch runs joins it.
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] {
+        UpdateActionStates();
+        if (batch_)
+            batch_->Batch().TakeNewTasks();
+    });
+}
+
+void TMainForm::ConvertNow() {
+    if (batch_) {
+        batch_->Batch().TakeNewTasks();
+        batch_->raise();
+        batch_->activateWindow();
+        return;
+    }
+    batch_ = reelcast::ConvertNow(this, *SettingsFrame_);
+    connect(batch_, &TProcessingForm::TasksChanged, this, [this] {
+        RefreshRows();
+        // A task that began or ended can or cannot be edited now.
+        TasksListFocusedNodeChanged(TasksList_->currentIndex());
+    });
+    connect(batch_, &TProcessingForm::ProgressChanged, this, &TMainForm::BatchProgress);
+    connect(batch_, &QObject::destroyed, this, [this] {
+        setWindowTitle(ApplicationTitle());
+        RefreshRows();
+        TasksListFocusedNodeChanged(TasksList_->currentIndex());
+    });
+    RefreshRows();
+    TasksList_->setFocus();
+}
+
+void TMainForm::BatchProgress(int percent) {
+    setWindowTitle(QStringLiteral("%1% \u2014 %2").arg(percent).arg(ApplicationTitle()));
+}
+
+TProcessingForm* TMainForm::Batch() const {
+    return batch_;
+}
+
+bool TMainForm::FocusedBusy() const {
+    return model_->IsBusy(TasksList_->currentIndex());
 }
 
 QString TMainForm::StatusText() const {
@@ -199,11 +242,17 @@ void TMainForm::ShowTaskInPanels(TVideoConvertTask* task) {
     SettingsFrame_->ShowTask(task);
 }
 
+void TMainForm::EnableSettingsFor(const QModelIndex& current) {
+    // What a batch is converting is shown, not edited.
+    SettingsFrame_->setEnabled(!model_->IsBusy(current));
+}
+
 void TMainForm::TasksListFocusedNodeChanged(const QModelIndex& current) {
     TVideoConvertTask* target = current.isValid() ? model_->EditTargetOf(current) : nullptr;
     // The settings frame says what it shows: commands may have shown none in between.
     if (target != SettingsFrame_->Task())
         ShowTaskInPanels(target);
+    EnableSettingsFor(current);
     UpdateActionStates();
 }
 
@@ -214,7 +263,7 @@ void TMainForm::OnProfileChosen(QObject* /*sender*/, const QString& profilePath)
         TProfile profile;
         profile.LoadFromFile(profilePath);  // what was read, as the settings frame shows it
         for (const QModelIndex& row : TasksList_->selectionModel()->selectedRows())
-            if (TConvertTaskBase* task = model_->OwningTaskOf(row))
+            if (TConvertTaskBase* task = model_->OwningTaskOf(row); task && !task->Busy())
                 task->ApplyProfile(profile);
         SettingsFrame_->ShowTask(model_->OwningTaskOf(current));
     } else {
@@ -239,12 +288,13 @@ void TMainForm::UpdateActionStates() {
     if (reference.isValid() && model_->KindOf(reference) != TRowKind::MergedItem)
         reference = model_->TopRowOf(reference);
     const bool focused = rows && reference.isValid();
-    a.actEdit->setEnabled(focused);
-    a.actEditMetadata->setEnabled(focused);
+    const bool editable = focused && !model_->IsBusy(reference);
+    a.actEdit->setEnabled(editable);
+    a.actEditMetadata->setEnabled(editable);
     a.actMoveUp->setEnabled(focused && model_->CanMoveUp(reference));
     a.actMoveDown->setEnabled(focused && model_->CanMoveDown(reference));
-    menus_.mnuTaskDecodingMode->setEnabled(focused);
-    menus_.mnuSelectStreams->setEnabled(focused);
+    menus_.mnuTaskDecodingMode->setEnabled(editable);
+    menus_.mnuSelectStreams->setEnabled(editable);
     lblStatusbarText->setText(model_->StatusText());
     a.actConvertNow->setEnabled(model_->CheckedCount() > 0);
 }
@@ -257,7 +307,7 @@ void TMainForm::TasksListDblClick(const QModelIndex& index) {
 void TMainForm::EditMetadata() {
     const QModelIndex current = TasksList_->currentIndex();
     TConvertTaskBase* task = current.isValid() ? model_->OwningTaskOf(current) : nullptr;
-    if (!task)
+    if (!task || task->Busy())
         return;
     if (EditTaskMetadata(this, *task)) {
         SettingsFrame_->RefreshTitle();
@@ -268,7 +318,7 @@ void TMainForm::EditMetadata() {
 
 void TMainForm::Edit() {
     const QModelIndex current = TasksList_->currentIndex();
-    if (!current.isValid())
+    if (!current.isValid() || model_->IsBusy(current))
         return;
     // The row may go with the rows made again; its task stays.
     const TRowKind kind = model_->KindOf(current);
@@ -308,8 +358,28 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (batch_ && !StopBatchBeforeClosing()) {
+        event->ignore();
+        return;
+    }
     SettingsFrame_->StopPreview();
     QMainWindow::closeEvent(event);
+}
+
+bool TMainForm::StopBatchBeforeClosing() {
+    const int answer =
+        ShowMessageBox(QStringLiteral("Tasks are being converted. Stop converting and close %1?")
+                           .arg(ProductInfo().ApplicationName),
+                       ProductInfo().ApplicationName, mb::YesNo | mb::IconQuestion);
+    if (answer != mb::IdYes || !batch_)
+        return !batch_;
+    // Nothing unfinished is kept: every running task ends stopped before the window goes.
+    QEventLoop wait;
+    connect(batch_, &QObject::destroyed, &wait, &QEventLoop::quit);
+    batch_->StopBeforeClosing();
+    if (batch_)
+        wait.exec();
+    return true;
 }
 
 }  // namespace reelcast

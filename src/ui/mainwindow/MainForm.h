@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QModelIndex>
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 
@@ -15,6 +16,7 @@ class TConvertTaskBase;
 class TDecoderChoice;
 class TFormatFrame;
 class TOutputFolderPanel;
+class TProcessingForm;
 class TSettingsFrame;
 class TStagedUpdate;
 class TTaskCommands;
@@ -42,6 +44,8 @@ class TMainForm : public QMainWindow {
     TSettingsFrame* SettingsFrame() const { return SettingsFrame_; }
     TTaskCommands* Commands() const { return commands_; }
     TDecoderChoice* Decoders() const { return decoders_; }
+    // The window of the batch that runs now; null when none does.
+    TProcessingForm* Batch() const;
     QString StatusText() const;
 
     // The update whose files an update wizard put in place, once; empty when none was.
@@ -67,8 +71,16 @@ class TMainForm : public QMainWindow {
     void ConnectActions();
     void TasksListFocusedNodeChanged(const QModelIndex& current);
     void ShowTaskInPanels(TVideoConvertTask* task);
+    void EnableSettingsFor(const QModelIndex& current);
+    // Asks whether to stop the running batch; true once it has stopped, false to keep it.
+    bool StopBatchBeforeClosing();
     void FormShow();
     void Edit();
+    // "Convert Now!": a batch begins, or the one running takes the newly checked tasks.
+    void ConvertNow();
+    void BatchProgress(int percent);
+    // Whether the focused row's task is being converted, so it cannot be edited.
+    bool FocusedBusy() const;
 
     TTaskListModel* model_;
     TMainActions* actions_;
@@ -84,6 +96,7 @@ class TMainForm : public QMainWindow {
     TDecoderChoice* decoders_;
     std::unique_ptr<TUpdatePresenter> updates_;
     QStringList filesToAdd_;
+    QPointer<TProcessingForm> batch_;
     bool shown_ = false;
 };
 

@@ -1,12 +1,13 @@
 #include "ui/processing/BatchStart.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QPointer>
 #include <memory>
 
 #include "backends/DecoderModeMap.h"
 #include "engine/ConvertTask.h"
 #include "engine/TaskManager.h"
-#include "ui/base/ModalDialogs.h"
 #include "ui/processing/ProcessingForm.h"
 
 namespace reelcast {
@@ -32,11 +33,20 @@ QStringList AddFilesToTaskManager(const QStringList& files, const TProfile& prof
     return unreadable;
 }
 
-void ConvertCheckedTasks(QWidget* owner, const std::function<void()>& changed) {
-    TProcessingForm form(owner);
-    if (changed)
-        QObject::connect(&form, &TProcessingForm::TasksChanged, &form, changed);
-    ShowModal(form);
+TProcessingForm* StartBatch(QWidget* owner) {
+    auto* form = new TProcessingForm(owner);
+    // It closes itself when the batch is over, and goes once what follows it is done.
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    return form;
+}
+
+void ConvertCheckedTasks(QWidget* owner) {
+    QEventLoop loop;
+    QPointer<TProcessingForm> form = StartBatch(owner);
+    QObject::connect(form, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (form)
+        loop.exec();
 }
 
 }  // namespace reelcast

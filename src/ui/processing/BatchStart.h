@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 #include "core/Settings.h"
 
@@ -13,7 +12,7 @@ namespace reelcast {
 class TProfile;
 
 // How a batch starts. The main window adds files through the analysis window and ends "Convert
-// Now!" in ConvertCheckedTasks; tests, scripts/screenshots and the bench put tasks into the task
+// Now!" in StartBatch; tests, scripts/screenshots and the bench put tasks into the task
 // manager directly with AddFilesToTaskManager.
 
 // Reads each file with the decoders mode allows and appends a checked task that converts it with
@@ -23,8 +22,13 @@ QStringList AddFilesToTaskManager(const QStringList& files, const TProfile& prof
                                   const QString& outputFolder,
                                   TUsingDecodingMode mode = TUsingDecodingMode::Automatic);
 
-// Converts the checked tasks of the task manager in the processing window, shown modally over
-// owner; changed is told whenever a task starts or ends.
-void ConvertCheckedTasks(QWidget* owner, const std::function<void()>& changed = {});
+class TProcessingForm;
+
+// Shows the processing window over owner without holding owner up, converting the checked tasks
+// of the task manager; the window goes once the batch is over and what follows it is done.
+TProcessingForm* StartBatch(QWidget* owner);
+
+// The same, returning once the window has gone (scripts and the bench).
+void ConvertCheckedTasks(QWidget* owner);
 
 }  // namespace reelcast

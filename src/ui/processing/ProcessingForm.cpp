@@ -3,14 +3,16 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -26,6 +28,7 @@
 #include "ui/preview/ImageView.h"
 #include "ui/preview/OutputPreviewHelper.h"
 #include "ui/processing/BatchSummaryForm.h"
+#include "ui/processing/RunningTasksView.h"
 #include "ui/processing/ShutDownForm.h"
 
 namespace reelcast {
@@ -53,11 +56,17 @@ QLabel* MakeLabel(const QString& name, const QString& text) {
 
 TProcessingForm::TProcessingForm(QWidget* owner)
     : TBaseForm(owner),
-      TotalTasks_(GetTaskManager().CheckedCount()),
+      batch_(GetTaskManager()),
       PreviewImage(new TImageView),
       lblTotalProcess(
           MakeLabel(QStringLiteral("lblTotalProcess"), QStringLiteral("Total Process:"))),
       TotalGauge(new QProgressBar),
+      lblSimultaneous(MakeLabel(QStringLiteral("lblSimultaneous"),
+                                QStringLiteral("Simultaneous &conversions:"))),
+      spinSimultaneous(new QSpinBox),
+      lblRunningTasks(
+          MakeLabel(QStringLiteral("lblRunningTasks"), QStringLiteral("Running Tasks:"))),
+      RunningTasks(new TRunningTasksView),
       lblCurrentProcess(
           MakeLabel(QStringLiteral("lblCurrentProcess"), QStringLiteral("Current Process:"))),
       CurrentGauge(new QProgressBar),
@@ -72,10 +81,12 @@ TProcessingForm::TProcessingForm(QWidget* owner)
           new QRadioButton(QStringLiteral("&Open Output Folder When Conversion Completed"))),
       chkEnablePreview(new QCheckBox(QStringLiteral("Enable &Preview"))),
       btnPause(new QPushButton(QStringLiteral("&Pause"))),
-      btnStop(new QPushButton(QStringLiteral("&Stop"))),
-      DoTaskTimer(new QTimer(this)) {
+      btnStop(new QPushButton(QStringLiteral("&Stop"))) {
     setObjectName(QStringLiteral("ProcessingForm"));
     setWindowTitle(QStringLiteral("Encoding..."));
+    // The main window stays usable while the batch runs.
+    setModal(false);
+    setWindowModality(Qt::NonModal);
 
     auto* previewPanel = new QFrame;
     previewPanel->setObjectName(QStringLiteral("PreviewPanel"));
@@ -90,7 +101,7 @@ TProcessingForm::TProcessingForm(QWidget* owner)
     panelLayout->addWidget(PreviewImage);
 
     TotalGauge->setObjectName(QStringLiteral("TotalGauge"));
-    TotalGauge->setRange(0, std::max(TotalTasks_, 1));
+    TotalGauge->setRange(0, 100);
     TotalGauge->setValue(0);
     TotalGauge->setFormat(QString());
     lblTotalProcess->setBuddy(TotalGauge);
@@ -99,23 +110,41 @@ TProcessingForm::TProcessingForm(QWidget* owner)
     CurrentGauge->setValue(0);
     lblCurrentProcess->setBuddy(CurrentGauge);
 
-    auto* progress = new QVBoxLayout;
-    progress->setSpacing(6);
-    progress->addWidget(lblTotalProcess);
-    progress->addWidget(TotalGauge);
-    progress->addSpacing(kRowSpacing);
-    progress->addWidget(lblCurrentProcess);
-    progress->addWidget(CurrentGauge);
-    progress->addSpacing(kRowSpacing);
-    progress->addWidget(lblTime1);
-    progress->addWidget(lblTime2);
-    progress->addWidget(lblFPS);
-    progress->addStretch();
+    const RCSettings& settings = GetSettings();
+    spinSimultaneous->setObjectName(QStringLiteral("spinSimultaneous"));
+    spinSimultaneous->setAccessibleName(QStringLiteral("Simultaneous conversions"));
+    spinSimultaneous->setRange(1, TBatch::MostSimultaneous());
+    spinSimultaneous->setValue(
+        std::clamp(settings.SimultaneousTasks, 1, TBatch::MostSimultaneous()));
+    lblSimultaneous->setBuddy(spinSimultaneous);
+    batch_.SetSimultaneous(spinSimultaneous->value());
+    connect(spinSimultaneous, &QSpinBox::valueChanged, this, [this](int count) {
+        batch_.SetSimultaneous(count);
+        GetSettings().SimultaneousTasks = count;
+    });
+    lblRunningTasks->setBuddy(RunningTasks);
+    RunningTasks->setFixedHeight(96);
+
+    auto* details = new QVBoxLayout;
+    details->setSpacing(6);
+    details->addWidget(lblCurrentProcess);
+    details->addWidget(CurrentGauge);
+    details->addSpacing(kRowSpacing);
+    details->addWidget(lblTime1);
+    details->addWidget(lblTime2);
+    details->addWidget(lblFPS);
+    details->addStretch();
 
     auto* top = new QHBoxLayout;
     top->setSpacing(kWindowMargin);
     top->addWidget(previewPanel, 0, Qt::AlignTop);
-    top->addLayout(progress, 1);
+    top->addLayout(details, 1);
+
+    auto* simultaneous = new QHBoxLayout;
+    simultaneous->addWidget(lblTotalProcess);
+    simultaneous->addStretch();
+    simultaneous->addWidget(lblSimultaneous);
+    simultaneous->addWidget(spinSimultaneous);
 
     chkShutdown->setObjectName(QStringLiteral("chkShutdown"));
     chkOpenOutputFolder->setObjectName(QStringLiteral("chkOpenOutputFolder"));
@@ -123,7 +152,6 @@ TProcessingForm::TProcessingForm(QWidget* owner)
     whenDone->addButton(chkShutdown);
     whenDone->addButton(chkOpenOutputFolder);
     chkEnablePreview->setObjectName(QStringLiteral("chkEnablePreview"));
-    const RCSettings& settings = GetSettings();
     chkEnablePreview->setChecked(settings.PreviewMovie);
     (settings.Shutdown ? chkShutdown : chkOpenOutputFolder)->setChecked(true);
 
@@ -148,25 +176,35 @@ TProcessingForm::TProcessingForm(QWidget* owner)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
-    layout->setSpacing(kWindowMargin);
+    layout->setSpacing(6);
     layout->addLayout(top);
+    layout->addSpacing(kRowSpacing);
+    layout->addWidget(lblRunningTasks);
+    layout->addWidget(RunningTasks);
+    layout->addSpacing(kRowSpacing);
+    layout->addLayout(simultaneous);
+    layout->addWidget(TotalGauge);
+    layout->addSpacing(kRowSpacing);
     layout->addLayout(bottom);
-    resize(642, 258);
+    resize(642, 440);
 
-    DoTaskTimer->setObjectName(QStringLiteral("DoTaskTimer"));
-    DoTaskTimer->setInterval(1);
-    DoTaskTimer->setSingleShot(true);
-    connect(DoTaskTimer, &QTimer::timeout, this, &TProcessingForm::DoTaskTimerTimer);
+    connect(&batch_, &TBatch::TaskStarted, this, &TProcessingForm::TaskStarted);
+    connect(&batch_, &TBatch::TaskEnded, this, &TProcessingForm::TaskEnded);
+    connect(&batch_, &TBatch::Ticked, this, &TProcessingForm::Refresh);
+    connect(&batch_, &TBatch::Ended, this, &TProcessingForm::BatchEnded);
 }
 
-// Destroyed in the middle of a batch, the run ends with the conversion; nothing of it is kept.
-TProcessingForm::~TProcessingForm() = default;
+// Destroyed in the middle of a batch, every run ends with it and its task says it was stopped.
+TProcessingForm::~TProcessingForm() {
+    OutputPreview.reset();
+}
 
 void TProcessingForm::showEvent(QShowEvent* event) {
     TBaseForm::showEvent(event);
     if (!started_) {
         started_ = true;
-        DoTaskTimer->start();
+        // From the event loop: whoever showed the window hears every signal of the batch.
+        QMetaObject::invokeMethod(&batch_, &TBatch::Start, Qt::QueuedConnection);
     }
 }
 
@@ -174,75 +212,106 @@ void TProcessingForm::reject() {
     btnStopClick();
 }
 
-void TProcessingForm::DoTaskTimerTimer() {
-    DoTaskTimer->stop();
-    if (asking_) {
-        // The task must stay as the question found it; the step follows the answer.
-        stepWaiting_ = true;
+TBatch::TRunning* TProcessingForm::Shown() const {
+    const auto& running = batch_.Running();
+    return running.empty() ? nullptr : running.front().get();
+}
+
+TProcessInfoHelper* TProcessingForm::ProcessInfo() const {
+    TBatch::TRunning* shown = Shown();
+    return shown ? shown->Progress.get() : nullptr;
+}
+
+TConversion* TProcessingForm::CurrentConversion() const {
+    TBatch::TRunning* shown = Shown();
+    return shown ? shown->Conversion.get() : batch_.LastConversion();
+}
+
+int TProcessingForm::Percent() const {
+    return static_cast<int>(std::floor(batch_.Fraction() * 100));
+}
+
+void TProcessingForm::TaskStarted(TConvertTaskBase* task) {
+    TBatch::TRunning* running = nullptr;
+    for (const auto& r : batch_.Running())
+        if (r->Task == task)
+            running = r.get();
+    if (!running)
         return;
-    }
-    if (StopAll) {
-        FormClose();
-        AfterBatch(false);
-        return;
-    }
-    TConvertTaskBase* task = NextTask();
-    if (!task) {
-        const bool shutdown = chkShutdown->isChecked();
-        FormClose();
-        AfterBatch(shutdown);
-        return;
-    }
-    ++TasksStarted_;
+    TConversion* c = running->Conversion.get();
+    connect(c, &TConversion::Began, this, [this, c](int, int width, int height, int format) {
+        began_[c] = {width, height, format};
+        if (c == previewed_)
+            previewed_ = nullptr;  // a new output: the preview starts again
+        FollowShownTask();
+        Refresh();
+    });
+    connect(c, &TConversion::PictureEncoded, this, [this, c](const TSharedPicture& picture) {
+        // Unchecking the box stops the pictures at once, even one asked for before.
+        if (c == previewed_ && OutputPreview && chkEnablePreview->isChecked())
+            OutputPreview->Show(picture);
+    });
+    SetPauseButton(batch_.Paused());
     TotalGauge->setFormat(QStringLiteral("Task %1 of %2")
-                              .arg(TasksStarted_)
-                              .arg(std::max(TotalTasks_, TasksStarted_)));
-    TotalGauge->setValue(std::min(TasksStarted_, TotalGauge->maximum()));
-    if (!StartTask(task))
-        DoTaskTimer->start();  // the next task follows
-}
-
-TConvertTaskBase* TProcessingForm::NextTask() const {
-    for (const auto& task : GetTaskManager().Tasks)
-        if (task->Checked && std::find(run_.begin(), run_.end(), task.get()) == run_.end())
-            return task.get();
-    return nullptr;
-}
-
-bool TProcessingForm::StartTask(TConvertTaskBase* task) {
-    // The progress of the previous task reads its conversion: it goes first.
-    ProcessInfo_.reset();
-    Conversion.reset();
-    CurrentTask = task;
-    run_.push_back(task);
-    SetPauseButton(false);
-    Conversion = std::make_unique<TConversion>(*task);
-    TConversion* c = Conversion.get();
-    connect(c, &TConversion::Began, this, &TProcessingForm::ConversionBegan);
-    connect(c, &TConversion::Encoded, this,
-            [this](int pictures, double) { ConversionEncoded(pictures); });
-    connect(c, &TConversion::PictureEncoded, this, &TProcessingForm::ConversionPicture);
-    connect(c, &TConversion::Finished, this, &TProcessingForm::ConversionFinished);
-    ProcessInfo_ = c->CreateProcessInfo();
-    ProcessInfo_->SetOnTick([this] { Refresh(); });
+                              .arg(batch_.TasksStarted())
+                              .arg(std::max(batch_.TotalTasks(), batch_.TasksStarted())));
     Refresh();
-    ProcessInfo_->StartClock();
-    task->Outcome = {TOutcomeKind::Converting, {}, {}};
-    taskRunning_ = true;
-    c->Start();
     emit TasksChanged();
-    return true;
 }
 
-void TProcessingForm::TaskEnded(TConvertTaskBase& task) {
-    summary_.Add(task);
-    if (task.Outcome.Kind == TOutcomeKind::Converted)
-        task.Checked = false;
+void TProcessingForm::TaskEnded(TConvertTaskBase*) {
+    if (TConversion* last = batch_.LastConversion()) {
+        began_.erase(last);
+        if (last == previewed_) {
+            previewed_ = nullptr;
+            OutputPreview.reset();
+            // The last picture starts a frame before the end: a task that ran to its end shows
+            // it all.
+            if (!stopAll_ && last->Result() == TConvertResult::Finished)
+                CurrentGauge->setValue(CurrentGauge->maximum());
+        }
+    }
+    FollowShownTask();
+    Refresh();
     emit TasksChanged();
+}
+
+void TProcessingForm::FollowShownTask() {
+    TBatch::TRunning* shown = Shown();
+    const TConversion* c = shown ? shown->Conversion.get() : nullptr;
+    if (c == previewed_ && (OutputPreview || !c))
+        return;
+    const auto began = began_.find(c);
+    if (!c || began == began_.end())
+        return;  // its first output has not begun: its Began follows
+    previewed_ = c;
+    lblCurrentProcess->setText(QStringLiteral("Current Process: %1").arg(TaskName(*shown->Task)));
+    OutputPreview = std::make_unique<TOutputPreviewHelper>(PreviewImage);
+    const TConvertTaskBase& task = shown->Conversion->Task();
+    OutputPreview->SetCrop(task.Crop);
+    OutputPreview->SetZoomMode(task.ZoomMode);
+    int32_t w = 0, h = 0;
+    if (!task.Profile.GetFrameSize(w, h))
+        w = h = 0;
+    OutputPreview->SetOutputSize(w, h);
+    OutputPreview->Begin(began->second.Width, began->second.Height, began->second.PixelFormat);
+}
+
+void TProcessingForm::BatchEnded() {
+    if (asking_) {
+        endWaiting_ = true;  // the window ends once the question is answered
+        return;
+    }
+    const bool shutdown = chkShutdown->isChecked() && !stopAll_;
+    TotalGauge->setValue(TotalGauge->maximum());
+    emit ProgressChanged(100);
+    FormClose();
+    if (!closing_)
+        AfterBatch(shutdown);
 }
 
 QString TProcessingForm::OutputsFolder() const {
-    const QStringList& outputs = summary_.Outputs();
+    const QStringList& outputs = Summary().Outputs();
     if (outputs.isEmpty())
         return {};
     auto folderOf = [](const QString& path) { return path.left(path.lastIndexOf(u'/') + 1); };
@@ -254,140 +323,107 @@ QString TProcessingForm::OutputsFolder() const {
 }
 
 void TProcessingForm::AfterBatch(bool shutdown) {
-    const bool failures = !summary_.Failed().empty();
-    if (shutdown && !StopAll) {
+    const TBatchSummary& summary = Summary();
+    const bool failures = !summary.Failed().empty();
+    if (shutdown) {
         TShutDownForm form(parentWidget());
         if (failures)
-            form.SetBatchSummary(summary_.CountsText());
+            form.SetBatchSummary(summary.CountsText());
         ShowModal(form);
         return;
     }
     if (failures) {
-        TBatchSummaryForm form(parentWidget(), summary_, OutputsFolder());
+        TBatchSummaryForm form(parentWidget(), summary, OutputsFolder());
         ShowModal(form);
         return;
     }
     // A batch the user stopped shows nothing; one that made nothing has nothing to show.
     const QString folder = OutputsFolder();
-    if (!StopAll && !folder.isEmpty())
+    if (!stopAll_ && !folder.isEmpty())
         GetDesktop().OpenWithShell(folder);
 }
 
 void TProcessingForm::Refresh() {
-    if (ProcessInfo_) {
-        TProcessInfoHelper& info = *ProcessInfo_;
-        const double fraction = std::clamp(info.Fraction(), 0.0, 1.0);
+    if (closed_)
+        return;
+    RunningTasks->ShowTasks(batch_.Running());
+    if (TProcessInfoHelper* info = ProcessInfo()) {
+        const double fraction = std::clamp(info->Fraction(), 0.0, 1.0);
         CurrentGauge->setValue(static_cast<int>(fraction * 100));
         lblTime1->setText(
             QStringLiteral("Elapsed Time: %1 / Time Remaining: %2")
-                .arg(ClockText(info.ElapsedSeconds()), ClockText(info.RemainingSeconds())));
+                .arg(ClockText(info->ElapsedSeconds()), ClockText(info->RemainingSeconds())));
         lblTime2->setText(
             QStringLiteral("Converted Length of the Current File: %1 / %2")
-                .arg(ClockText(info.ConvertedSeconds()), ClockText(info.TotalSeconds())));
+                .arg(ClockText(info->ConvertedSeconds()), ClockText(info->TotalSeconds())));
         lblFPS->setText(QStringLiteral("FPS: %1 fps, Avg %2 fps")
-                            .arg(info.CurrentFps())
-                            .arg(info.AverageFps()));
+                            .arg(info->CurrentFps())
+                            .arg(info->AverageFps()));
+    }
+    const int percent = Percent();
+    if (TotalGauge->value() != percent) {
+        TotalGauge->setValue(percent);
+        emit ProgressChanged(percent);
     }
     // One picture a second at most: the next one encoded is copied for the preview.
-    if (chkEnablePreview->isChecked() && Conversion)
-        Conversion->WantPicture();
-}
-
-void TProcessingForm::ConversionBegan(int, int width, int height, int pixelFormat) {
-    OutputPreview.reset();
-    Refresh();
-    OutputPreview = std::make_unique<TOutputPreviewHelper>(PreviewImage);
-    OutputPreview->SetCrop(CurrentTask->Crop);
-    OutputPreview->SetZoomMode(CurrentTask->ZoomMode);
-    int32_t w = 0, h = 0;
-    if (!CurrentTask->Profile.GetFrameSize(w, h))
-        w = h = 0;
-    OutputPreview->SetOutputSize(w, h);
-    OutputPreview->Begin(width, height, pixelFormat);
-}
-
-void TProcessingForm::ConversionEncoded(int pictures) {
-    if (ProcessInfo_)
-        ProcessInfo_->CountFrame(pictures);
-}
-
-void TProcessingForm::ConversionPicture(const TSharedPicture& picture) {
-    // Unchecking the box stops the pictures at once, even one asked for before.
-    if (OutputPreview && chkEnablePreview->isChecked())
-        OutputPreview->Show(picture);
-}
-
-void TProcessingForm::ConversionFinished() {
-    taskRunning_ = false;
-    CurrentTask->Outcome = Conversion->Outcome();
-    TaskEnded(*CurrentTask);
-    OutputPreview.reset();
-    if (ProcessInfo_)
-        ProcessInfo_->StopClock();
-    Refresh();
-    // The last picture starts a frame before the end: a task that ran to its end shows it all.
-    if (!StopAll && Conversion->Result() == TConvertResult::Finished)
-        CurrentGauge->setValue(CurrentGauge->maximum());
-    DoTaskTimer->start();
+    if (chkEnablePreview->isChecked() && Shown())
+        Shown()->Conversion->WantPicture();
 }
 
 void TProcessingForm::SetPauseButton(bool paused) {
     btnPause->setProperty("paused", paused);
     btnPause->setText(paused ? QStringLiteral("&Resume") : QStringLiteral("&Pause"));
+    btnPause->setAccessibleName(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
 }
 
 void TProcessingForm::btnPauseClick() {
-    if (!Conversion || !taskRunning_)
+    if (batch_.Over() || batch_.Stopping())
         return;
-    if (btnPause->property("paused").toBool()) {
-        ProcessInfo_->StartClock();
-        Conversion->Resume();
-        SetPauseButton(false);
-    } else {
-        ProcessInfo_->StopClock();
-        Conversion->Pause();
-        SetPauseButton(true);
-    }
+    if (batch_.Paused())
+        batch_.Resume();
+    else
+        batch_.Pause();
+    SetPauseButton(batch_.Paused());
 }
 
 void TProcessingForm::btnStopClick() {
-    if (!Conversion || asking_)
+    if (asking_ || closed_ || batch_.Stopping())
         return;
-    TConversion* controller = Conversion.get();
     // The clock does not count the time the question is open.
-    const bool pausedHere = taskRunning_ && !controller->Paused();
-    if (pausedHere) {
-        ProcessInfo_->StopClock();
-        controller->Pause();
-    }
+    const bool pausedHere = !batch_.Paused();
+    batch_.Pause();
     asking_ = true;
     const int answer = ShowMessageBox(QStringLiteral("Are you sure you want to stop converting?"),
                                       ProductInfo().ApplicationName, mb::YesNo | mb::IconQuestion);
     asking_ = false;
     if (answer == mb::IdYes) {
-        StopAll = true;
-        // The controller ends the task; its finish notice takes the window to its end.
-        if (taskRunning_)
-            controller->Stop();
-    } else if (pausedHere && taskRunning_) {
-        ProcessInfo_->StartClock();
-        controller->Resume();
+        StopAll();
+    } else if (pausedHere) {
+        batch_.Resume();
     }
-    if (stepWaiting_) {
-        stepWaiting_ = false;
-        DoTaskTimer->start();
-    }
+    if (std::exchange(endWaiting_, false))
+        BatchEnded();
+}
+
+void TProcessingForm::StopBeforeClosing() {
+    closing_ = true;
+    StopAll();
+}
+
+void TProcessingForm::StopAll() {
+    stopAll_ = true;
+    // Each run ends its task; the batch's end takes the window to its end.
+    batch_.Stop();
 }
 
 void TProcessingForm::FormClose() {
-    ProcessInfo_.reset();
+    if (closed_)
+        return;
     OutputPreview.reset();
-    // Whatever the last run still had to tell no longer reaches the window.
-    if (Conversion)
-        Conversion->disconnect(this);
     RCSettings& settings = GetSettings();
     settings.PreviewMovie = chkEnablePreview->isChecked();
     settings.Shutdown = chkShutdown->isChecked();
+    settings.SimultaneousTasks = spinSimultaneous->value();
     closed_ = true;
     QDialog::done(QDialog::Accepted);
 }

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <map>
 #include <memory>
-#include <vector>
 
-#include "engine/BatchSummary.h"
-#include "engine/Conversion.h"
+#include "engine/Batch.h"
 #include "ui/base/BaseForm.h"
 
 class QCheckBox;
@@ -12,22 +11,21 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QTimer;
+class QSpinBox;
 
 namespace reelcast {
 
 class TConvertTaskBase;
 class TImageView;
 class TOutputPreviewHelper;
+class TRunningTasksView;
 
-// "Encoding...": converts the checked tasks of the task manager one after another, showing the
-// batch's and the task's progress, times and speed and, at most once a second, the picture
-// being encoded. Pause, Resume and Stop act on the running task. Each task runs once a batch; a
-// task that converts loses its check mark, one that fails or is stopped keeps it, with its
-// outcome in the task. At the end it opens the folder of the files made, or offers the shutdown
-// countdown; a batch with failures first says which tasks failed and why.
-//
-// Every signal of a conversion arrives on the main thread (see Conversion.h).
+// "Encoding...": converts the checked tasks of the task manager as one batch, as many at once as
+// "Simultaneous conversions" says, showing a row for each running task over the batch's progress,
+// and for the first of them its times, speed and, at most once a second, the picture being
+// encoded. Pause, Resume and Stop act on the whole batch. It does not hold up the main window: a
+// task checked there meanwhile joins the batch. At the end it opens the folder of the files made,
+// or offers the shutdown countdown; a batch with failures first says which tasks failed and why.
 class TProcessingForm : public TBaseForm {
     Q_OBJECT
   public:
@@ -37,63 +35,73 @@ class TProcessingForm : public TBaseForm {
     // Escape and the window's close button ask to stop, as Stop does; the window closes itself
     // when the batch is over.
     void reject() override;
+    // Stops the batch without asking, as the program closes: the window goes once every running
+    // task has ended, and nothing follows it.
+    void StopBeforeClosing();
 
-    int TotalTasks() const { return TotalTasks_; }
-    int TasksStarted() const { return TasksStarted_; }
-    // The progress of the running task; null between tasks.
-    TProcessInfoHelper* ProcessInfo() const { return ProcessInfo_.get(); }
-    const TBatchSummary& Summary() const { return summary_; }
-    // The run of the task being converted; null before the first.
-    TConversion* CurrentConversion() const { return Conversion.get(); }
+    int TotalTasks() const { return batch_.TotalTasks(); }
+    int TasksStarted() const { return batch_.TasksStarted(); }
+    // The progress of the first running task; null when none runs.
+    TProcessInfoHelper* ProcessInfo() const;
+    const TBatchSummary& Summary() const { return batch_.Summary(); }
+    // The first running task's conversion, or the last one that ended; null before the first.
+    TConversion* CurrentConversion() const;
+    TBatch& Batch() { return batch_; }
+    // The batch's progress in whole percent.
+    int Percent() const;
 
   signals:
     // A task started or ended: its check mark or its outcome changed.
     void TasksChanged();
+    // The batch has got on (Percent()).
+    void ProgressChanged(int percent);
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
-    void DoTaskTimerTimer();
-    bool StartTask(TConvertTaskBase* task);
+    struct TBegan {
+        int Width = 0, Height = 0, PixelFormat = 0;
+    };
+
+    void TaskStarted(TConvertTaskBase* task);
+    void TaskEnded(TConvertTaskBase* task);
+    void BatchEnded();
     void Refresh();
-    void ConversionBegan(int index, int width, int height, int pixelFormat);
-    void ConversionEncoded(int pictures);
-    void ConversionPicture(const TSharedPicture& picture);
-    void ConversionFinished();
+    // The task whose details and pictures are shown: the first running one.
+    TBatch::TRunning* Shown() const;
+    // Shows the pictures of the task now first, as its output began.
+    void FollowShownTask();
     void btnPauseClick();
     void btnStopClick();
+    void StopAll();
     void SetPauseButton(bool paused);
-    // Ends the window: settings kept, the last controller told nothing more.
+    // Ends the window: settings kept, the batch's runs told nothing more.
     void FormClose();
-    // The first checked task this batch has not run yet; null when none is left.
-    TConvertTaskBase* NextTask() const;
-    // A task's run ended (or never started): its outcome counts, its check mark follows it.
-    void TaskEnded(TConvertTaskBase& task);
     // What follows the batch: the summary of failures, the shutdown countdown or the folder of
     // the files made.
     void AfterBatch(bool shutdown);
     // The folder to show for the files made; empty when none was made.
     QString OutputsFolder() const;
 
-    int TotalTasks_ = 0;
-    int TasksStarted_ = 0;
-    bool StopAll = false;
-    TConvertTaskBase* CurrentTask = nullptr;
-    std::unique_ptr<TConversion> Conversion;  // the run of CurrentTask
-    bool taskRunning_ = false;                // between a successful Start and its finish
-    bool asking_ = false;                     // the stop question is open
-    bool stepWaiting_ = false;                // the next step came while the question was open
+    TBatch batch_;
+    std::map<const TConversion*, TBegan> began_;
+    const TConversion* previewed_ = nullptr;
+    bool stopAll_ = false;
+    bool closing_ = false;     // the program closes: nothing follows the batch
+    bool asking_ = false;      // the stop question is open
+    bool endWaiting_ = false;  // the batch ended while the question was open
     bool started_ = false;
     bool closed_ = false;
-    std::vector<const TConvertTaskBase*> run_;  // the tasks this batch has started
-    TBatchSummary summary_;
     std::unique_ptr<TOutputPreviewHelper> OutputPreview;
-    std::unique_ptr<TProcessInfoHelper> ProcessInfo_;
 
     TImageView* PreviewImage;
     QLabel* lblTotalProcess;
     QProgressBar* TotalGauge;
+    QLabel* lblSimultaneous;
+    QSpinBox* spinSimultaneous;
+    QLabel* lblRunningTasks;
+    TRunningTasksView* RunningTasks;
     QLabel* lblCurrentProcess;
     QProgressBar* CurrentGauge;
     QLabel* lblTime1;
@@ -104,7 +112,6 @@ class TProcessingForm : public TBaseForm {
     QCheckBox* chkEnablePreview;
     QPushButton* btnPause;
     QPushButton* btnStop;
-    QTimer* DoTaskTimer;
 };
 
 }  // namespace reelcast

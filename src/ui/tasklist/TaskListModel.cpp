@@ -280,7 +280,7 @@ QVariant TTaskListModel::data(const QModelIndex& index, int role) const {
 }
 
 bool TTaskListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::CheckStateRole || ColumnOf(index) != TTaskColumn::Check)
+    if (role != Qt::CheckStateRole || ColumnOf(index) != TTaskColumn::Check || IsBusy(index))
         return false;
     bool* checked = CheckOf(index);
     if (!checked)
@@ -296,7 +296,7 @@ Qt::ItemFlags TTaskListModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (index.internalPointer() == nullptr)
         flags &= ~Qt::ItemNeverHasChildren;
-    if (ColumnOf(index) == TTaskColumn::Check && CheckOf(index))
+    if (ColumnOf(index) == TTaskColumn::Check && CheckOf(index) && !IsBusy(index))
         flags |= Qt::ItemIsUserCheckable;
     return flags;
 }
@@ -366,7 +366,8 @@ int TTaskListModel::RemoveRows(const QModelIndexList& rows) {
     std::vector<QPersistentModelIndex> order;
     for (const QModelIndex& row : rows) {
         const QPersistentModelIndex first(row.siblingAtColumn(0));
-        if (row.isValid() && std::find(order.begin(), order.end(), first) == order.end())
+        if (row.isValid() && !IsBusy(row) &&
+            std::find(order.begin(), order.end(), first) == order.end())
             order.push_back(first);
     }
     auto key = [this](const QPersistentModelIndex& i) {
@@ -435,11 +436,23 @@ int TTaskListModel::RemoveRows(const QModelIndexList& rows) {
 }
 
 void TTaskListModel::ClearAll() {
+    if (std::any_of(rows_.begin(), rows_.end(), [](const TTopRow& r) { return r.Task->Busy(); })) {
+        QModelIndexList all;
+        for (int row = 0; row < rowCount(); ++row)
+            all << index(row, 0);
+        RemoveRows(all);
+        return;
+    }
     beginResetModel();
     rows_.clear();
     ForgetRowNumbers();
     tasks_.Clear();
     endResetModel();
+}
+
+bool TTaskListModel::IsBusy(const QModelIndex& index) const {
+    const TConvertTaskBase* task = index.isValid() ? OwningTaskOf(index) : nullptr;
+    return task && task->Busy();
 }
 
 bool TTaskListModel::CanMoveUp(const QModelIndex& index) const {

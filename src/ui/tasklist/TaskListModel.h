@@ -43,6 +43,8 @@ class TTaskListModel : public QAbstractItemModel {
     TRowKind KindOf(const QModelIndex& index) const;
     // The top-level task a row belongs to.
     TConvertTaskBase* OwningTaskOf(const QModelIndex& index) const;
+    // Whether the row's task is being converted: it cannot be edited, checked or removed.
+    bool IsBusy(const QModelIndex& index) const;
     QModelIndex TopRowOf(const QModelIndex& index) const;
     // The one-file task the settings, the preview and the edit window work on: a merged item's
     // own task, a merge task's first item, else the owning task.
@@ -55,8 +57,10 @@ class TTaskListModel : public QAbstractItemModel {
     // Drops the task's segment or item rows and makes them again from the task.
     void RebuildChildRows(const TConvertTaskBase* task);
     // Removes what the rows stand for: segments, merged items (a merge task without items goes
-    // too) and whole tasks. Returns the top-level row to select afterwards, or -1.
+    // too) and whole tasks; rows of tasks being converted stay. Returns the top-level row to
+    // select afterwards, or -1.
     int RemoveRows(const QModelIndexList& rows);
+    // Every task but those being converted.
     void ClearAll();
     // Moves a row among its siblings: a merged item within its merge task, any other row's
     // top-level row within the list. False when it cannot move that way.

@@ -83,6 +83,8 @@ QString OutcomeRowText(const TConvertTaskBase& task) {
 QString OutcomeToolTip(const TConvertTaskBase& task) {
     const TTaskOutcome& outcome = task.Outcome;
     QString text = OutcomeRowText(task);
+    if (outcome.Kind == TOutcomeKind::Converting)
+        return text + QStringLiteral(" It can be edited or removed once it ends.");
     if (outcome.Kind == TOutcomeKind::Stopped && !outcome.Reason.isEmpty())
         text += QStringLiteral(": ") + outcome.Reason;
     if (!outcome.Outputs.isEmpty())
