@@ -1,8 +1,8 @@
-// Usage: processing_batch PROFILE.xml OUTPUT_FOLDER FILE...
-// Converts the files as one batch through the processing window, its preview on, the way the
-// program does once "Convert Now!" is chosen; bench/compare runs it against reelcast-cli on the
-// same batch. The window is drawn offscreen unless QT_QPA_PLATFORM says otherwise. Exit code 0
-// when every file gave an output.
+// Usage: processing_batch [--simultaneous N] PROFILE.xml OUTPUT_FOLDER FILE...
+// Converts the files as one batch through the processing window, its preview on, N of them at once
+// (default 1), the way the program does once "Convert Now!" is chosen; bench/compare runs it
+// against reelcast-cli on the same batch. The window is drawn offscreen unless QT_QPA_PLATFORM says
+// otherwise. Exit code 0 when every file gave an output.
 #include <QApplication>
 #include <QDir>
 #include <cstdio>
@@ -20,9 +20,19 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = QApplication::arguments().mid(1);
-    if (args.size() < 3) {
-        std::fprintf(stderr, "usage: processing_batch PROFILE.xml OUTPUT_FOLDER FILE...\n");
+    QStringList args = QApplication::arguments().mid(1);
+    int simultaneous = 1;
+    if (args.size() >= 2 && args[0] == QStringLiteral("--simultaneous")) {
+        bool ok = false;
+        simultaneous = args[1].toInt(&ok);
+        if (!ok || simultaneous < 1)
+            simultaneous = 0;
+        args = args.mid(2);
+    }
+    if (args.size() < 3 || simultaneous < 1) {
+        std::fprintf(stderr,
+                     "usage: processing_batch [--simultaneous N] PROFILE.xml "
+                     "OUTPUT_FOLDER FILE...\n");
         return 2;
     }
     SetProgramFolder(QStringLiteral(REELCAST_PROGRAM_DIR "/"));
@@ -38,6 +48,7 @@ int main(int argc, char** argv) {
     RCSettings& settings = GetSettings();  // read, never written
     settings.PreviewMovie = true;
     settings.Shutdown = false;
+    settings.SimultaneousTasks = simultaneous;
     const QString output = QDir(args[1]).absolutePath() + u'/';
     if (!AddFilesToTaskManager(args.mid(2), profile, output, settings.UsingDecodingMode).isEmpty())
         return 1;

@@ -80,8 +80,6 @@ bool DirectShowDecoder::StartPreview(uintptr_t) {
             return false;
         const DecoderParameters p = Parameters(false);
         if (!DS_SetFerruleParameters(handle_, &p)) {
-            ShowMessageBox(QStringLiteral("Can not preview this video!"),
-                           ProductInfo().ApplicationName, mb::IconInformation);
             Release();
             return false;
         }

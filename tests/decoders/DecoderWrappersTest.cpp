@@ -280,14 +280,13 @@ INSTANTIATE_TEST_SUITE_P(Both, SourceFactsTest,
                              return name;
                          });
 
-TEST(DirectShowDecoderTest, APreviewItCannotOpenSaysSo) {
+// A decoder answers; only windows speak to the user.
+TEST(DirectShowDecoderTest, APreviewItCannotOpenFailsWithoutAWord) {
     FakeDesktop desktop;
     TempDir dir;
     DirectShowDecoder d(dir.Write("garbage.avi", QByteArray(30000, '\x42')));
     EXPECT_FALSE(d.StartPreview(0));
-    ASSERT_EQ(desktop.messages.size(), 1u);
-    EXPECT_EQ(desktop.messages[0].text, "Can not preview this video!");
-    EXPECT_EQ(desktop.messages[0].flags & mb::IconMask, mb::IconInformation);
+    EXPECT_TRUE(desktop.messages.empty());
 }
 
 TEST(BuiltInDecoderTest, AFileItCannotDecodeEndsWithoutMediaInformation) {

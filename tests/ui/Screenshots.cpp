@@ -365,7 +365,7 @@ class RunningDesktop : public test::FakeDesktop {
     qint64 TickCount() override { return Desktop::TickCount(); }
 };
 
-// Three holiday clips in a batch, caught while the first converts with a picture in the preview;
+// Three holiday clips in a batch, caught while the first two convert with a picture in the preview;
 // then stopped.
 bool ShootProcessing(const QDir& folder) {
     const QString videos = g_account.Videos();
@@ -390,6 +390,7 @@ bool ShootProcessing(const QDir& folder) {
     desktop.answers.push_back(mb::IdYes);  // the stop question at the end
     GetSettings().Shutdown = false;
     GetSettings().PreviewMovie = true;
+    GetSettings().SimultaneousTasks = 2;  // two rows, as a user with cores to spare sees it
     if (!AddFilesToTaskManager(files, profile, GetSettings().OutputFolder).isEmpty())
         return false;
     bool saved = false;
@@ -400,7 +401,11 @@ bool ShootProcessing(const QDir& folder) {
         auto* fps = form.findChild<QLabel*>(QStringLiteral("lblFPS"));
         const QString idle = fps->text();
         const bool running = test::PumpUntil(
-            [&] { return preview->PicturesShown() > 0 && fps->text() != idle; }, 60000);
+            [&] {
+                return preview->PicturesShown() > 0 && fps->text() != idle &&
+                       form.Batch().Running().size() == 2;
+            },
+            60000);
         saved = running && Save(form, folder);
         form.findChild<QPushButton*>(QStringLiteral("btnStop"))->click();
         test::PumpUntil([&] { return !form.isVisible(); }, 60000);

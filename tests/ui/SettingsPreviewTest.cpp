@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -9,6 +10,7 @@
 
 #include "UiTest.h"
 #include "core/Settings.h"
+#include "core/ShellHelpers.h"
 #include "engine/Conversion.h"
 #include "engine/ConvertTask.h"
 #include "engine/Playback.h"
@@ -177,4 +179,21 @@ TEST_F(SettingsPreviewTest, StoppingThePreviewNeverEndsAConversion) {
     const test::ProbeResult probe = test::Probe(task_.OutputFile);
     ASSERT_TRUE(probe.ok);
     EXPECT_NEAR(probe.duration, 3.0, 0.5);
+}
+
+// A source that went away since it was added cannot be played: the frame says so and stays idle.
+TEST_F(SettingsPreviewTest, ASourceThatCannotPlaySaysSo) {
+    const QString copy = dir_.File("gone.mp4");
+    ASSERT_TRUE(QFile::copy(test::Fixture("clip.mp4"), copy));
+    TVideoConvertTask gone(copy);
+    ASSERT_TRUE(gone.VideoInfo.Read(true, BuiltInOnly));
+    frame_.ShowTask(&gone);
+    ASSERT_TRUE(QFile::remove(copy));
+    Control("btnPlay")->click();
+    EXPECT_FALSE(frame_.Playing());
+    EXPECT_EQ(frame_.Playback(), nullptr);
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].text, "Can not preview this video!");
+    EXPECT_EQ(desktop_.messages[0].flags & mb::IconMask, mb::IconInformation);
+    frame_.ShowTask(&task_);
 }

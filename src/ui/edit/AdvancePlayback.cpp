@@ -18,6 +18,7 @@
 #include "engine/PictureImages.h"
 #include "engine/Playback.h"
 #include "engine/SourceDecoder.h"
+#include "ui/base/Messages.h"
 #include "ui/edit/AdvanceForm.h"
 #include "ui/edit/EditTimes.h"
 #include "ui/edit/SplitItemFrame.h"
@@ -211,10 +212,12 @@ void TAdvanceForm::btnPlayPauseClick() {
     if (btnPlayPause->text() == QStringLiteral("Pause")) {
         playback_->Pause();
     } else if (playback_ && playback_->Paused()) {
-        if (!playback_->Play())
+        if (!playback_->Play()) {
             StopPlayback();
-    } else {
-        (void)StartPlayback();
+            ShowInformation(QStringLiteral("Can not preview this video!"));
+        }
+    } else if (!StartPlayback()) {
+        ShowInformation(QStringLiteral("Can not preview this video!"));
     }
     UpdatePlayButton();
 }

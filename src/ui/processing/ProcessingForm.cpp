@@ -203,6 +203,8 @@ void TProcessingForm::showEvent(QShowEvent* event) {
     TBaseForm::showEvent(event);
     if (!started_) {
         started_ = true;
+        // Space and Enter go to Pause, not to a box that changes the batch.
+        btnPause->setFocus();
         // From the event loop: whoever showed the window hears every signal of the batch.
         QMetaObject::invokeMethod(&batch_, &TBatch::Start, Qt::QueuedConnection);
     }

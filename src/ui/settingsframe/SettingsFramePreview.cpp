@@ -218,6 +218,7 @@ void TSettingsFrame::StartOrPausePreview() {
         connect(playback, &TPlayback::Ended, this, [helper] { helper->End(); });
         if (!playback_->Play()) {
             StopPreview();
+            ShowInformation(QStringLiteral("Can not preview this video!"));
             return;
         }
         playback_->SetVolume(muted_ ? 0 : tbVolume->value());
@@ -225,6 +226,7 @@ void TSettingsFrame::StartOrPausePreview() {
         PreviewTimer->start();
     } else if (!playback_->Play()) {
         StopPreview();
+        ShowInformation(QStringLiteral("Can not preview this video!"));
         return;
     }
     playing_ = true;
