@@ -129,8 +129,36 @@ void TFrameGeometry::ComputeGeometry() {
         default:
             // The scaler fits the picture into the frame as it is seen, from the pixel aspects.
             KeepAspect = true;
+            AvoidSlivers(cw, ch, relative);
             break;
     }
+}
+
+void TFrameGeometry::AvoidSlivers(int32_t croppedWidth, int32_t croppedHeight, double relative) {
+    const double ow = OutputWidth, oh = OutputHeight;
+    const double shown = croppedWidth * relative;  // the cropped source's width as it is seen
+    const double barsWide = ow - std::min(ow, oh * shown / croppedHeight);
+    const double barsHigh = oh - std::min(oh, ow * croppedHeight / shown);
+    // The scaler works in even pixels, so a fit a fraction short still leaves bars of two.
+    constexpr double kSliver = 0.01;
+    const bool wide = barsWide > 0 && barsWide < kSliver * ow;
+    const bool high = barsHigh > 0 && barsHigh < kSliver * oh;
+    if (!wide && !high)
+        return;
+    // Bars that thin are not letterboxing but rounding: the source gives up those few lines
+    // instead and the picture fills the frame.
+    if (wide) {
+        const auto keep = static_cast<int32_t>(std::lround(shown * oh / ow));
+        const int32_t cut = std::max(0, croppedHeight - keep);
+        SourceMargins.Top += cut / 2;
+        SourceMargins.Bottom += cut - cut / 2;
+    } else {
+        const auto keep = static_cast<int32_t>(std::lround(croppedHeight * ow / oh / relative));
+        const int32_t cut = std::max(0, croppedWidth - keep);
+        SourceMargins.Left += cut / 2;
+        SourceMargins.Right += cut - cut / 2;
+    }
+    KeepAspect = false;
 }
 
 }  // namespace reelcast

@@ -61,6 +61,11 @@ struct TFrameGeometry {
     // callers refuse it.
     void ComputeGeometry();
     bool Empty() const { return OutputWidth <= 0 || OutputHeight <= 0; }
+
+  private:
+    // Where keeping the aspect would leave bars thinner than a hundredth of the frame, crops the
+    // source by those lines and fills the frame instead.
+    void AvoidSlivers(int32_t croppedWidth, int32_t croppedHeight, double relative);
 };
 
 }  // namespace reelcast

@@ -103,6 +103,42 @@ TEST_P(LookTest, AnamorphicPicturesKeepTheirShape) {
     EXPECT_LT(rowsMean(424, 480), 20);
 }
 
+// A size that rounds (406 rows to 404) costs rows of the source, never a border: the outer
+// rows and columns of a white picture stay white and the picture is the source's.
+TEST_P(LookTest, ASizeThatRoundsLeavesNoSliversOfBlack) {
+    TempDir dir;
+    const QString source = dir.File("odd.mkv");
+    ASSERT_TRUE(
+        RunFfmpeg({"-f", "lavfi", "-i", "color=c=white:s=720x406:r=25:d=1", "-f", "lavfi", "-i",
+                   "testsrc2=s=160x120:r=25:d=1", "-filter_complex", "[0][1]overlay=280:140",
+                   "-c:v", "libx264", "-preset", "ultrafast", "-crf", "10", source}));
+    const QString out = dir.File("odd.mp4");
+    auto task = MakeTask(source, out, Mp4(), GetParam());
+    TaskRun run(*task);
+    ASSERT_EQ(run.result, TConvertResult::Finished);
+    int w = 0, h = 0;
+    const QByteArray luma = LumaFrame(out, 0.5, &w, &h);
+    ASSERT_EQ(w, 720);
+    ASSERT_EQ(h, 404);
+    auto columnMean = [&](int x) {
+        double sum = 0;
+        for (int y = 0; y < h; ++y)
+            sum += static_cast<unsigned char>(luma[y * w + x]);
+        return sum / h;
+    };
+    auto rowMean = [&](int y) {
+        double sum = 0;
+        for (int x = 0; x < w; ++x)
+            sum += static_cast<unsigned char>(luma[y * w + x]);
+        return sum / w;
+    };
+    for (int x : {0, 1, w - 2, w - 1})
+        EXPECT_GT(columnMean(x), 200) << "column " << x;
+    for (int y : {0, 1, h - 2, h - 1})
+        EXPECT_GT(rowMean(y), 200) << "row " << y;
+    EXPECT_GT(Ssim(out, 0.5, source, 0.5), 0.95);
+}
+
 TEST_P(LookTest, TurnedPicturesComeOutUpright) {
     TempDir dir;
     const QString out = dir.File("rotated.mp4");
