@@ -132,6 +132,11 @@ int64_t TEncoderObject::GetOutputSize() {
     return DoOutputSize();
 }
 
+int TEncoderObject::HeldPictures() {
+    std::lock_guard lock(lock_);
+    return DoHeldPictures();
+}
+
 TContinuation TEncoderObject::ContinueInto(const QString& outputPath) {
     std::lock_guard lock(lock_);
     const TContinuation c = DoContinueInto(outputPath);
@@ -370,6 +375,10 @@ bool TFFMPEGEncoderObject::DoSetOutputEnd(double seconds) {
 
 int64_t TFFMPEGEncoderObject::DoOutputSize() {
     return encoder_ ? encoder_->ops->OutputSize(encoder_) : 0;
+}
+
+int TFFMPEGEncoderObject::DoHeldPictures() {
+    return encoder_ ? encoder_->ops->HeldPictures(encoder_) : 0;
 }
 
 bool TFFMPEGEncoderObject::DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,

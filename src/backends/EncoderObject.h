@@ -51,6 +51,11 @@ class TEncoderObject {
     bool EncodeVideo(Picture* picture, double start, double stop);
     bool EncodeAudio(uint8_t* data, int length, double start, double stop);
     int64_t GetOutputSize();
+    // Pictures the codec holds back (its look-ahead), whose bytes are still to come; 0 where
+    // the encoder cannot tell.
+    int HeldPictures();
+    // The output's picture rate; 0 before Open or without pictures.
+    double FrameRate() const { return videoOn_ ? frameRate_ : 0; }
     // A new source for the same output (the next item of a merge). A source without pictures or
     // without sound leaves what the output had for them.
     bool ConfigureSource(const SourceStreamInfo& source, const TEdges& crop, TZoomMode zoom);
@@ -80,6 +85,7 @@ class TEncoderObject {
     virtual bool DoVideo(Picture* picture, double start, double stop) = 0;
     virtual bool DoAudio(uint8_t* data, int length, double start, double stop) = 0;
     virtual int64_t DoOutputSize() = 0;
+    virtual int DoHeldPictures() { return 0; }
     virtual bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
                                    TZoomMode zoom) = 0;
     virtual TContinuation DoContinueInto(const QString&) { return TContinuation::NotPossible; }
@@ -131,6 +137,7 @@ class TFFMPEGEncoderObject : public TEncoderObject {
     bool DoVideo(Picture* picture, double start, double stop) override;
     bool DoAudio(uint8_t* data, int length, double start, double stop) override;
     int64_t DoOutputSize() override;
+    int DoHeldPictures() override;
     bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
                            TZoomMode zoom) override;
     TContinuation DoContinueInto(const QString& outputPath) override;

@@ -24,14 +24,24 @@ void Post(QObject* context, F f) {
     QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
 }
 
+// The split by size of a file whose profile's bit rates say how fast it grows.
+std::unique_ptr<TPieceSizeLimit> MakeSizeLimit(int64_t limit, const TProfile& profile) {
+    const double bits = (ProfileFlag(profile, "vn") ? 0.0 : ProfileBitrate(profile, "b")) +
+                        (ProfileFlag(profile, "an") ? 0.0 : ProfileBitrate(profile, "ab"));
+    return std::make_unique<TPieceSizeLimit>(limit, bits / 8);
+}
+
 }  // namespace
 
 TConversion::TConversion(const TConvertTaskBase& task, QObject* parent)
     : QObject(parent),
       task_(task.Clone()),
       plan_(PlanConversion(*task_)),
+      sizeLimit_(plan_.SizeLimit > 0 ? MakeSizeLimit(plan_.SizeLimit, task_->Profile) : nullptr),
       stage_([this](TConvertResult code, TFailure why) { Fail(code, std::move(why)); },
              [this](const QString& path) {
+                 if (sizeLimit_)
+                     sizeLimit_->Completed(QFileInfo(path).size());
                  std::lock_guard lock(failureLock_);
                  written_ << path;
              },
@@ -203,14 +213,19 @@ bool TConversion::WriteSound(double start, double end, uint8_t* data, int length
 }
 
 void TConversion::CheckSize() {
-    if (plan_.SizeLimit <= 0 || !stage_.IsOpen() || pieces_.Waiting())
+    if (!sizeLimit_ || !stage_.IsOpen() || pieces_.Waiting())
         return;
-    if (stage_.OutputSize() < plan_.SizeLimit)
+    TPieceSizeLimit::TState state;
+    state.Size = stage_.OutputSize();
+    state.Written = stage_.WrittenSeconds();
+    stage_.StillToCome(state.Behind, state.Held);
+    if (!sizeLimit_->ShouldEnd(state))
         return;
     // The decoder brings one stream ahead of the other (its pictures wait in frame threads, a
     // file may interleave its sound early): the file ends where the one ahead has got, so both
     // go on in the next file from the same moment of the source.
-    (void)pieces_.AddBoundary(stage_.DecodedEnd());
+    if (pieces_.AddBoundary(stage_.DecodedEnd()))
+        sizeLimit_->Cut(state);
 }
 
 bool TConversion::NextPiece(double boundary) {

@@ -15,6 +15,7 @@
 #include "engine/EncodedNotices.h"
 #include "engine/OutputStage.h"
 #include "engine/PieceRun.h"
+#include "engine/PieceSizeLimit.h"
 #include "engine/ProcessInfo.h"
 #include "engine/SharedPicture.h"
 
@@ -112,6 +113,8 @@ class TConversion : public QObject {
 
     std::unique_ptr<TConvertTaskBase> task_;
     TConversionPlan plan_;
+    // A split by size; before the output stage, whose files tell it their sizes to the end.
+    std::unique_ptr<TPieceSizeLimit> sizeLimit_;
     TEncodedNotices notices_{this};
     TOutputStage stage_;
     TPieceRun pieces_;

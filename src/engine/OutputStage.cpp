@@ -132,6 +132,20 @@ bool TOutputStage::WriteSound(double start, double end, uint8_t* data, int lengt
     return true;
 }
 
+double TOutputStage::WrittenSeconds() const {
+    return std::max(source_.HasVideo() ? videoOffset_ + lastVideoEnd_ : 0.0,
+                    source_.HasAudio() ? audioOffset_ + lastAudioEnd_ : 0.0);
+}
+
+void TOutputStage::StillToCome(double& behind, double& held) {
+    std::lock_guard lock(lock_);
+    behind = held = 0;
+    if (source_.HasVideo() && source_.HasAudio())
+        behind = std::abs(lastVideoEnd_ - lastAudioEnd_);
+    if (encoder_ && encoder_->FrameRate() > 0)
+        held = encoder_->HeldPictures() / encoder_->FrameRate();
+}
+
 int64_t TOutputStage::OutputSize() {
     std::lock_guard lock(lock_);
     return encoder_ ? encoder_->GetOutputSize() : 0;

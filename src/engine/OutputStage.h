@@ -66,6 +66,11 @@ class TOutputStage {
     [[nodiscard]] bool WriteSound(double start, double end, uint8_t* data, int length);
     // Bytes written to the open file so far; 0 without one.
     int64_t OutputSize();
+    // Seconds of its time line the open file holds so far.
+    double WrittenSeconds() const;
+    // Seconds still to reach the open file if it ended where decoding has got: what the stream
+    // behind has to bring up to there (behind), and the pictures the codec holds back (held).
+    void StillToCome(double& behind, double& held);
     // Where the source's pictures and sound have got to (source seconds, the later of the two).
     double DecodedEnd() const { return std::max(lastVideoEnd_, lastAudioEnd_); }
     double LastVideoEnd() const { return lastVideoEnd_; }

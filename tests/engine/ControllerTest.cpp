@@ -129,25 +129,71 @@ TEST(ControllerTest, WholeOneJoinsTheCheckedSegments) {
     EXPECT_NEAR(CountAudioSamples(path) / 44100.0, 4.5, 0.15);
 }
 
-TEST(ControllerTest, SplitsBySize) {
+TProfile X264Profile() {
+    return MakeProfile("mp4", "mp4", 0,
+                       {{"vcodec", "libx264"},
+                        {"acodec", "aac"},
+                        {"b", "800"},
+                        {"ab", "128"},
+                        {"preset", "medium"}});
+}
+
+TProfile Mpeg4Profile() {
+    return AviProfile("6000");
+}
+
+struct SizeCase {
+    const char* name;
+    TProfile (*profile)();
+    int megabytes;
+};
+
+class SplitBySizeTest : public ::testing::TestWithParam<SizeCase> {};
+
+// Each file of a split by size stays within its limit, though the codec and the muxer still
+// hold bytes when it is cut, and does not end far short of it; the pieces follow each other.
+TEST_P(SplitBySizeTest, EveryPieceButTheLastIsJustWithinTheLimit) {
+    const SizeCase& c = GetParam();
     TempDir dir;
-    auto task = MakeTask(Fixture("long.avi"), dir.File("long.avi"), AviProfile("6000"));
+    // Half a minute of detail, so that each piece holds several seconds.
+    const QString source = dir.File("source.mkv");
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=30", "-f", "lavfi", "-i",
+                           "sine=frequency=440:sample_rate=44100:d=30", "-c:v", "mpeg4", "-q:v",
+                           "3", "-c:a", "pcm_s16le", source}));
+    const TProfile profile = c.profile();
+    const QString ext = profile.Ext;
+    auto task = MakeTask(source, dir.File("long." + ext), profile);
     task->SplitInfo.SplitMode = TSplitMode::BySize;
-    task->SplitInfo.SplitSizeMB = 2;
+    task->SplitInfo.SplitSizeMB = c.megabytes;
     TaskRun run(*task);
     EXPECT_EQ(run.result, TConvertResult::Finished);
     EXPECT_FALSE(run.offMainThread);  // the next file's begin comes from a picture callback
-    ASSERT_GE(run.begins.size(), 2u);
-    const QString first = dir.File("long_segment_1.avi"), second = dir.File("long_segment_2.avi");
-    EXPECT_GE(QFileInfo(first).size(), 2 << 20);
-    EXPECT_LT(QFileInfo(first).size(), (2 << 20) + (1 << 20));
-    ASSERT_TRUE(Probe(second).ok);
-    EXPECT_NEAR(StartTime(second), 0, 0.1);
-    double total = 0;
-    for (size_t i = 0; i < run.begins.size(); ++i)
-        total += Probe(dir.File(QString("long_segment_%1.avi").arg(i + 1))).duration;
-    EXPECT_NEAR(total, 10.0, 0.3);
+    ASSERT_GE(run.begins.size(), 3u);
+    const qint64 limit = qint64{c.megabytes} << 20;
+    int pictures = 0;
+    for (size_t i = 0; i < run.begins.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString piece = dir.File(QString("long_segment_%1.%2").arg(i + 1).arg(ext));
+        const qint64 size = QFileInfo(piece).size();
+        EXPECT_LE(size, limit);
+        if (i + 1 < run.begins.size()) {
+            EXPECT_GE(size, limit * 85 / 100);
+        }
+        const ProbeResult probe = Probe(piece);
+        ASSERT_TRUE(probe.ok);
+        EXPECT_NEAR(StartTime(piece), 0, 0.1);
+        pictures += CountVideoFrames(piece);
+    }
+    // Every picture of the source once: none lost or repeated at the cuts.
+    EXPECT_NEAR(pictures, 750, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, SplitBySizeTest,
+    ::testing::Values(SizeCase{"Mpeg4Avi", Mpeg4Profile, 1},
+                      // x264's look-ahead holds a second and more of pictures at the cut.
+                      SizeCase{"X264Mp4", X264Profile, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ControllerTest, NoCheckedSegmentFinishesAtOnceWithoutAFile) {
     TempDir dir;

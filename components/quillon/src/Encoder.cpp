@@ -1226,6 +1226,11 @@ int64_t OutputSize(CodecEncoder* p) {
     return e->bytesWritten;
 }
 
+int32_t HeldPictures(CodecEncoder* p) {
+    const Encoder* e = Self(p);
+    return e->video ? static_cast<int32_t>(std::max<int64_t>(0, e->framesSent - e->packetsOut)) : 0;
+}
+
 uint8_t ReconfigureAudio(CodecEncoder* p, int32_t rate, int32_t channels) {
     Encoder* e = Self(p);
     if (!e->audio || rate < 1 || channels < 1 || channels > 64)
@@ -1304,7 +1309,7 @@ constexpr CodecEncoderOps kOps = {
     OutputSampleRate, Begin,         End,           OutputChannels,   EncodeAudio,
     SetOption,        OutputSize,    EncodeVideo,   ReconfigureAudio, ReconfigureVideo,
     LastError,        SetSourceLook, SetOutputLook, ContinueInto,     HoldsPreviousFile,
-    SetFileEnd};
+    SetFileEnd,       HeldPictures};
 
 }  // namespace
 }  // namespace quillon

@@ -271,6 +271,9 @@ typedef struct CodecEncoderOps {
                                        file: a picture that would fall on a frame at or past it
                                        is left out, so the file holds as many frames as its
                                        length. Until the next ContinueInto; 0 for none */
+    /* 26 */ int32_t (*HeldPictures)(CodecEncoder*); /* pictures given to the picture codec that
+                                       have not come out of it yet (its look-ahead): their bytes
+                                       are still to reach the file */
 } CodecEncoderOps;
 struct CodecEncoder {
     const CodecEncoderOps* ops;
