@@ -41,6 +41,7 @@ struct TTaskMetadata {
 struct TTaskOptions {
     const TProfile* Profile = nullptr;  // each task takes a copy; no task is made without one
     QString OutputFolder;               // ending in "/"
+    // The decoders the files are read with, by ReadSource or the analysis window.
     TUsingDecodingMode DecodingMode = TUsingDecodingMode::Automatic;
     std::optional<TEdges> Crop;     // none: the task's default
     std::optional<TZoomMode> Zoom;  // none: the task's default
@@ -56,8 +57,8 @@ struct TTaskOptions {
 };
 
 struct TFileProblem {
-    QString File;
-    int Source = -1;  // the file's place among those given, from 0
+    QString File;     // the path it was read by
+    int Source = -1;  // its place among the sources MakeTasks was given, from 0; -1 from ReadSource
     TTaskProblem Kind;
     QString Words;  // what is wrong, in words that follow the file's name
 };
