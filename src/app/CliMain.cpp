@@ -25,13 +25,11 @@
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
-#include "core/SourceFile.h"
 #include "engine/ConversionResult.h"
 #include "engine/ConvertTask.h"
 #include "engine/FailureText.h"
 #include "engine/ProgramStart.h"
-#include "engine/SourceCheck.h"
-#include "engine/TaskLimits.h"
+#include "engine/TaskFactory.h"
 #include "engine/TaskManager.h"
 #include "profiles/ProfileDeploy.h"
 #include "profiles/ProfileRules.h"
@@ -123,16 +121,23 @@ bool LoadProfile(const QString& wanted, TProfile& profile, QString& error) {
     return false;
 }
 
-void Configure(TConvertTaskBase& task, const CliOptions& o) {
-    if (o.crop)
-        task.Crop = *o.crop;
-    if (o.zoom)
-        task.ZoomMode = *o.zoom;
-    task.Title = o.title;
-    task.Author = o.author;
-    task.Year = o.year;
-    task.Rights = o.copyright;
-    task.Comment = o.comment;
+// What the command line asks of every task.
+TTaskOptions TaskOptionsOf(const CliOptions& o, const TProfile& profile, const QString& outputDir,
+                           TUsingDecodingMode mode) {
+    TTaskOptions options;
+    options.Profile = &profile;
+    options.OutputFolder = outputDir;
+    options.DecodingMode = mode;
+    options.Crop = o.crop;
+    options.Zoom = o.zoom;
+    for (const auto& [start, end] : o.segments)
+        options.Segments.push_back({true, start, end});
+    options.SplitTime = o.splitTime;
+    options.SplitSizeMB = o.splitSizeMB;
+    options.WholeOne = o.wholeOne;
+    options.Metadata = {o.title, o.author, o.year, o.copyright, o.comment};
+    options.Merge = o.merge;
+    return options;
 }
 
 int Run(const CliOptions& o) {
@@ -220,79 +225,43 @@ int Run(const CliOptions& o) {
 
     // Read every file the way the program adds it; the unreadable ones are reported and skipped.
     std::vector<std::unique_ptr<TVideoConvertTask>> readable;
-    QStringList skipped, unusable;
+    QStringList given, skipped;  // given: the name each readable file came by
     for (const QString& file : o.files) {
         if (Interruption::Signal())
             Interruption::Reraise();
-        if (SourceKindOf(file) == TSourceKind::NotRegular) {
-            Print(stderr,
-                  QStringLiteral("reelcast-cli: %1 is not a regular file; skipped\n").arg(file));
-            skipped << file;
-            continue;
-        }
-        auto task = std::make_unique<TVideoConvertTask>(QFileInfo(file).absoluteFilePath());
-        const bool ok = mode == TUsingDecodingMode::BuiltInOnly
-                            ? task->VideoInfo.Read(true, BuiltInOnly)
-                        : mode == TUsingDecodingMode::DirectShowOnly
-                            ? task->VideoInfo.Read(true, DirectShowOnly)
-                            : task->VideoInfo.Read();
-        if (!ok) {
-            Print(stderr, QStringLiteral("reelcast-cli: %1 cannot be read; skipped (%2)\n")
-                              .arg(file, OutcomeText({}, SourceReadFailure(file))));
+        TReadSource read = ReadSource(file, mode);
+        if (read.Problem) {
+            const QString why = read.Problem->Kind == TTaskProblem::NotRegularFile
+                                    ? QStringLiteral("%1 is not a regular file; skipped").arg(file)
+                                    : QStringLiteral("%1 cannot be read; skipped (%2)")
+                                          .arg(file, read.Problem->Words);
+            Print(stderr, QStringLiteral("reelcast-cli: %1\n").arg(why));
             skipped << file;
             continue;
         }
         // An output carries one sound track: the chosen one, here the first.
-        if (task->VideoInfo.audioCount > 1)
+        if (read.Task->VideoInfo.audioCount > 1)
             Print(stderr, QStringLiteral("reelcast-cli: %1 has %2 sound tracks; the first one is "
                                          "converted\n")
                               .arg(file)
-                              .arg(task->VideoInfo.audioCount));
-        task->ApplyProfile(profile);
-        Configure(*task, o);
-        task->OutputFile = outputDir + QFileInfo(file).completeBaseName() + u'.' + profile.Ext;
-        // Crops and segments are checked against each source before anything is converted.
-        if (const QString problem = CheckCrop(*task); !problem.isEmpty())
-            unusable << QStringLiteral("%1: %2").arg(file, problem);
-        for (const auto& [start, end] : o.segments)
-            if (const QString problem = CheckSegment({true, start, end}, task->VideoInfo);
-                !problem.isEmpty())
-                unusable << QStringLiteral("%1: %2").arg(file, problem);
-        if (o.splitTime > 0)
-            if (const QString problem = CheckSplitTime(o.splitTime, task->VideoInfo);
-                !problem.isEmpty())
-                unusable << QStringLiteral("%1: %2").arg(file, problem);
-        readable.push_back(std::move(task));
+                              .arg(read.Task->VideoInfo.audioCount));
+        given << file;
+        readable.push_back(std::move(read.Task));
     }
-    if (!unusable.isEmpty()) {
-        for (const QString& problem : unusable)
-            Print(stderr, QStringLiteral("reelcast-cli: %1\n").arg(problem));
+    // Crops, segments and split lengths are checked against each source before anything is
+    // converted.
+    TNewTasks made = MakeTasks(std::move(readable), TaskOptionsOf(o, profile, outputDir, mode));
+    if (!made.Problems.empty()) {
+        for (const TFileProblem& problem : made.Problems) {
+            const QString& file = given[problem.Source];
+            Print(stderr, QStringLiteral("reelcast-cli: %1: %2\n").arg(file, problem.Words));
+        }
         return 2;
     }
 
     TTaskManager& manager = GetTaskManager();
-    if (o.merge && !readable.empty()) {
-        const QString first = QFileInfo(readable.front()->SourceFile).completeBaseName();
-        auto merge = std::make_unique<TVideoMergeTask>(profile, std::move(readable));
-        Configure(*merge, o);
-        merge->OutputFile = outputDir + first + QStringLiteral("(MergedVideo).") + profile.Ext;
-        manager.Add(std::move(merge));
-    } else {
-        for (auto& task : readable) {
-            TSplitInfo& split = task->SplitInfo;
-            if (o.splitTime > 0)
-                split.SplitByTime(task->VideoInfo.duration, o.splitTime);
-            if (o.splitSizeMB > 0) {
-                split.SplitMode = TSplitMode::BySize;
-                split.SplitSizeMB = o.splitSizeMB;
-            }
-            for (const auto& [start, end] : o.segments)
-                split.Segments.push_back(std::make_unique<TSplitSegment>(
-                    FitSegment(TSplitSegment{true, start, end}, task->VideoInfo)));
-            split.WholeOne = o.wholeOne;
-            manager.Add(std::move(task));
-        }
-    }
+    for (auto& task : made.Tasks)
+        manager.Add(std::move(task));
 
     TJobOptions jobs;
     jobs.jobs = o.jobs > 0 ? o.jobs : std::max(1, QThread::idealThreadCount());

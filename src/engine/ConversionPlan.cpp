@@ -10,11 +10,6 @@ namespace reelcast {
 
 namespace {
 
-double KnownDuration(const TVideoConvertTask& task) {
-    const TVideoInfoReader& info = task.VideoInfo;
-    return info.durationKnown && info.duration > 0 ? info.duration : -1;
-}
-
 TFailure Refusal(const QString& why) {
     TFailure f;
     f.Kind = TFailureKind::Refused;
@@ -62,7 +57,7 @@ TConversionPlan SegmentsPlan(const TVideoConvertTask& task) {
     plan.TotalSeconds = task.SplitInfo.TotalDuration();
     const TSplitInfo& split = task.SplitInfo;
     const auto& segments = split.Segments;
-    const double known = KnownDuration(task);
+    const double known = KnownDuration(task.VideoInfo);
     const int count = static_cast<int>(segments.size());
     const int lastChecked = split.LastCheckedSegment();
     double before = 0;

@@ -13,13 +13,11 @@ bool IsTime(double t) {
     return t == -1 || (std::isfinite(t) && t >= 0);
 }
 
-constexpr double kMostPieces = 100000;
-
-bool DurationKnown(const TVideoInfoReader& source) {
-    return source.durationKnown && source.duration > 0;
-}
-
 }  // namespace
+
+double KnownDuration(const TVideoInfoReader& source) {
+    return source.durationKnown && source.duration > 0 ? source.duration : -1;
+}
 
 QString CheckCrop(const TVideoConvertTask& task) {
     const TVideoInfoReader& info = task.VideoInfo;
@@ -47,7 +45,7 @@ QString CheckCrop(const TVideoConvertTask& task) {
 }
 
 QString CheckSegment(const TSplitSegment& segment, const TVideoInfoReader& source) {
-    return CheckSegment(segment, DurationKnown(source) ? source.duration : -1);
+    return CheckSegment(segment, KnownDuration(source));
 }
 
 QString CheckSegment(const TSplitSegment& segment, double knownDuration) {
@@ -64,18 +62,30 @@ QString CheckSegment(const TSplitSegment& segment, double knownDuration) {
 }
 
 QString CheckSplitTime(double length, const TVideoInfoReader& source) {
+    return CheckSplitTime(length, KnownDuration(source));
+}
+
+QString CheckSplitTime(double length, double knownDuration) {
     if (!std::isfinite(length) || length <= 0)
         return QStringLiteral("a piece length is not a time");
-    if (DurationKnown(source) && source.duration / length > kMostPieces)
+    if (knownDuration > 0 && knownDuration / length > kMostPieces)
         return QStringLiteral("pieces of %1 s cut %2 s into more than %3 pieces")
             .arg(length)
-            .arg(source.duration)
+            .arg(knownDuration)
+            .arg(kMostPieces);
+    return {};
+}
+
+QString CheckSegmentCount(std::size_t count) {
+    if (count > static_cast<std::size_t>(kMostPieces))
+        return QStringLiteral("%1 segments are more than the %2 one task may have")
+            .arg(count)
             .arg(kMostPieces);
     return {};
 }
 
 TSplitSegment FitSegment(TSplitSegment segment, const TVideoInfoReader& source) {
-    if (DurationKnown(source) && segment.EndTime > source.duration)
+    if (const double known = KnownDuration(source); known > 0 && segment.EndTime > known)
         segment.EndTime = -1;
     return segment;
 }

@@ -331,6 +331,12 @@ const std::map<QString, QStringList>& Recipes() {
                          << "800k"
                          << "-c:a"
                          << "wmav2"},
+        // Twenty minutes at one picture a second: long enough for more pieces than a task may
+        // have, yet small.
+        {"sparse.mkv", Lavfi("testsrc2=size=64x48:rate=1:duration=1200", {}) << "-c:v"
+                                                                             << "mpeg4"
+                                                                             << "-q:v"
+                                                                             << "10"},
         {"long.avi", Lavfi("testsrc2=size=320x240:rate=25:duration=10",
                            "sine=frequency=440:sample_rate=44100:duration=10")
                          << "-c:v"

@@ -211,7 +211,7 @@ TEST_F(AddFolderFormTest, SearchesTheChosenFolderAndClosesWithWhatItFound) {
         << UnnamedControls(&form).join(", ").toStdString();
     auto* button = Find<QPushButton>(form, "btnAddFolder");
     EXPECT_EQ(Find<QComboBox>(form, "cbFileType")->currentText(), "All Supported Video Files");
-    EXPECT_EQ(Find<QComboBox>(form, "cbFileType")->count(), 13);
+    EXPECT_EQ(Find<QComboBox>(form, "cbFileType")->count(), 19);
     ASSERT_TRUE(form.SelectFolder(media_.Path()));
     EXPECT_TRUE(button->isEnabled());
     Find<QCheckBox>(form, "chkIncludedSubdir")->setChecked(true);

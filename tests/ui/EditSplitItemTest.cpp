@@ -178,6 +178,10 @@ TEST_F(SplitItemTest, WrongPointsKeepTheOldValue) {
         {"edtInPoint", "0:a:40", "Invalid In Point. Previous value resumed."},
         {"edtInPoint", "0:5:0", "Invalid In Point. Previous value resumed."},  // at the out point
         {"edtInPoint", "-1:0:0", "Invalid In Point. Previous value resumed."},
+        // Past the file's end: in the words the command line refuses such a segment with.
+        {"edtInPoint", "0:10:0",
+         "Invalid In Point: the segment starting at 600 s starts past the end (599.6 s). Previous "
+         "value resumed."},
         {"edtOutPoint", "x:y:z", "Invalid Out Point. Previous value resumed."},
         {"edtOutPoint", "0:1:0",
          "Invalid Out Point. Previous value resumed."},  // before the in point

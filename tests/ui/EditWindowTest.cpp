@@ -208,6 +208,90 @@ TEST_F(EditWindowTest, AverageAsksForTheClipNumber) {
     EXPECT_EQ(RowTimes(), (Rows{{-1, 50}, {50, -1}}));
 }
 
+// More pieces than a task may have are refused in the engine's words; the window keeps what it
+// had.
+TEST_F(EditWindowTest, SplitTimesAndClipNumbersGivingTooManyPiecesAreRefused) {
+    task_->VideoInfo.duration = 1001;
+    task_->SplitInfo.SplitTime = 1;
+    Open();
+    // A saved length giving too many is raised to the shortest that does not.
+    EXPECT_EQ(Control<QSpinBox>("edtSplitTime")->value(), 2);
+    Control<QSpinBox>("edtSplitTime")->setValue(600);
+    SetMode(TSplitMode::ByTime);
+    ASSERT_EQ(RowTimes(), (Rows{{-1, 600}, {600, -1}}));
+    const QString words = "pieces of 1 s cut 1001 s into more than 1000 pieces";
+    Control<QSpinBox>("edtSplitTime")->setValue(1);
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].text,
+              "Invalid Split Time: " + words + ". Previous value resumed.");
+    EXPECT_EQ(Control<QSpinBox>("edtSplitTime")->value(), 600);
+    EXPECT_EQ(RowTimes(), (Rows{{-1, 600}, {600, -1}}));
+
+    AnswerClips("1001");
+    Control("btnAverage")->click();
+    ASSERT_EQ(desktop_.messages.size(), 2u);
+    EXPECT_EQ(desktop_.messages[1].text, "Invalid Clip Number: " + words + ".");
+    EXPECT_EQ(Control<QSpinBox>("edtSplitTime")->value(), 600);
+    EXPECT_EQ(form_->Frames().size(), 2u);
+    // More clips than the file has seconds, in pieces of a second or more.
+    AnswerClips("1000");
+    Control("btnAverage")->click();
+    EXPECT_EQ(desktop_.messages.size(), 2u);
+    EXPECT_EQ(Control<QSpinBox>("edtSplitTime")->value(), 2);
+    EXPECT_EQ(form_->Frames().size(), 501u);
+    Control("btnOK")->click();
+    EXPECT_EQ(form_->result(), QDialog::Accepted);
+    EXPECT_EQ(task_->SplitInfo.SplitTime, 2);
+    EXPECT_EQ(task_->SplitInfo.Segments.size(), 501u);
+}
+
+// OK gives the task only what a new task could be made with, and says why not in the engine's
+// words.
+TEST_F(EditWindowTest, OkRefusesACropOrSegmentsTheEngineRefuses) {
+    task_->VideoInfo.duration = 10;
+    task_->SplitInfo.Segments.push_back(
+        std::make_unique<TSplitSegment>(TSplitSegment{true, 20, -1}));
+    Open();
+    Control<QSpinBox>("edtCropTop")->setValue(119);
+    Control<QSpinBox>("edtCropBottom")->setValue(120);
+    Control("btnOK")->click();
+    EXPECT_EQ(form_->result(), QDialog::Rejected);
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].text,
+              "long.avi: the crop 0,119,0,120 leaves no picture of 320x240\n"
+              "long.avi: the segment starting at 20 s starts past the end (10 s)");
+    EXPECT_EQ(task_->Crop, TEdges{});
+    EXPECT_EQ(Saved(), (Rows{{20, -1}}));
+
+    Control<QSpinBox>("edtCropBottom")->setValue(0);
+    form_->Frames()[0]->SetPoints(2, -1);
+    Control("btnOK")->click();
+    EXPECT_EQ(form_->result(), QDialog::Accepted);
+    EXPECT_EQ(task_->Crop, (TEdges{0, 119, 0, 0}));
+    EXPECT_EQ(Saved(), (Rows{{2, -1}}));
+}
+
+TEST_F(EditWindowTest, NoMoreSegmentsThanATaskMayHave) {
+    for (int i = 0; i < 1001; ++i)
+        task_->SplitInfo.Segments.push_back(std::make_unique<TSplitSegment>());
+    Open();
+    ASSERT_EQ(form_->Frames().size(), 1001u);
+    Control("btnAddSegment")->click();
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].text,
+              "Cannot add a segment: 1002 segments are more than the 1000 one task may have.");
+    EXPECT_EQ(form_->Frames().size(), 1001u);
+    Control("btnOK")->click();
+    ASSERT_EQ(desktop_.messages.size(), 2u);
+    EXPECT_EQ(desktop_.messages[1].text,
+              "long.avi: 1001 segments are more than the 1000 one task may have");
+    EXPECT_EQ(form_->result(), QDialog::Rejected);
+    form_->Frames().back()->findChild<QToolButton*>("btnRemove")->click();
+    Control("btnOK")->click();
+    EXPECT_EQ(form_->result(), QDialog::Accepted);
+    EXPECT_EQ(task_->SplitInfo.Segments.size(), 1000u);
+}
+
 TEST_F(EditWindowTest, ManualSegmentsAddMoveAndRemove) {
     Open();
     EXPECT_EQ(Summary(), "Split By Manual, 1 Segments(Total), Duration:00:00:10");

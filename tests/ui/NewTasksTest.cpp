@@ -184,14 +184,14 @@ TEST(CommandLineFilesTest, FilesNamedAfterTheProgramAsAbsolutePaths) {
 
 TEST(OpenDialogFilterTest, EveryTypeInOrderWithPatternsQtReads) {
     const QStringList filters = OpenDialogFilter().split(";;");
-    ASSERT_EQ(filters.size(), 13);
+    ASSERT_EQ(filters.size(), 20);
     EXPECT_TRUE(filters[0].startsWith("All Supported Video Files (*.avi *.wmv"));
     EXPECT_FALSE(filters[0].contains("*.dat"));
     EXPECT_TRUE(filters[0].contains("*.mka"));
     EXPECT_TRUE(filters[0].contains("*.AVI"));
     EXPECT_EQ(filters[2], "Windows Media Files(*.wmv, *.asf) (*.wmv *.asf *.WMV *.ASF)");
     EXPECT_TRUE(filters[10].startsWith("OGM Files(*.ogm,*.ogg) ("));
-    EXPECT_EQ(filters[12], "All Files(*.*) (*)");
+    EXPECT_EQ(filters.last(), "All Files(*.*) (*)");
 }
 
 }  // namespace

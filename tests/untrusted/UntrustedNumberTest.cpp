@@ -107,7 +107,10 @@ TEST(UntrustedNumberTest, TaskChecksMatchTheSource) {
     TVideoInfoReader endless = clip;  // a file may claim to last for 30 years
     endless.duration = 1e9;
     EXPECT_NE(CheckSplitTime(1, endless), "");
-    EXPECT_EQ(CheckSplitTime(86400, endless), "");
+    EXPECT_NE(CheckSplitTime(86400, endless), "");
+    // As many pieces as one task may have, and one more.
+    EXPECT_EQ(CheckSplitTime(endless.duration / kMostPieces, endless), "");
+    EXPECT_NE(CheckSplitTime(endless.duration / (kMostPieces + 1), endless), "");
 
     TVideoConvertTask task(Fixture("clip.avi"));
     ASSERT_TRUE(task.VideoInfo.Read(true, BuiltInOnly));

@@ -11,7 +11,7 @@ struct TSearchFileType {
     QString Patterns;
 };
 
-// The types in the order the dialog lists them; the first is every supported video file.
+// The groups of the media file table in order; the first is every supported file.
 const std::vector<TSearchFileType>& SearchFileTypes();
 
 }  // namespace reelcast

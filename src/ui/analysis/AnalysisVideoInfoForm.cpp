@@ -184,6 +184,13 @@ void TAnalysisVideoInfoForm::Finish() {
     btnCancel->setText(QStringLiteral("Close"));
     btnCancel->setEnabled(true);
     done_ = true;
+    if (finishCheck_) {
+        for (const auto& [path, why] : finishCheck_()) {
+            if (!failedForm_)
+                failedForm_ = std::make_unique<TLoadFailedListForm>(this);
+            failedForm_->Add(path, why);
+        }
+    }
     if (failedForm_) {
         ShowModal(*failedForm_);
         failedForm_.reset();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "backends/DecoderModeMap.h"
@@ -40,6 +42,11 @@ class TAnalysisVideoInfoForm : public TBaseForm {
     // map gives it.
     void UseDecodingMode(TUsingDecodingMode mode);
 
+    // What runs once every file is read, before the list of those that cannot be used is shown:
+    // the files it gives back, each with why, join that list.
+    using TFinishCheck = std::function<std::vector<std::pair<QString, QString>>()>;
+    void SetFinishCheck(TFinishCheck check) { finishCheck_ = std::move(check); }
+
     bool ForceDecoder = false;
     std::int32_t ForcedMode = 0;
 
@@ -72,6 +79,7 @@ class TAnalysisVideoInfoForm : public TBaseForm {
     int processed_ = 0;
     std::unique_ptr<TMediaInfoWorker> worker_;
     std::unique_ptr<TLoadFailedListForm> failedForm_;
+    TFinishCheck finishCheck_;
     std::optional<MyCursor> busy_;
 
     TElidedLabel* lblFileName;

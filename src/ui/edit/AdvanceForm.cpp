@@ -300,6 +300,9 @@ QWidget* TAdvanceForm::CreateSplitPage() {
     edtSplitTime = NumberBox(SplitByTimePanel, "edtSplitTime",
                              QStringLiteral("Limit Each Segment to "), byTime);
     edtSplitTime->setRange(1, 1000000000);
+    // A length is taken once it is typed, not at each key: the rows are made of it, or it is
+    // refused.
+    edtSplitTime->setKeyboardTracking(false);
     edtSplitTime->setMinimumWidth(90);
     byTime->addWidget(new QLabel(QStringLiteral("Seconds"), SplitByTimePanel));
     btnAverage = Button(SplitByTimePanel, "btnAverage", QStringLiteral("Average "));

@@ -35,10 +35,6 @@ class TSplitItemFrame;
 class TAdvanceForm : public TBaseForm {
     Q_OBJECT
   public:
-    // Segment rows that splitting by time or by clip number may make; more would make the list
-    // unusable, so the split time is held above what gives more.
-    static constexpr int kMostSegments = 500;
-
     explicit TAdvanceForm(QWidget* parent = nullptr);
     ~TAdvanceForm() override;
 
@@ -118,6 +114,10 @@ class TAdvanceForm : public TBaseForm {
     void SetPageHeights();
     void ShowModePanel();
     void GenerateByTime(int seconds);
+    // Why the split time cannot be taken, in the engine's words; empty when it can.
+    QString SplitTimeProblem(int seconds) const;
+    // Crop, zoom and split as the window shows them.
+    void WriteInto(TConvertTaskBase& task) const;
     TSplitItemFrame* AddFrame(double start, double end);
     void FreeFrames();
     void SegmentRemoved(TSplitItemFrame* frame);
@@ -191,6 +191,7 @@ class TAdvanceForm : public TBaseForm {
     std::vector<TSplitItemFrame*> frames_;
     TSplitItemFrame* selected_ = nullptr;
     std::vector<TSplitItemFrame*> removed_;  // freed by the timer, after their own handlers
+    int acceptedSplitTime_ = 1;  // the last split time taken, given back when one is refused
     bool muted_ = false;
     bool released_ = false;
 };

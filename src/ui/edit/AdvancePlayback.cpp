@@ -18,6 +18,7 @@
 #include "engine/PictureImages.h"
 #include "engine/Playback.h"
 #include "engine/SourceDecoder.h"
+#include "engine/TaskLimits.h"
 #include "ui/base/Messages.h"
 #include "ui/edit/AdvanceForm.h"
 #include "ui/edit/EditTimes.h"
@@ -100,12 +101,12 @@ void TAdvanceForm::Load(TConvertTaskBase* task) {
     }
     {
         const QSignalBlocker time(edtSplitTime);
-        // A length giving more rows than a list can hold is raised to one that does not.
+        // A saved length giving more pieces than a task may have is raised to one that does not.
         const double fewest =
-            std::isfinite(duration) && duration > 0 ? std::ceil(duration / kMostSegments) : 1.0;
-        edtSplitTime->setMinimum(static_cast<int>(std::clamp(fewest, 1.0, 1e9)));
+            std::isfinite(duration) && duration > 0 ? std::ceil(duration / kMostPieces) : 1.0;
         const double t = std::isfinite(split.SplitTime) ? split.SplitTime : 1;
-        edtSplitTime->setValue(static_cast<int>(std::clamp(t, 1.0, 1e9)));
+        edtSplitTime->setValue(static_cast<int>(std::clamp(std::max(t, fewest), 1.0, 1e9)));
+        acceptedSplitTime_ = edtSplitTime->value();
     }
     if (split.SplitMode != TSplitMode::BySize) {
         // Every saved segment gets its row, however many: OK writes back what the rows hold.

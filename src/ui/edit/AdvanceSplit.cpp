@@ -2,6 +2,7 @@
 // everything back into the task.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -14,6 +15,8 @@
 #include "core/ProductInfo.h"
 #include "core/ShellHelpers.h"
 #include "engine/ConvertTask.h"
+#include "engine/TaskFactory.h"
+#include "engine/TaskLimits.h"
 #include "ui/edit/AdvanceForm.h"
 #include "ui/edit/EditTimes.h"
 #include "ui/edit/InputQueryForm.h"
@@ -116,14 +119,18 @@ void TAdvanceForm::cbSplitModeChange() {
     setUpdatesEnabled(true);
 }
 
+QString TAdvanceForm::SplitTimeProblem(int seconds) const {
+    const double duration = Duration();
+    return CheckSplitTime(seconds, std::isfinite(duration) && duration > 0 ? duration : -1);
+}
+
 void TAdvanceForm::GenerateByTime(int seconds) {
     MyCursor busy;
     FreeFrames();
-    const double duration = Duration();
-    if (seconds >= 1 && std::isfinite(duration) && duration / seconds <= kMostSegments) {
+    if (SplitTimeProblem(seconds).isEmpty()) {
         TSplitInfo pieces(nullptr);
-        pieces.SplitByTime(duration, seconds);
-        const size_t count = std::min<size_t>(pieces.Segments.size(), kMostSegments);
+        pieces.SplitByTime(Duration(), seconds);
+        const size_t count = std::min<size_t>(pieces.Segments.size(), kMostPieces);
         for (size_t i = 0; i < count; ++i)
             AddFrame(pieces.Segments[i]->StartTime, pieces.Segments[i]->EndTime);
     }
@@ -131,8 +138,20 @@ void TAdvanceForm::GenerateByTime(int seconds) {
 }
 
 void TAdvanceForm::edtSplitTimeChange() {
+    const int seconds = edtSplitTime->value();
+    if (const QString problem = SplitTimeProblem(seconds); !problem.isEmpty()) {
+        {
+            const QSignalBlocker block(edtSplitTime);
+            edtSplitTime->setValue(acceptedSplitTime_);
+        }
+        ShowMessageBox(
+            QStringLiteral("Invalid Split Time: %1. Previous value resumed.").arg(problem),
+            ProductInfo().ApplicationName, mb::IconInformation);
+        return;
+    }
+    acceptedSplitTime_ = seconds;
     if (ModeOf(cbSplitMode) == TSplitMode::ByTime)
-        GenerateByTime(edtSplitTime->value());
+        GenerateByTime(seconds);
 }
 
 void TAdvanceForm::edtSplitSizeChange() {
@@ -146,21 +165,31 @@ void TAdvanceForm::btnAverageClick() {
         return;
     bool ok = false;
     const int clips = text.trimmed().toInt(&ok, 10);
-    // No clips, or more than the list holds, cannot be cut.
-    if (!ok || clips < 1 || clips > kMostSegments) {
+    if (!ok || clips < 1) {
         ShowMessageBox(QStringLiteral("Invaild Input!"), ProductInfo().ApplicationName,
                        mb::IconInformation);
         return;
     }
-    const double length = std::ceil(Duration() / clips);
+    const int length = static_cast<int>(std::clamp(std::ceil(Duration() / clips), 1.0, 1e9));
+    if (const QString problem = SplitTimeProblem(length); !problem.isEmpty()) {
+        ShowMessageBox(QStringLiteral("Invalid Clip Number: %1.").arg(problem),
+                       ProductInfo().ApplicationName, mb::IconInformation);
+        return;
+    }
     const QSignalBlocker block(edtSplitTime);
-    edtSplitTime->setValue(static_cast<int>(std::clamp(length, 1.0, 1e9)));
-    GenerateByTime(edtSplitTime->value());
+    edtSplitTime->setValue(length);
+    acceptedSplitTime_ = length;
+    GenerateByTime(length);
 }
 
 void TAdvanceForm::btnAddSegmentClick() {
     if (!task_)
         return;
+    if (const QString problem = CheckSegmentCount(frames_.size() + 1); !problem.isEmpty()) {
+        ShowMessageBox(QStringLiteral("Cannot add a segment: %1.").arg(problem),
+                       ProductInfo().ApplicationName, mb::IconInformation);
+        return;
+    }
     TSplitItemFrame* frame = AddFrame(-1, -1);
     UpdateSummary();
     SplitFramesList->adjustSize();
@@ -226,23 +255,39 @@ void TAdvanceForm::UpdateSummary() {
     btnMoveDown->setEnabled(any && it + 1 != frames_.end());
 }
 
+void TAdvanceForm::WriteInto(TConvertTaskBase& task) const {
+    task.Crop = CropBoxes();
+    task.ZoomMode = static_cast<TZoomMode>(std::max(cbZoom->currentIndex(), 0));
+    TSplitInfo& split = task.SplitInfo;
+    split.SplitMode = ModeOf(cbSplitMode);
+    split.ClearSegments();
+    if (split.SplitMode != TSplitMode::BySize)
+        for (const TSplitItemFrame* frame : frames_)
+            split.Segments.push_back(
+                std::make_unique<TSplitSegment>(TSplitSegment{true, frame->Start(), frame->End()}));
+    split.SplitTime = edtSplitTime->value();
+    split.SplitSizeMB = edtSplitSize->value();
+    split.WholeOne = split.SplitMode == TSplitMode::Manual && chkWholeOne->isChecked();
+}
+
 void TAdvanceForm::btnOKClick() {
     if (task_) {
+        // What the window holds is checked as a new task is, before the task takes it.
+        const std::unique_ptr<TConvertTaskBase> edited = task_->Clone();
+        WriteInto(*edited);
+        if (const std::vector<TTaskCheck> checks = CheckTask(*edited); !checks.empty()) {
+            const auto* video = dynamic_cast<const TVideoConvertTask*>(task_);
+            const QString name = video ? QFileInfo(video->SourceFile).fileName() : QString();
+            QStringList lines;
+            for (const TTaskCheck& check : checks)
+                lines << (name.isEmpty() ? check.Words : name + QStringLiteral(": ") + check.Words);
+            ShowMessageBox(lines.join(u'\n'), ProductInfo().ApplicationName, mb::IconInformation);
+            return;
+        }
         for (TVideoPreviewHelper* helper : Previews())
             helper->Enabled = false;
         StopPlayback();
-        task_->Crop = CropBoxes();
-        task_->ZoomMode = static_cast<TZoomMode>(std::max(cbZoom->currentIndex(), 0));
-        TSplitInfo& split = task_->SplitInfo;
-        split.SplitMode = ModeOf(cbSplitMode);
-        split.ClearSegments();
-        if (split.SplitMode != TSplitMode::BySize)
-            for (const TSplitItemFrame* frame : frames_)
-                split.Segments.push_back(std::make_unique<TSplitSegment>(
-                    TSplitSegment{true, frame->Start(), frame->End()}));
-        split.SplitTime = edtSplitTime->value();
-        split.SplitSizeMB = edtSplitSize->value();
-        split.WholeOne = split.SplitMode == TSplitMode::Manual && chkWholeOne->isChecked();
+        WriteInto(*task_);
     }
     accept();
 }

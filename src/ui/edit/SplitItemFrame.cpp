@@ -13,6 +13,7 @@
 
 #include "core/ProductInfo.h"
 #include "core/ShellHelpers.h"
+#include "engine/TaskLimits.h"
 #include "ui/edit/EditTimes.h"
 #include "ui/resources/FixedPictures.h"
 #include "ui/resources/ResourceForm.h"
@@ -286,6 +287,13 @@ std::optional<double> TSplitItemFrame::TypedStart() const {
     return std::nullopt;
 }
 
+QString TSplitItemFrame::PastTheEnd(const QString& typedStart) const {
+    const double start = ParsePointText(typedStart);
+    if (start < 0)
+        return {};
+    return CheckSegment({true, start, -1}, duration_ > 0 ? duration_ : -1);
+}
+
 std::optional<double> TSplitItemFrame::TypedEnd() const {
     const QString text = edtOutPoint->text();
     if (text == TimeText(EffectiveEnd()))
@@ -313,11 +321,15 @@ void TSplitItemFrame::ShowTypedDuration() {
 void TSplitItemFrame::edtInPointExit() {
     if (refusing_)
         return;
-    if (const std::optional<double> start = TypedStart())
+    if (const std::optional<double> start = TypedStart()) {
         start_ = *start;
-    else
+    } else if (const QString past = PastTheEnd(edtInPoint->text()); !past.isEmpty()) {
+        Refuse(edtInPoint, EffectiveStart(),
+               QStringLiteral("Invalid In Point: %1. Previous value resumed.").arg(past));
+    } else {
         Refuse(edtInPoint, EffectiveStart(),
                QStringLiteral("Invalid In Point. Previous value resumed."));
+    }
     Gauge->update();
 }
 

@@ -93,6 +93,9 @@ class TSplitItemFrame : public QFrame {
     // it would refuse the text. A text still showing the stored point keeps it to the fraction.
     std::optional<double> TypedStart() const;
     std::optional<double> TypedEnd() const;
+    // Why a typed in point starts no segment of the file, in the engine's words: at or past its
+    // end. Empty for any other text.
+    QString PastTheEnd(const QString& typedStart) const;
     // The length from the typed points, or from the stored ones where the text would be refused.
     void ShowTypedDuration();
     // The in or out point typed wrong: the old value again, the message, the focus back.

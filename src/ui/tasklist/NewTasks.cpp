@@ -3,8 +3,11 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
+#include <optional>
+#include <utility>
 
 #include "engine/ConvertTask.h"
+#include "engine/TaskFactory.h"
 #include "profiles/Profile.h"
 #include "ui/analysis/AnalysisVideoInfoForm.h"
 #include "ui/base/ModalDialogs.h"
@@ -15,21 +18,35 @@ namespace {
 
 using TaskList = TAnalysisVideoInfoForm::TaskList;
 
-QString BaseName(const QString& path) {
-    return QFileInfo(path).completeBaseName();
-}
-
-// The tasks whose files could be read.
-TaskList ReadFiles(QWidget* owner, const QStringList& paths, TUsingDecodingMode mode) {
+// The files read in the analysis window and made into tasks by the task factory, whose
+// problems join the window's list of files that cannot be used.
+TNewTasks ReadAndMake(QWidget* owner, const QStringList& paths, const TNewTaskSettings& settings,
+                      bool merge) {
+    TTaskOptions options;
+    options.Profile = settings.Profile;
+    options.OutputFolder = settings.OutputFolder;
+    options.DecodingMode = settings.DecodingMode;
+    options.TitleAfterFile = true;
+    options.Merge = merge;
     TaskList tasks;
     for (const QString& path : paths)
         tasks.push_back(std::make_unique<TVideoConvertTask>(path));
-    if (tasks.empty())
-        return tasks;
+    if (!options.Profile || tasks.empty())
+        return {};
+    std::optional<TNewTasks> made;
     TAnalysisVideoInfoForm analysis(owner, tasks);
-    analysis.UseDecodingMode(mode);
+    analysis.UseDecodingMode(options.DecodingMode);
+    analysis.SetFinishCheck([&] {
+        made = MakeTasks(std::move(tasks), options);
+        std::vector<std::pair<QString, QString>> unusable;
+        for (const TFileProblem& problem : made->Problems)
+            unusable.emplace_back(problem.File, problem.Words);
+        return unusable;
+    });
     ShowModal(analysis);
-    return tasks;
+    if (!made)  // the window closed before its end: what it holds is taken as it is
+        made = MakeTasks(std::move(tasks), options);
+    return std::move(*made);
 }
 
 }  // namespace
@@ -37,31 +54,16 @@ TaskList ReadFiles(QWidget* owner, const QStringList& paths, TUsingDecodingMode 
 std::vector<std::unique_ptr<TConvertTaskBase>> MakeConvertTasks(QWidget* owner,
                                                                 const QStringList& paths,
                                                                 const TNewTaskSettings& settings) {
-    std::vector<std::unique_ptr<TConvertTaskBase>> made;
-    if (!settings.Profile)
-        return made;
-    for (auto& task : ReadFiles(owner, paths, settings.DecodingMode)) {
-        const QString base = BaseName(task->SourceFile);
-        task->Title = base;
-        task->ApplyProfile(*settings.Profile);
-        task->OutputFile = settings.OutputFolder + base + u'.' + settings.Profile->Ext;
-        made.push_back(std::move(task));
-    }
-    return made;
+    return ReadAndMake(owner, paths, settings, false).Tasks;
 }
 
 std::unique_ptr<TVideoMergeTask> MakeMergeTask(QWidget* owner, const QStringList& paths,
                                                const TNewTaskSettings& settings) {
-    if (!settings.Profile)
+    TNewTasks made = ReadAndMake(owner, paths, settings, true);
+    if (made.Tasks.empty() || !dynamic_cast<TVideoMergeTask*>(made.Tasks.front().get()))
         return nullptr;
-    TaskList items = ReadFiles(owner, paths, settings.DecodingMode);
-    if (items.empty())
-        return nullptr;
-    const QString first = BaseName(items.front()->SourceFile);
-    auto merge = std::make_unique<TVideoMergeTask>(*settings.Profile, std::move(items));
-    merge->OutputFile = QStringLiteral("%1%2(MergedVideo).%3")
-                            .arg(settings.OutputFolder, first, settings.Profile->Ext);
-    return merge;
+    return std::unique_ptr<TVideoMergeTask>(
+        static_cast<TVideoMergeTask*>(made.Tasks.front().release()));
 }
 
 QStringList DroppedFiles(const QMimeData& data) {

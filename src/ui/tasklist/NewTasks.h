@@ -23,15 +23,16 @@ struct TNewTaskSettings {
     TUsingDecodingMode DecodingMode = TUsingDecodingMode::Automatic;
 };
 
-// Reads the files in the analysis window, which lists those that cannot be read, and makes a
-// task of each other one, in order: titled after the file, with the profile and an output in
-// the output folder. None without a profile.
+// Reads the files in the analysis window, which lists those that cannot be used, and makes a
+// task of each other one through the task factory, in order: titled after the file, with the
+// profile and an output in the output folder. None without a profile.
 std::vector<std::unique_ptr<TConvertTaskBase>> MakeConvertTasks(QWidget* owner,
                                                                 const QStringList& paths,
                                                                 const TNewTaskSettings& settings);
 
-// One task that joins the files that could be read, in order, into
-// "<folder><first file's name>(MergedVideo).<ext>"; none without a profile or a readable file.
+// One task that joins the files that can be used, in order, into the task factory's merged
+// output, "<folder><first file's name>(MergedVideo).<ext>"; none without a profile or a usable
+// file.
 std::unique_ptr<TVideoMergeTask> MakeMergeTask(QWidget* owner, const QStringList& paths,
                                                const TNewTaskSettings& settings);
 
