@@ -7,6 +7,7 @@
 
 #include "backends/DecoderModeMap.h"
 #include "engine/ConvertTask.h"
+#include "engine/TaskFactory.h"
 #include "engine/TaskManager.h"
 #include "ui/processing/ProcessingForm.h"
 
@@ -15,21 +16,23 @@ namespace reelcast {
 QStringList AddFilesToTaskManager(const QStringList& files, const TProfile& profile,
                                   const QString& outputFolder, TUsingDecodingMode mode) {
     QStringList unreadable;
+    std::vector<std::unique_ptr<TVideoConvertTask>> sources;
     for (const QString& file : files) {
-        auto task = std::make_unique<TVideoConvertTask>(QFileInfo(file).absoluteFilePath());
-        const bool read = mode == TUsingDecodingMode::BuiltInOnly
-                              ? task->VideoInfo.Read(true, BuiltInOnly)
-                          : mode == TUsingDecodingMode::DirectShowOnly
-                              ? task->VideoInfo.Read(true, DirectShowOnly)
-                              : task->VideoInfo.Read();
-        if (!read) {
+        TReadSource read = ReadSource(file, mode);
+        if (read.Task)
+            sources.push_back(std::move(read.Task));
+        else
             unreadable << file;
-            continue;
-        }
-        task->ApplyProfile(profile);
-        task->OutputFile = outputFolder + QFileInfo(file).completeBaseName() + u'.' + profile.Ext;
-        GetTaskManager().Add(std::move(task));
     }
+    TTaskOptions options;
+    options.Profile = &profile;
+    options.OutputFolder = outputFolder;
+    options.DecodingMode = mode;
+    TNewTasks made = MakeTasks(std::move(sources), options);
+    for (const TFileProblem& problem : made.Problems)
+        unreadable << problem.File;
+    for (auto& task : made.Tasks)
+        GetTaskManager().Add(std::move(task));
     return unreadable;
 }
 

@@ -17,7 +17,8 @@ class TProfile;
 
 // Reads each file with the decoders mode allows and appends a checked task that converts it with
 // a copy of profile into outputFolder (ending in "/") under its base name and the profile's
-// extension. Returns the files that cannot be read; no task is made for them.
+// extension, as the task factory makes it. Returns the files that cannot be read or used; no
+// task is made for them.
 QStringList AddFilesToTaskManager(const QStringList& files, const TProfile& profile,
                                   const QString& outputFolder,
                                   TUsingDecodingMode mode = TUsingDecodingMode::Automatic);
