@@ -280,13 +280,15 @@ int Run(const CliOptions& o) {
         const TaskOutcome& outcome = outcomes[static_cast<size_t>(i)];
         if (outcome.result == TConvertResult::Running && outcome.failure.Kind == TFailureKind::None)
             continue;  // never started: the run was interrupted first
-        if (!Succeeded(outcome.result, outcome.failure)) {
-            const TConvertTaskBase* task = manager.Task(i);
-            const auto* convert = dynamic_cast<const TVideoConvertTask*>(task);
-            failures << QStringLiteral("%1: %2").arg(
-                convert ? convert->SourceFile : task->OutputFile,
-                OutcomeText(outcome.result, outcome.failure));
-        }
+        const TConvertTaskBase* task = manager.Task(i);
+        const auto* convert = dynamic_cast<const TVideoConvertTask*>(task);
+        const QString name = convert ? convert->SourceFile : task->OutputFile;
+        // What the output had to change from what was asked is said, whatever the result.
+        for (const QString& note : task->Outcome.Notes)
+            Print(stderr, QStringLiteral("reelcast-cli: %1: %2\n").arg(name, note));
+        if (!Succeeded(outcome.result, outcome.failure))
+            failures << QStringLiteral("%1: %2").arg(name,
+                                                     OutcomeText(outcome.result, outcome.failure));
     }
     manager.Clear();  // nothing unfinished is left behind
     for (const QString& f : failures)

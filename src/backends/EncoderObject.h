@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,9 @@ class TEncoderObject {
     // Pictures the codec holds back (its look-ahead), whose bytes are still to come; 0 where
     // the encoder cannot tell.
     int HeldPictures();
+    // What the output had to change from what was asked, in words ("WMV cannot store 187
+    // pictures a second: converted at 30"); empty when nothing.
+    QStringList Notes() const { return notes_; }
     // The output's picture rate; 0 before Open or without pictures.
     double FrameRate() const { return videoOn_ ? frameRate_ : 0; }
     // A new source for the same output (the next item of a merge). A source without pictures or
@@ -100,6 +104,7 @@ class TEncoderObject {
     QString outputPath_;
     bool videoOn_ = false, audioOn_ = false;
     TFailure failure_;
+    QStringList notes_;
     double frameRate_ = 0;
 
   private:
@@ -169,6 +174,15 @@ class TPluginEncoderObject : public TEncoderObject {
     const uint8_t* Process(Picture* picture);
     void Resample(uint8_t*& data, int& length);
 
+    // What the plug-in's codec can store.
+    struct TLimits {
+        const char* Name;
+        int32_t LeastSide, MostSide;
+        double MostRate;
+        double RateInstead;  // where the source's is above MostRate
+    };
+    virtual TLimits Limits() const = 0;
+
     FrameProcessor* processor_ = nullptr;
     AudioResampler* resampler_ = nullptr;
     int32_t outputChannels_ = 0, outputRate_ = 0;
@@ -183,6 +197,7 @@ class TWMVEncoderObject : public TPluginEncoderObject {
               const SourceStreamInfo& source) override;
 
   protected:
+    TLimits Limits() const override { return {"WMV", 16, 4096, 120, 30}; }
     bool DoBegin() override;
     bool DoEnd() override;
     bool DoVideo(Picture* picture, double start, double stop) override;
@@ -209,6 +224,7 @@ class TRealEncoderObject : public TPluginEncoderObject {
     static RathlinManualSettings ManualSettings(const TProfile& profile, double sourceFrameRate);
 
   protected:
+    TLimits Limits() const override { return {"RealVideo", 16, 4096, 120, 30}; }
     bool DoBegin() override;
     bool DoEnd() override;
     bool DoVideo(Picture* picture, double start, double stop) override;

@@ -25,6 +25,7 @@ enum class TFailureKind : std::uint8_t {
     Refused,            // Why: what the job asks that cannot be done (a profile value, a segment)
     FolderUncreatable,  // Subject: the folder, Why: the system's words
     SourceUnreadable,   // Subject: the source, Why: the system's words (permission denied ...)
+    StreamMissing,  // Why: what the output needs that the source lacks ("the source has no sound")
 };
 
 struct TFailure {

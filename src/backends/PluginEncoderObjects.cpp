@@ -1,6 +1,8 @@
 // The Windows Media and RealMedia encoder objects: they scale pictures to the output size and
 // resample sound to the first source's format before handing both to their plug-in.
 #include <QByteArray>
+#include <algorithm>
+#include <cmath>
 
 #include "backends/EncoderObject.h"
 #include "profiles/Profile.h"
@@ -46,9 +48,31 @@ bool TPluginEncoderObject::DoConfigureSource(const SourceStreamInfo& source, con
         return false;
     // These outputs carry no pixel aspect of their own: square pixels, and the colour players
     // assume for the output's size.
-    const TFrameGeometry g = GeometryFor(source, width, height, crop, zoom, TRatio{1, 1});
+    TFrameGeometry g = GeometryFor(source, width, height, crop, zoom, TRatio{1, 1});
     if (g.Empty())
         return false;
+    // A size the codec cannot store is scaled, in its shape, to the nearest it can.
+    const TLimits limits = Limits();
+    const int32_t least = std::min(g.OutputWidth, g.OutputHeight);
+    const int32_t most = std::max(g.OutputWidth, g.OutputHeight);
+    if (least < limits.LeastSide || most > limits.MostSide) {
+        const double k = least < limits.LeastSide ? double(limits.LeastSide) / least
+                                                  : double(limits.MostSide) / most;
+        auto side = [&](int32_t v) {
+            const auto scaled = static_cast<int32_t>(std::ceil(v * k / 4) * 4);
+            return std::clamp(scaled, limits.LeastSide, limits.MostSide / 4 * 4);
+        };
+        const int32_t w = side(g.OutputWidth), h = side(g.OutputHeight);
+        notes_ << QStringLiteral("%1 cannot store pictures of %2x%3: converted at %4x%5")
+                      .arg(QString::fromLatin1(limits.Name))
+                      .arg(g.OutputWidth)
+                      .arg(g.OutputHeight)
+                      .arg(w)
+                      .arg(h);
+        g = GeometryFor(source, w, h, crop, zoom, TRatio{1, 1});
+        if (g.Empty())
+            return false;
+    }
     TPictureLook output = OutputColourFor(TPictureLook{}, g.OutputWidth, g.OutputHeight);
     output.Aspect = TRatio{1, 1};
     const PictureLook in = CodecLookOf(source.Look), out = CodecLookOf(output);
@@ -69,8 +93,17 @@ bool TPluginEncoderObject::PrepareSource(const TOutputSettings& settings,
     rate = ProfileNumber(p, "r");
     if (rate == 0)
         rate = source.FrameRate;
-    frameRate_ = rate;
     videoOn_ = !ProfileFlag(p, "vn") && source.HasVideo();
+    notes_.clear();
+    const TLimits limits = Limits();
+    if (videoOn_ && rate > limits.MostRate) {
+        notes_ << QStringLiteral("%1 cannot store %2 pictures a second: converted at %3")
+                      .arg(QString::fromLatin1(limits.Name))
+                      .arg(std::lround(rate))
+                      .arg(limits.RateInstead);
+        rate = limits.RateInstead;
+    }
+    frameRate_ = rate;
     audioOn_ = !ProfileFlag(p, "an") && source.HasAudio();
     if (!DoConfigureSource(source, settings.Crop, settings.Zoom))
         return false;

@@ -320,6 +320,7 @@ void TConversion::Ended() {
         std::lock_guard lock(failureLock_);
         outcome.Outputs = written_;
     }
+    outcome.Notes = stage_.Notes();
     outcome_ = outcome;
     task_->Outcome = std::move(outcome);
     emit Finished(result, failure);

@@ -71,8 +71,9 @@ enum class TOutcomeKind : std::uint8_t {
 
 struct TTaskOutcome {
     TOutcomeKind Kind = TOutcomeKind::None;
-    QString Reason;       // what went wrong, in words that follow the task's name
-    QStringList Outputs;  // the files written, in the order they were completed
+    QString Reason;          // what went wrong, in words that follow the task's name
+    QStringList Outputs;     // the files written, in the order they were completed
+    QStringList Notes = {};  // what the outputs had to change from what was asked, in words
 };
 
 // The unit of work: one output, with its own copy of the profile and everything chosen for it.

@@ -72,6 +72,8 @@ QString OutcomeText(TConvertResult result, const TFailure& f) {
             return QStringLiteral("cannot create the folder %1: %2").arg(f.Subject, f.Why);
         case TFailureKind::SourceUnreadable:
             return QStringLiteral("the source file cannot be read: %1").arg(f.Why);
+        case TFailureKind::StreamMissing:
+            return f.Why;
     }
     return ResultText(result);
 }

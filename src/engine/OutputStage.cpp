@@ -7,6 +7,7 @@
 #include "core/ShellHelpers.h"
 #include "engine/ConvertTask.h"
 #include "engine/PieceRun.h"
+#include "profiles/Profile.h"
 #include "profiles/ProfileRules.h"
 
 namespace reelcast {
@@ -55,6 +56,17 @@ bool TOutputStage::Open(const TConvertTaskBase& task, const TOutputSettings& set
         fail_(TConvertResult::OutputFailed, f);
         return false;
     }
+    // An output of nothing: the profile's streams are not in the source.
+    const bool pictures = !ProfileFlag(task.Profile, "vn") && source.HasVideo();
+    const bool sound = !ProfileFlag(task.Profile, "an") && source.HasAudio();
+    if (!pictures && !sound) {
+        TFailure f;
+        f.Kind = TFailureKind::StreamMissing;
+        f.Why = ProfileFlag(task.Profile, "vn") ? QStringLiteral("the source has no sound")
+                                                : QStringLiteral("the source has no picture");
+        fail_(TConvertResult::OutputFailed, f);
+        return false;
+    }
     // The name is taken here, for this job alone; the output appears under it only when done.
     auto file = std::make_unique<TOutputFile>();
     if (!file->Reserve(wanted)) {
@@ -65,6 +77,10 @@ bool TOutputStage::Open(const TConvertTaskBase& task, const TOutputSettings& set
     encoder_ = CreateEncoderObject(task.Profile.ProfileType);
     const bool ok = encoder_ && encoder_->Open(settings, output_->TemporaryPath(), source) &&
                     encoder_->BeginEncode();
+    if (encoder_)
+        for (const QString& note : encoder_->Notes())
+            if (!notes_.contains(note))
+                notes_ << note;
     if (!ok) {
         fail_(TConvertResult::OutputFailed, EncoderFailure());
         encoder_.reset();
@@ -130,6 +146,11 @@ bool TOutputStage::WriteSound(double start, double end, uint8_t* data, int lengt
     notices_.SoundEncoded(length, start + offset, end + offset);
     CommitHeld();
     return true;
+}
+
+QStringList TOutputStage::Notes() const {
+    std::lock_guard lock(lock_);
+    return notes_;
 }
 
 double TOutputStage::WrittenSeconds() const {

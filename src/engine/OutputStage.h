@@ -64,6 +64,8 @@ class TOutputStage {
     // Into the open file, on its time line. False, with the failure told, when it failed.
     [[nodiscard]] bool WritePicture(double start, double end, Picture* picture);
     [[nodiscard]] bool WriteSound(double start, double end, uint8_t* data, int length);
+    // What the encoders had to change from what was asked, each once, in the order they said it.
+    QStringList Notes() const;
     // Bytes written to the open file so far; 0 without one.
     int64_t OutputSize();
     // Seconds of its time line the open file holds so far.
@@ -117,8 +119,9 @@ class TOutputStage {
     WrittenHandler written_;
     Query failed_, stopped_;
     TEncodedNotices& notices_;
-    std::recursive_mutex lock_;
+    mutable std::recursive_mutex lock_;
     SourceStreamInfo source_;
+    QStringList notes_;
     std::unique_ptr<TEncoderObject> encoder_;
     std::unique_ptr<TOutputFile> output_;  // the file the encoder writes
     // The piece before output_, kept: the encoder writes the last of its sound with output_'s

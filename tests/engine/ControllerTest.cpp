@@ -264,6 +264,15 @@ TEST(ControllerTest, FailuresGiveTheirResult) {
     TaskRun c(*gone);
     EXPECT_EQ(c.finished, 1);
     EXPECT_EQ(c.result, TConvertResult::DecodingFailed);
+
+    // A sound profile for a source without sound says so, and makes nothing.
+    auto mute = MakeTask(Fixture("silent.mkv"), dir.File("mute.mp3"),
+                         MakeProfile("mp3", "mp3", 0, {{"acodec", "libmp3lame"}, {"vn", "1"}}));
+    TaskRun d(*mute);
+    EXPECT_EQ(d.finished, 1);
+    EXPECT_EQ(d.result, TConvertResult::OutputFailed);
+    EXPECT_EQ(OutcomeText(d.result, d.failure), "the source has no sound");
+    EXPECT_FALSE(QFileInfo::exists(dir.File("mute.mp3")));
 }
 
 TEST(MergeControllerTest, CheckedItemsFollowEachOther) {

@@ -89,6 +89,8 @@ QString OutcomeToolTip(const TConvertTaskBase& task) {
         text += QStringLiteral(": ") + outcome.Reason;
     if (!outcome.Outputs.isEmpty())
         text += u'\n' + outcome.Outputs.join(u'\n');
+    if (!outcome.Notes.isEmpty())
+        text += u'\n' + outcome.Notes.join(u'\n');
     return text;
 }
 
