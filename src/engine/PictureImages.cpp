@@ -6,12 +6,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/OutputFile.h"
 
 namespace reelcast {
 
 namespace {
+
+// How far a bar's pixels stray from its colour with an ordinary encoder's noise and ringing.
+constexpr int kBarTolerance = 24;
 
 // The preview picture as an upright 32-bit image; null when it cannot be converted.
 QImage ImageOf(const Picture& picture) {
@@ -62,40 +66,42 @@ bool DetectBorders(const TSharedPicture& picture, TEdges& borders) {
         return false;
     const int w = image.width(), h = image.height();
     const QRgb reference = image.pixel(0, 0);
-    auto plain = [reference](QRgb p) {
-        return std::abs(qRed(p) - qRed(reference)) <= 20 &&
-               std::abs(qGreen(p) - qGreen(reference)) <= 20 &&
-               std::abs(qBlue(p) - qBlue(reference)) <= 20;
+    // Bars are one colour up to the encoder's noise and ringing; the picture differs from it.
+    auto differs = [reference](QRgb p) {
+        return std::max({std::abs(qRed(p) - qRed(reference)),
+                         std::abs(qGreen(p) - qGreen(reference)),
+                         std::abs(qBlue(p) - qBlue(reference))}) > kBarTolerance;
     };
-    int firstRow = -1, lastRow = -1, minCol = w, maxCol = 0;
+    // A row or column is picture when more than a two-hundredth of it differs: a speck of noise
+    // in a bar is not.
+    const int rowNeeds = w / 200, columnNeeds = h / 200;
+    std::vector<int> columnCounts(static_cast<size_t>(w), 0);
+    int firstRow = -1, lastRow = -1;
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        int first = -1, last = -1;
+        int count = 0;
         for (int x = 0; x < w; ++x)
-            if (!plain(row[x])) {
-                if (first < 0)
-                    first = x;
-                last = x;
+            if (differs(row[x])) {
+                ++count;
+                ++columnCounts[static_cast<size_t>(x)];
             }
-        if (first < 0)
+        if (count <= rowNeeds)
             continue;
         if (firstRow < 0)
             firstRow = y;
         lastRow = y;
-        minCol = std::min(minCol, first);
-        maxCol = std::max(maxCol, last);
     }
-    if (firstRow < 0)
+    int firstColumn = -1, lastColumn = -1;
+    for (int x = 0; x < w; ++x)
+        if (columnCounts[static_cast<size_t>(x)] > columnNeeds) {
+            if (firstColumn < 0)
+                firstColumn = x;
+            lastColumn = x;
+        }
+    if (firstRow < 0 || firstColumn < 0)
         return false;  // one colour throughout: no content to crop to
-    TEdges found;
-    found.Top = firstRow;
-    found.Left = minCol;
-    found.Bottom = lastRow > firstRow ? h - lastRow : h - (firstRow + 2);
-    found.Right = minCol < maxCol ? w - maxCol : w - (minCol + 2);
-    // Content in the last row or column alone: the margins still leave a picture.
-    found.Bottom = std::clamp(found.Bottom, 0, h - 1 - found.Top);
-    found.Right = std::clamp(found.Right, 0, w - 1 - found.Left);
-    borders = found;
+    // The margins end where the picture begins: its first and last rows and columns stay.
+    borders = TEdges{firstColumn, firstRow, w - 1 - lastColumn, h - 1 - lastRow};
     return true;
 }
 

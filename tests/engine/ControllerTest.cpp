@@ -375,7 +375,7 @@ TEST(PreviewTest, SnapshotsAndBorders) {
     playback.Pause();
     Pump(100);
     ASSERT_TRUE(DetectBorders(playback.Latest(), borders));
-    EXPECT_EQ(borders, (TEdges{0, 30, 1, 31}));  // 320 - 319 right, 240 - 209 below
+    EXPECT_EQ(borders, (TEdges{0, 30, 0, 30}));  // 320x180 of picture from row 30 on
 
     for (const char* name : {"shots/a.jpg", "shots/b.bmp"}) {
         ASSERT_FALSE(SaveSnapshot(playback.Latest(), dir.File(name)).IsSet()) << name;
@@ -416,8 +416,8 @@ TEST(PreviewTest, BordersOfPicturesWithLittleOrNoContent) {
     };
     const Case cases[] = {
         {{63, 47}, TEdges{63, 47, 0, 0}},    // the bottom right corner
-        {{1, 1}, TEdges{1, 1, 61, 45}},      // next to the top left corner, the reference
-        {{10, 20}, TEdges{10, 20, 52, 26}},  // inside
+        {{1, 1}, TEdges{1, 1, 62, 46}},      // next to the top left corner, the reference
+        {{10, 20}, TEdges{10, 20, 53, 27}},  // inside
     };
     for (const Case& k : cases) {
         ASSERT_TRUE(DetectBorders(Painted(64, 48, {k.pixel}), borders));
@@ -427,5 +427,51 @@ TEST(PreviewTest, BordersOfPicturesWithLittleOrNoContent) {
     }
     // Content reaching both edges of a row: the left and right margins stay within the picture.
     ASSERT_TRUE(DetectBorders(Painted(64, 48, {{0, 5}, {63, 5}}), borders));
-    EXPECT_EQ(borders, (TEdges{0, 5, 1, 41}));
+    EXPECT_EQ(borders, (TEdges{0, 5, 0, 42}));
 }
+
+namespace {
+
+struct BarsCase {
+    const char* name;
+    const char* pad;      // how the 4:3 or 16:9 picture sits in its frame
+    const char* encoder;  // at an ordinary bit rate: noise and ringing at the bars' edges
+    TEdges bars;
+};
+
+class BarsTest : public ::testing::TestWithParam<BarsCase> {};
+
+}  // namespace
+
+// Bars of encoded video are found to the row and column: no line of picture is cut, no line of
+// black is left.
+TEST_P(BarsTest, AutoCropFindsTheBarsOfEncodedVideoExactly) {
+    const BarsCase& c = GetParam();
+    TempDir dir;
+    const QString source = dir.File("bars.mkv");
+    QStringList args{"-f", "lavfi", "-i", QString("testsrc2=s=640x360:r=25:d=2,%1").arg(c.pad)};
+    args << QString(c.encoder).split(' ') << source;
+    ASSERT_TRUE(RunFfmpeg(args));
+    TVideoConvertTask task(source);
+    ASSERT_TRUE(task.VideoInfo.Read(true, BuiltInOnly));
+    TPlayback playback(task);
+    int frames = 0;
+    QObject::connect(&playback, &TPlayback::PictureDecoded, [&] { ++frames; });
+    ASSERT_TRUE(playback.Play());
+    ASSERT_TRUE(PumpUntil([&] { return frames >= 10; }));
+    playback.Pause();
+    TEdges borders;
+    ASSERT_TRUE(DetectBorders(playback.Latest(), borders));
+    EXPECT_EQ(borders, c.bars);
+    playback.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, BarsTest,
+    ::testing::Values(BarsCase{"LetterboxH264", "pad=640:480:0:60:black",
+                               "-c:v libx264 -b:v 500k -pix_fmt yuv420p", TEdges{0, 60, 0, 60}},
+                      BarsCase{"PillarboxH264", "scale=480:360,pad=640:360:80:0:black",
+                               "-c:v libx264 -b:v 400k -pix_fmt yuv420p", TEdges{80, 0, 80, 0}},
+                      BarsCase{"LetterboxMpeg2", "pad=640:480:0:60:black",
+                               "-c:v mpeg2video -b:v 1500k", TEdges{0, 60, 0, 60}}),
+    [](const auto& info) { return std::string(info.param.name); });
