@@ -29,6 +29,7 @@
 #include "engine/ConvertTask.h"
 #include "engine/FailureText.h"
 #include "engine/ProgramStart.h"
+#include "engine/SourceBorders.h"
 #include "engine/TaskFactory.h"
 #include "engine/TaskManager.h"
 #include "profiles/ProfileDeploy.h"
@@ -258,6 +259,19 @@ int Run(const CliOptions& o) {
         }
         return 2;
     }
+
+    // Each source's own bars, found in pictures from several places of it.
+    if (o.cropAuto)
+        for (auto& task : made.Tasks) {
+            auto* merge = dynamic_cast<TVideoMergeTask*>(task.get());
+            const int count = merge ? merge->ItemCount() : 1;
+            for (int k = 0; k < count; ++k) {
+                TVideoConvertTask* source =
+                    merge ? merge->ItemAt(k) : static_cast<TVideoConvertTask*>(task.get());
+                if (const std::optional<TEdges> bars = FindSourceBorders(*source))
+                    source->Crop = *bars;
+            }
+        }
 
     TTaskManager& manager = GetTaskManager();
     for (auto& task : made.Tasks)

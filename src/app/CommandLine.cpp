@@ -18,7 +18,8 @@ QString CliUsage() {
         "                             (default: the first entry of the catalogue)\n"
         "  -o, --output-dir DIR       where the outputs go (default: the settings' folder)\n"
         "  --set KEY=VALUE            sets a profile parameter (repeatable)\n"
-        "  --crop L,T,R,B             pixels cut off each edge of the source\n"
+        "  --crop L,T,R,B             pixels cut off each edge of the source; auto: the bars\n"
+        "                             found in its pictures\n"
         "  --zoom MODE                letterbox, full, panscan, 4:3 or 16:9\n"
         "  --split-time SECONDS       one output per stretch of that length\n"
         "  --split-size MB            a new output file each time one reaches that size\n"
@@ -107,6 +108,11 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         } else if (name == u"--crop") {
             if (!value(v))
                 return fail(QStringLiteral("--crop needs L,T,R,B"));
+            o.cropAuto = v.trimmed().compare(u"auto", Qt::CaseInsensitive) == 0;
+            if (o.cropAuto) {
+                o.crop.reset();
+                continue;
+            }
             const QStringList parts = v.split(u',');
             int numbers[4];
             bool ok = parts.size() == 4;

@@ -22,6 +22,7 @@ struct CliOptions {
     QString outputDir;
     std::vector<std::pair<QString, QString>> sets;
     std::optional<TEdges> crop;
+    bool cropAuto = false;          // --crop auto: each source's bars, found in its pictures
     std::optional<TZoomMode> zoom;  // none: the task's default
     double splitTime = 0;
     int splitSizeMB = 0;

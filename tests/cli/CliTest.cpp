@@ -161,3 +161,29 @@ TEST(CliTest, SaysWhichOfSeveralSoundTracksItConverts) {
     ASSERT_TRUE(probe.ok);
     EXPECT_EQ(probe.First("audio")->channels, 2);  // the first track's, not the mono second
 }
+
+// --crop auto cuts each source's own bars: a letterboxed and a pillarboxed clip come out as their
+// pictures, whatever frame they sat in.
+TEST(CliTest, AutoCropCutsEachSourcesBars) {
+    TempDir home, out, work;
+    const QString letterbox = work.File("letterbox.mp4"), pillarbox = work.File("pillarbox.mp4");
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x180:r=25:d=2,pad=320:240:0:30",
+                           "-c:v", "libx264", "-b:v", "300k", "-pix_fmt", "yuv420p", letterbox}));
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=240x240:r=25:d=2,pad=320:240:40:0",
+                           "-c:v", "libx264", "-b:v", "300k", "-pix_fmt", "yuv420p", pillarbox}));
+    const CliRun r =
+        RunCli({"-o", out.Path(), "--quiet", "--crop", "auto", letterbox, pillarbox}, home.Path());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    struct Expected {
+        const char* name;
+        int width, height;
+    };
+    for (const Expected& e :
+         {Expected{"letterbox.mp4", 320, 180}, Expected{"pillarbox.mp4", 240, 240}}) {
+        SCOPED_TRACE(e.name);
+        const ProbeStream* video = Probe(out.File(e.name)).First("video");
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->width, e.width);
+        EXPECT_EQ(video->height, e.height);
+    }
+}
