@@ -89,6 +89,9 @@ struct Decoder : CodecDecoder {
     int swrFormat = -1, swrRate = 0;
     int channels = 0, sampleRate = 0;
     std::vector<uint8_t> pcm;
+    // Where the sound delivered so far ends: a block without a time of its own (the later blocks
+    // of a packet that holds several) follows on from there. Negative until a block is placed.
+    double soundEnd = -1;
 
     // Running.
     std::thread worker;
@@ -536,10 +539,12 @@ Flow DeliverAudio(Decoder* d, AVFrame* frame, double from) {
         return Flow::Continue;
 
     const int64_t pts = frame->best_effort_timestamp;
-    if (pts == AV_NOPTS_VALUE)
-        return Flow::Continue;  // no place on the time line
-    double t = SecondsOf(pts, d->audioStream->time_base) - d->fileStart;
+    double t = pts != AV_NOPTS_VALUE ? SecondsOf(pts, d->audioStream->time_base) - d->fileStart
+                                     : d->soundEnd;
+    if (t < 0 && pts == AV_NOPTS_VALUE)
+        t = std::max(0.0, from);  // the first block of a run: it starts the run
     const double rate = d->sampleRate;
+    d->soundEnd = t + samples / rate;
     int first = 0;
     if (t < from) {
         first = limits::SampleCount(from - t, rate, samples);
@@ -676,6 +681,7 @@ bool SeekTo(Decoder* d, double target) {
     }
     if (d->swr && swr_init(d->swr.get()) < 0)
         d->swr.reset();  // made again for the next block
+    d->soundEnd = -1;
     d->audioOut.Clear();
     return true;
 }
@@ -707,6 +713,7 @@ void NotePassedVideo(Decoder* d, AVPacket* packet) {
 void Run(Decoder* d, double from) {
     d->continuity.Reset(d->format.get());
     d->passedVideoEnd = -1;
+    d->soundEnd = -1;
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
     // A run that cannot begin where it should ends before its media information: the receiver

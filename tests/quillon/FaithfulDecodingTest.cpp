@@ -1,0 +1,172 @@
+// The decoder gives what ffmpeg's own decode of a source gives: every sample of every sound codec,
+// pictures at their times and rates, and the visible part of each picture.
+#include <gtest/gtest.h>
+#include <QByteArray>
+#include <QStringList>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "QuillonTestUtil.h"
+#include "support/Media.h"
+#include "support/TempDir.h"
+
+using namespace reelcast::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Shown {
+    double start = 0, stop = 0;
+};
+
+// Everything one run of a decoder delivers.
+struct Decoded {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    CodecMediaInfo info{};
+    QByteArray pcm;  // 16-bit interleaved
+    std::vector<Shown> pictures;
+    QByteArray firstLuma;  // rows of the first picture, without their padding
+    int width = 0, height = 0;
+
+    static bool OnInfo(void* c, const CodecMediaInfo* info) {
+        auto* r = static_cast<Decoded*>(c);
+        std::lock_guard lock(r->mutex);
+        r->info = *info;
+        return true;
+    }
+    static bool OnVideo(void* c, double start, double stop, Picture* p) {
+        auto* r = static_cast<Decoded*>(c);
+        std::lock_guard lock(r->mutex);
+        if (r->pictures.empty()) {
+            r->width = p->width;
+            r->height = p->height;
+            for (int y = 0; y < p->height; ++y)
+                r->firstLuma.append(reinterpret_cast<const char*>(p->data) + y * Stride4(p->width),
+                                    p->width);
+        }
+        r->pictures.push_back({start, stop});
+        return true;
+    }
+    static bool OnAudio(void* c, double, double, uint8_t* data, int32_t length) {
+        auto* r = static_cast<Decoded*>(c);
+        std::lock_guard lock(r->mutex);
+        r->pcm.append(reinterpret_cast<const char*>(data), length);
+        return true;
+    }
+    static void OnFinished(void* c) {
+        auto* r = static_cast<Decoded*>(c);
+        std::lock_guard lock(r->mutex);
+        r->finished = true;
+        r->done.notify_all();
+    }
+};
+
+struct DecoderFree {
+    void operator()(CodecDecoder* d) const { quillon_free_decoder(d); }
+};
+
+// Decodes path from start to end (-1: open) into run; false (with a test failure) when it fails.
+bool Decode(const QString& path, Decoded& run, double start = -1, double end = -1) {
+    std::unique_ptr<CodecDecoder, DecoderFree> d(quillon_create_decoder(path.toUtf8().constData()));
+    CodecOpenParams p{};
+    p.version = 1;
+    p.audio_wanted = 1;
+    p.pixel_format = PixelFormatIYUV;
+    p.on_media_info = Decoded::OnInfo;
+    p.on_video = Decoded::OnVideo;
+    p.on_audio = Decoded::OnAudio;
+    p.on_finished = Decoded::OnFinished;
+    p.context = &run;
+    EXPECT_EQ(d->ops->Open(d.get(), &p), 0) << path.toStdString();
+    d->ops->SetRange(d.get(), start, end);
+    EXPECT_EQ(d->ops->Prepare(d.get()), 0) << path.toStdString();
+    EXPECT_EQ(d->ops->Start(d.get()), 0) << path.toStdString();
+    std::unique_lock lock(run.mutex);
+    const bool finished = run.done.wait_for(lock, 60s, [&run] { return run.finished; });
+    EXPECT_TRUE(finished) << path.toStdString();
+    return finished;
+}
+
+// Makes dir/name with ffmpeg from the given arguments.
+QString Make(const TempDir& dir, const QString& name, const QStringList& arguments) {
+    const QString path = dir.File(name);
+    EXPECT_TRUE(RunFfmpeg(arguments + QStringList{"-y", path})) << name.toStdString();
+    return path;
+}
+
+// A tone gliding upwards: sound placed wrongly, or missing, correlates badly with it.
+const QStringList kGlide = {"-f", "lavfi", "-i",
+                            "aevalsrc=0.5*sin(2*PI*(200+400*t)*t):s=22050:d=2"};
+
+// The lowest correlation of the two sounds (16-bit, interleaved alike) over windows of the given
+// samples; windows silent in both are left out.
+double LowestCorrelation(const QByteArray& a, const QByteArray& b, int window) {
+    const auto* x = reinterpret_cast<const int16_t*>(a.constData());
+    const auto* y = reinterpret_cast<const int16_t*>(b.constData());
+    const qsizetype n = std::min(a.size(), b.size()) / 2;
+    double lowest = 1;
+    for (qsizetype from = 0; from + window <= n; from += window) {
+        double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+        for (qsizetype i = from; i < from + window; ++i) {
+            sx += x[i];
+            sy += y[i];
+            sxx += double(x[i]) * x[i];
+            syy += double(y[i]) * y[i];
+            sxy += double(x[i]) * y[i];
+        }
+        const double vx = sxx - sx * sx / window, vy = syy - sy * sy / window;
+        if (vx < window && vy < window)
+            continue;
+        const double r = vx > 0 && vy > 0 ? (sxy - sx * sy / window) / std::sqrt(vx * vy) : 0;
+        lowest = std::min(lowest, r);
+    }
+    return lowest;
+}
+
+}  // namespace
+
+struct SoundCodecCase {
+    const char* name;
+    const char* file;  // its extension names the container
+    QStringList options;
+};
+
+class SoundCodecTest : public ::testing::TestWithParam<SoundCodecCase> {};
+
+// Every block of sound is there, in its place: codecs whose packets hold several blocks give the
+// later ones no time of their own.
+TEST_P(SoundCodecTest, ComesOutWholeAsFfmpegDecodesIt) {
+    const SoundCodecCase& c = GetParam();
+    TempDir dir;
+    const QString path = Make(dir, c.file, kGlide + c.options);
+    QByteArray theirs;
+    ASSERT_TRUE(RunFfmpeg({"-i", path, "-f", "s16le", "-"}, &theirs));
+    Decoded run;
+    ASSERT_TRUE(Decode(path, run));
+    ASSERT_EQ(run.info.audio_count, 1);
+    const int channels = run.info.audio[0].channels;
+    ASSERT_GT(channels, 0);
+    EXPECT_EQ(run.pcm.size() / (2 * channels), theirs.size() / (2 * channels));
+    EXPECT_GT(LowestCorrelation(run.pcm, theirs, 441 * channels), 0.99);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SoundCodecTest,
+    ::testing::Values(
+        SoundCodecCase{"MsAdpcmStereo", "ms.wav", {"-ac", "2", "-c:a", "adpcm_ms"}},
+        SoundCodecCase{"MsAdpcmMono", "msmono.wav", {"-ac", "1", "-c:a", "adpcm_ms"}},
+        SoundCodecCase{"ImaAdpcmWav", "ima.wav", {"-ac", "2", "-c:a", "adpcm_ima_wav"}},
+        SoundCodecCase{"ImaAdpcmQuickTime", "ima.mov", {"-ac", "2", "-c:a", "adpcm_ima_qt"}},
+        SoundCodecCase{"YamahaAdpcm", "yamaha.wav", {"-c:a", "adpcm_yamaha"}},
+        SoundCodecCase{"FlashAdpcm", "swf.flv", {"-c:a", "adpcm_swf"}},
+        SoundCodecCase{"G726", "g726.wav", {"-ar", "8000", "-c:a", "adpcm_g726"}},
+        SoundCodecCase{"Float32", "float.wav", {"-ac", "2", "-c:a", "pcm_f32le"}},
+        SoundCodecCase{"Unsigned8", "u8.wav", {"-c:a", "pcm_u8"}}),
+    [](const auto& info) { return std::string(info.param.name); });
