@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "QuillonTestUtil.h"
+#include "TheoraPicture.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
 
@@ -170,3 +171,43 @@ INSTANTIATE_TEST_SUITE_P(
         SoundCodecCase{"Float32", "float.wav", {"-ac", "2", "-c:a", "pcm_f32le"}},
         SoundCodecCase{"Unsigned8", "u8.wav", {"-c:a", "pcm_u8"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct RegionCase {
+    const char* name;
+    int width, height, x, y, frameWidth, frameHeight;
+};
+
+class PictureRegionTest : public ::testing::TestWithParam<RegionCase> {};
+
+// The picture is the visible region of the coded frame, to the pixel, wherever it lies in it.
+TEST_P(PictureRegionTest, IsWhatIsDelivered) {
+    const RegionCase& c = GetParam();
+    TempDir dir;
+    const QString path = dir.File("region.ogv");
+    ASSERT_TRUE(MakeOffsetTheora(path, c.width, c.height, c.x, c.y, c.frameWidth, c.frameHeight));
+    // ffmpeg crops to the pixel only when unaligned planes are allowed.
+    QByteArray theirs;
+    ASSERT_TRUE(RunFfmpeg({"-flags", "unaligned", "-i", path, "-frames:v", "1", "-f", "rawvideo",
+                           "-pix_fmt", "yuv420p", "-"},
+                          &theirs));
+    ASSERT_EQ(theirs.size(), c.width * c.height * 3 / 2);
+    theirs.truncate(c.width * c.height);
+    Decoded run;
+    ASSERT_TRUE(Decode(path, run));
+    EXPECT_EQ(run.info.video[0].width, c.width);
+    EXPECT_EQ(run.info.video[0].height, c.height);
+    ASSERT_EQ(run.width, c.width);
+    ASSERT_EQ(run.height, c.height);
+    EXPECT_EQ(run.pictures.size(), 50u);
+    double difference = 0;
+    for (qsizetype i = 0; i < theirs.size(); ++i)
+        difference +=
+            std::abs(static_cast<uint8_t>(theirs[i]) - static_cast<uint8_t>(run.firstLuma[i]));
+    EXPECT_LT(difference / theirs.size(), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, PictureRegionTest,
+                         ::testing::Values(RegionCase{"LeftAndTop", 160, 120, 10, 8, 192, 144},
+                                           RegionCase{"Right", 150, 120, 26, 0, 176, 128},
+                                           RegionCase{"Corner", 170, 110, 0, 0, 176, 112}),
+                         [](const auto& info) { return std::string(info.param.name); });

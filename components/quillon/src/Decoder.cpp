@@ -309,6 +309,9 @@ CodecPtr OpenCodec(AVStream* st, int threads) {
     ctx->thread_count = threads > 0 ? threads : DecoderThreads();
     ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     ctx->pkt_timebase = st->time_base;
+    // libavcodec would keep a left edge that is not aligned in memory (Theora's picture offset):
+    // the picture is cropped exactly on delivery instead.
+    ctx->apply_cropping = 0;
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
         return nullptr;
     return ctx;
@@ -491,6 +494,10 @@ bool ToPicture(Decoder* d, const AVFrame* frame) {
 }
 
 Flow DeliverVideo(Decoder* d, AVFrame* frame, double from) {
+    // Only the visible region is the picture; a frame whose cropping does not fit is kept whole.
+    if ((frame->crop_left || frame->crop_right || frame->crop_top || frame->crop_bottom) &&
+        av_frame_apply_cropping(frame, AV_FRAME_CROP_UNALIGNED) < 0)
+        frame->crop_left = frame->crop_right = frame->crop_top = frame->crop_bottom = 0;
     const int64_t pts = frame->best_effort_timestamp;
     double t = pts == AV_NOPTS_VALUE ? d->position.load() + d->frameDuration
                                      : SecondsOf(pts, d->videoStream->time_base) - d->fileStart;
