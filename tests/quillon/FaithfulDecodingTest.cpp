@@ -211,3 +211,52 @@ INSTANTIATE_TEST_SUITE_P(Offsets, PictureRegionTest,
                                            RegionCase{"Right", 150, 120, 26, 0, 176, 128},
                                            RegionCase{"Corner", 170, 110, 0, 0, 176, 112}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct RateCase {
+    const char* name;
+    const char* file;
+    QStringList options;  // the pictures' times and codecs
+    double rate;          // the one the pictures are at; 0: ffprobe's average
+};
+
+class PictureRateTest : public ::testing::TestWithParam<RateCase> {};
+
+// A stream's rate field may be the tick of its clock, or the finest step of varying frame
+// lengths: neither is the rate its pictures are at.
+TEST_P(PictureRateTest, IsThatOfThePictures) {
+    const RateCase& c = GetParam();
+    TempDir dir;
+    const QString path = Make(
+        dir, c.file,
+        QStringList{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=60:duration=2"} + c.options);
+    const ProbeResult probe = Probe(path);
+    const ProbeStream* probed = probe.First("video");
+    ASSERT_TRUE(probed);
+    Decoded run;
+    ASSERT_TRUE(Decode(path, run));
+    EXPECT_NEAR(run.info.video[0].frame_rate, c.rate > 0 ? c.rate : probed->frameRate, 1e-6);
+    EXPECT_EQ(static_cast<int>(run.pictures.size()), CountVideoFrames(path));
+    // None is shown for a mere tick of the clock.
+    for (const Shown& s : run.pictures)
+        EXPECT_GT(s.stop - s.start, 0.01) << s.start;
+}
+
+// Times jittering around 25 a second on a millisecond clock: the rate field is the clock's.
+const QStringList kJitter = {"-vf",
+                             "fps=25,settb=1/1000,setpts=(N*0.04+0.013*mod(N*N\\,3))/TB",
+                             "-fps_mode",
+                             "vfr",
+                             "-enc_time_base:v",
+                             "1/1000"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, PictureRateTest,
+    ::testing::Values(
+        RateCase{"AsfMillisecondClock", "clock.wmv", kJitter + QStringList{"-c:v", "wmv2"}, 25},
+        RateCase{"FlvMillisecondClock", "clock.flv", kJitter + QStringList{"-c:v", "flv"}, 25},
+        // Five of every twelve pictures of 60 a second: 25 on average.
+        RateCase{"VaryingLengths",
+                 "varying.mov",
+                 {"-vf", "select=lt(mod(n\\,12)\\,5)", "-fps_mode", "vfr", "-c:v", "mpeg4"},
+                 0}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -63,6 +63,7 @@ struct Decoder : CodecDecoder {
     // Opened file.
     FormatPtr format;
     std::vector<int> videoStreams, audioStreams;
+    std::vector<double> pictureRates;  // of each video stream, 0 when not known
     CodecOpenParams params{};
     double fileStart = 0;
     bool untouched = false;  // nothing read since the open: reading starts at the beginning
@@ -175,6 +176,7 @@ void Decoder::CloseFile() {
     CloseCodecs();
     format.reset();
     videoStreams.clear();
+    pictureRates.clear();
     audioStreams.clear();
 }
 
@@ -236,8 +238,7 @@ uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
         look.primaries = static_cast<uint8_t>(par->color_primaries);
         look.transfer = static_cast<uint8_t>(par->color_trc);
         look.turns = static_cast<uint8_t>(turns);
-        const AVRational rate = av_guess_frame_rate(fmt, st, nullptr);
-        e.frame_rate = rate.num && rate.den ? av_q2d(rate) : 0;
+        e.frame_rate = d->pictureRates[i];
     }
     info->audio_count = static_cast<int32_t>(d->audioStreams.size());
     info->has_audio = info->audio_count > 0;
@@ -258,6 +259,70 @@ void Finish(CodecDecoder* p) {
     if (d->worker.joinable())
         return;  // called from a callback: the worker still needs the file
     d->CloseFile();
+}
+
+// The rates pictures are commonly made at: one measured from jittery times is the one it is near.
+double CommonRateNear(double rate) {
+    constexpr double kRates[] = {
+        10, 12, 12.5,           15, 20, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30,
+        48, 50, 60000.0 / 1001, 60};
+    double best = rate, nearest = 0.02 * rate;
+    for (const double r : kRates) {
+        if (std::abs(rate - r) < nearest) {
+            best = r;
+            nearest = std::abs(rate - r);
+        }
+    }
+    return best;
+}
+
+// Pictures per second from the times of the first pictures of the stream, read through a second
+// opening of the file so that the decoder's reading is left as it was. 0 when they do not tell.
+double MeasuredRate(Decoder* d, const AVStream* st) {
+    constexpr int kPictures = 120, kPackets = 2000;
+    FormatPtr probe;
+    ArmIoDeadline(d);
+    if (OpenSource(probe, d->path, AVIOInterruptCB{IoExpired, d}) < 0)
+        return 0;
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return 0;
+    std::vector<int64_t> times;
+    for (int read = 0; read < kPackets && static_cast<int>(times.size()) < kPictures; ++read) {
+        ArmIoDeadline(d);
+        if (av_read_frame(probe.get(), packet.get()) < 0)
+            break;
+        const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (packet->stream_index == st->index && t != AV_NOPTS_VALUE && packet->size > 0)
+            times.push_back(t);
+        av_packet_unref(packet.get());
+    }
+    if (times.size() < 5 || probe->nb_streams <= static_cast<unsigned>(st->index))
+        return 0;
+    std::sort(times.begin(), times.end());
+    const double span =
+        SecondsOf(times.back() - times.front(), probe->streams[st->index]->time_base);
+    return span > 0 ? CommonRateNear(static_cast<double>(times.size() - 1) / span) : 0;
+}
+
+// The rate pictures are shown at. A rate that is the stream's clock (a millisecond tick from ASF
+// or FLV) or far above the average of a stream of varying frame lengths is the finest step the
+// times take, not the pictures': the average is, or the pictures' own times tell.
+double PictureRateOf(Decoder* d, AVStream* st) {
+    const AVRational guess = av_guess_frame_rate(d->format.get(), st, nullptr);
+    const double rate = guess.num > 0 && guess.den > 0 ? av_q2d(guess) : 0;
+    const AVRational avg = st->avg_frame_rate;
+    const double average = avg.num > 0 && avg.den > 0 ? av_q2d(avg) : 0;
+    const double clock = st->time_base.num > 0 ? av_q2d(av_inv_q(st->time_base)) : 0;
+    const bool tick = rate > 100 && std::abs(rate - clock) < 0.5;
+    if (average > 0 && (tick || rate <= 0 || rate > 1.5 * average))
+        return average;
+    if (tick || rate <= 0) {
+        const double measured = MeasuredRate(d, st);
+        if (measured > 0)
+            return measured;
+    }
+    return rate;
 }
 
 uint8_t Open(CodecDecoder* p, const CodecOpenParams* params) {
@@ -295,6 +360,8 @@ uint8_t Open(CodecDecoder* p, const CodecOpenParams* params) {
     }
     d->fileStart =
         raw->start_time != AV_NOPTS_VALUE ? static_cast<double>(raw->start_time) / AV_TIME_BASE : 0;
+    for (const int index : d->videoStreams)
+        d->pictureRates.push_back(PictureRateOf(d, raw->streams[index]));
     d->untouched = true;
     return 0;
 }
@@ -317,9 +384,11 @@ CodecPtr OpenCodec(AVStream* st, int threads) {
     return ctx;
 }
 
-double FrameDurationOf(AVFormatContext* fmt, AVStream* st) {
-    const AVRational rate = av_guess_frame_rate(fmt, st, nullptr);
-    return rate.num && rate.den ? 1.0 / av_q2d(rate) : 0.04;
+double FrameDurationOf(const Decoder* d, const AVStream* st) {
+    for (size_t i = 0; i < d->videoStreams.size(); ++i)
+        if (d->videoStreams[i] == st->index && d->pictureRates[i] > 0)
+            return 1.0 / d->pictureRates[i];
+    return 0.04;
 }
 
 uint8_t Prepare(CodecDecoder* p) {
@@ -341,7 +410,7 @@ uint8_t Prepare(CodecDecoder* p) {
                                                     d->videoChoice, d->videoStreams.size() - 1)]];
     if (video) {
         video->discard = AVDISCARD_DEFAULT;  // passed-by pictures are read for how far they reach
-        d->frameDuration = FrameDurationOf(fmt, video);
+        d->frameDuration = FrameDurationOf(d, video);
     }
     if (video && !videoWanted) {
         d->passedVideo = video;
@@ -512,9 +581,10 @@ Flow DeliverVideo(Decoder* d, AVFrame* frame, double from) {
 
     if (!ToPicture(d, frame))
         return Flow::Continue;  // a frame FFmpeg cannot convert is skipped
-    const double duration = frame->pkt_duration > 0
-                                ? SecondsOf(frame->pkt_duration, d->videoStream->time_base)
-                                : d->frameDuration;
+    // A duration of one tick of a clock much finer than the pictures (ASF) tells nothing.
+    const double stated = SecondsOf(frame->pkt_duration, d->videoStream->time_base);
+    const bool tick = frame->pkt_duration == 1 && stated < d->frameDuration / 4;
+    const double duration = frame->pkt_duration > 0 && !tick ? stated : d->frameDuration;
     d->position = t;
     if (d->params.on_video && !d->params.on_video(d->params.context, t, t + duration, d->picture))
         return Flow::Stop;
