@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -189,6 +190,49 @@ double SecondsOf(int64_t ts, AVRational tb) {
     return static_cast<double>(ts) * av_q2d(tb);
 }
 
+// Seconds of a clock text, "HH:MM:SS.fraction", as Matroska's stream tags give a length; -1 for
+// other text.
+double ClockSeconds(const char* text) {
+    int hours = 0, minutes = 0;
+    double seconds = 0;
+    if (!text || std::sscanf(text, "%d:%d:%lf", &hours, &minutes, &seconds) != 3 || hours < 0 ||
+        minutes < 0 || minutes > 59 || !(seconds >= 0 && seconds < 60))
+        return -1;
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+// Where a stream ends as the file states it, in seconds from the file's start; -1 when it does
+// not say.
+double StatedEnd(const Decoder* d, const AVStream* st) {
+    double length = -1;
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        length = SecondsOf(st->duration, st->time_base);
+    else if (const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0))
+        length = ClockSeconds(tag->value);
+    if (!(length > 0) || length > limits::kFarSeconds)
+        return -1;
+    const double start = st->start_time != AV_NOPTS_VALUE
+                             ? SecondsOf(st->start_time, st->time_base) - d->fileStart
+                             : 0;
+    return std::max(0.0, start) + length;
+}
+
+// Where the pictures and sound there are to decode end, when the file says so for each of them;
+// -1 otherwise. A file's own length also covers its subtitles and other tracks, or is a figure
+// of its header, and may reach past them.
+double StreamsEnd(const Decoder* d) {
+    double end = -1;
+    for (const std::vector<int>* streams : {&d->videoStreams, &d->audioStreams}) {
+        for (const int index : *streams) {
+            const double e = StatedEnd(d, d->format->streams[index]);
+            if (e < 0)
+                return -1;
+            end = std::max(end, e);
+        }
+    }
+    return end;
+}
+
 // ---- operations ----
 
 uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
@@ -213,6 +257,9 @@ uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
             }
         }
     }
+    const double streamsEnd = StreamsEnd(d);
+    if (streamsEnd > 0 && streamsEnd < info->duration)
+        info->duration = streamsEnd;
     info->video_count = static_cast<int32_t>(d->videoStreams.size());
     info->has_video = info->video_count > 0;
     for (int i = 0; i < info->video_count; ++i) {
