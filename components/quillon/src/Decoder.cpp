@@ -91,6 +91,14 @@ struct Decoder : CodecDecoder {
     int swrFormat = -1, swrRate = 0;
     int channels = 0, sampleRate = 0;
     std::vector<uint8_t> pcm;
+    // The pictures of the current run: where the last one delivered starts and until when it
+    // shows (-1 before the first), and the start of one that came past the range's end.
+    double shownStart = -1, shownEnd = -1, pastEnd = -1;
+    bool picturesEnded = false;
+    // The latest picture before where the run starts, kept as decoded, not yet converted: it is the
+    // one showing at the start when the next one comes later.
+    FramePtr before;
+    double beforeEnd = -1;
     // Where the sound delivered so far ends: a block without a time of its own (the later blocks
     // of a packet that holds several) follows on from there. Negative until a block is placed.
     double soundEnd = -1;
@@ -609,33 +617,104 @@ bool ToPicture(Decoder* d, const AVFrame* frame) {
     return sws_scale(d->uprightSws.get(), src, srcStride, 0, pic->height, dst, dstStride) > 0;
 }
 
+void ResetPictures(Decoder* d) {
+    d->shownStart = d->shownEnd = d->pastEnd = d->beforeEnd = -1;
+    d->picturesEnded = false;
+    if (d->before)
+        av_frame_unref(d->before.get());
+}
+
+// Hands over the picture made last, shown from start to stop.
+Flow Hand(Decoder* d, double start, double stop) {
+    if (d->previewing && !WaitUntilDue(d, start))
+        return Flow::Stop;
+    if (Interrupted(d))
+        return Flow::Stop;
+    d->position = start;
+    d->shownStart = start;
+    d->shownEnd = stop;
+    if (d->params.on_video && !d->params.on_video(d->params.context, start, stop, d->picture))
+        return Flow::Stop;
+    return Flow::Continue;
+}
+
+Flow Show(Decoder* d, const AVFrame* frame, double start, double stop) {
+    if (!ToPicture(d, frame))
+        return Flow::Continue;  // a frame FFmpeg cannot convert is skipped
+    return Hand(d, start, stop);
+}
+
+// The picture before the run's start is showing there until `until`, when it reaches so far.
+Flow ShowBefore(Decoder* d, double from, double until) {
+    if (!d->before || !d->before->buf[0])
+        return Flow::Continue;
+    const Flow flow =
+        until > from + kEpsilon ? Show(d, d->before.get(), from, until) : Flow::Continue;
+    av_frame_unref(d->before.get());
+    return flow;
+}
+
+// The run's pictures have ended, at the end of the file or of the range: what still shows is not
+// lost. A run that starts within the last picture gets it; a last picture shown for longer than
+// a frame is shown again at its last frame, so that an output of a constant rate holds it as long
+// as the source does, as it holds a picture up to the next one.
+Flow EndPictures(Decoder* d, double from) {
+    if (d->picturesEnded)
+        return Flow::Continue;
+    d->picturesEnded = true;
+    const double rangeEnd = d->rangeEnd >= 0 ? d->rangeEnd : limits::kFarSeconds;
+    if (d->shownStart < 0 && from > 0) {
+        const double until = d->pastEnd >= 0 ? d->pastEnd : d->beforeEnd;
+        if (ShowBefore(d, from, std::min(until, rangeEnd)) == Flow::Stop)
+            return Flow::Stop;
+    }
+    if (d->shownStart < 0)
+        return Flow::Continue;
+    const double until = std::min(std::max(d->shownEnd, d->pastEnd), rangeEnd);
+    const double last = until - d->frameDuration;
+    if (last <= d->shownStart + d->frameDuration / 2)
+        return Flow::Continue;
+    return Hand(d, last, until);
+}
+
 Flow DeliverVideo(Decoder* d, AVFrame* frame, double from) {
     // Only the visible region is the picture; a frame whose cropping does not fit is kept whole.
     if ((frame->crop_left || frame->crop_right || frame->crop_top || frame->crop_bottom) &&
         av_frame_apply_cropping(frame, AV_FRAME_CROP_UNALIGNED) < 0)
         frame->crop_left = frame->crop_right = frame->crop_top = frame->crop_bottom = 0;
-    const int64_t pts = frame->best_effort_timestamp;
-    double t = pts == AV_NOPTS_VALUE ? d->position.load() + d->frameDuration
-                                     : SecondsOf(pts, d->videoStream->time_base) - d->fileStart;
-    if (t < from - kEpsilon)
-        return Flow::Continue;
-    if (d->rangeEnd >= 0 && t >= d->rangeEnd - kEpsilon)
-        return Flow::Done;
-    if (d->previewing && !WaitUntilDue(d, t))
-        return Flow::Stop;
-    if (Interrupted(d))
-        return Flow::Stop;
-
-    if (!ToPicture(d, frame))
-        return Flow::Continue;  // a frame FFmpeg cannot convert is skipped
     // A duration of one tick of a clock much finer than the pictures (ASF) tells nothing.
     const double stated = SecondsOf(frame->pkt_duration, d->videoStream->time_base);
     const bool tick = frame->pkt_duration == 1 && stated < d->frameDuration / 4;
     const double duration = frame->pkt_duration > 0 && !tick ? stated : d->frameDuration;
-    d->position = t;
-    if (d->params.on_video && !d->params.on_video(d->params.context, t, t + duration, d->picture))
+    const int64_t pts = frame->best_effort_timestamp;
+    // A picture without a time follows the one before.
+    const double t = pts != AV_NOPTS_VALUE
+                         ? SecondsOf(pts, d->videoStream->time_base) - d->fileStart
+                     : d->shownEnd >= 0 ? d->shownEnd
+                                        : d->position.load() + d->frameDuration;
+    if (t < from - kEpsilon) {
+        if (from <= 0)
+            return Flow::Continue;
+        if (!d->before)
+            d->before.reset(av_frame_alloc());
+        if (d->before) {
+            av_frame_unref(d->before.get());
+            d->beforeEnd = av_frame_ref(d->before.get(), frame) >= 0 ? t + duration : -1;
+        }
+        return Flow::Continue;
+    }
+    if (d->rangeEnd >= 0 && t >= d->rangeEnd - kEpsilon) {
+        d->pastEnd = t;
+        return EndPictures(d, from) == Flow::Stop ? Flow::Stop : Flow::Done;
+    }
+    // A run that starts in a gap between two pictures starts with the one showing then; a
+    // picture less than half a frame late is the run's first itself.
+    if (d->shownStart < 0 && from > 0 && t >= from + d->frameDuration / 2 - kEpsilon &&
+        ShowBefore(d, from, t) == Flow::Stop)
         return Flow::Stop;
-    return Flow::Continue;
+    if (d->before)
+        av_frame_unref(d->before.get());
+    return Show(d, frame, t, t + duration);
 }
 
 Flow DeliverAudio(Decoder* d, AVFrame* frame, double from) {
@@ -806,6 +885,7 @@ bool SeekTo(Decoder* d, double target) {
     if (d->swr && swr_init(d->swr.get()) < 0)
         d->swr.reset();  // made again for the next block
     d->soundEnd = -1;
+    ResetPictures(d);
     d->audioOut.Clear();
     return true;
 }
@@ -838,6 +918,7 @@ void Run(Decoder* d, double from) {
     d->continuity.Reset(d->format.get());
     d->passedVideoEnd = -1;
     d->soundEnd = -1;
+    ResetPictures(d);
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
     // A run that cannot begin where it should ends before its media information: the receiver
@@ -882,9 +963,12 @@ void Run(Decoder* d, double from) {
             continue;
         if (rc < 0) {
             // End of the file (or of what can be read of it): drain both decoders.
+            bool stopped = false;
             for (AVCodecContext* ctx : {d->videoCodec.get(), d->audioCodec.get()}) {
-                if (ctx && Decode(d, ctx, nullptr, frame.get(), from) == Flow::Stop)
-                    break;
+                if (ctx && !stopped)
+                    stopped = Decode(d, ctx, nullptr, frame.get(), from) == Flow::Stop;
+                if (ctx && !stopped && ctx == d->videoCodec.get())
+                    stopped = EndPictures(d, from) == Flow::Stop;
             }
             if (d->previewing) {
                 // Let the queued sound play out.
