@@ -332,8 +332,9 @@ double CommonRateNear(double rate) {
 }
 
 // Pictures per second from the times of the first pictures of the stream, read through a second
-// opening of the file so that the decoder's reading is left as it was. 0 when they do not tell.
-double MeasuredRate(Decoder* d, const AVStream* st) {
+// opening of the file so that the decoder's reading is left as it was: on average, or (typical)
+// by the step between two that most of them take. 0 when they do not tell.
+double MeasuredRate(Decoder* d, const AVStream* st, bool typical) {
     constexpr int kPictures = 120, kPackets = 2000;
     FormatPtr probe;
     ArmIoDeadline(d);
@@ -355,14 +356,26 @@ double MeasuredRate(Decoder* d, const AVStream* st) {
     if (times.size() < 5 || probe->nb_streams <= static_cast<unsigned>(st->index))
         return 0;
     std::sort(times.begin(), times.end());
-    const double span =
-        SecondsOf(times.back() - times.front(), probe->streams[st->index]->time_base);
+    const AVRational unit = probe->streams[st->index]->time_base;
+    if (typical) {
+        // The step most pictures take: gaps and bursts of a few do not move it.
+        std::vector<int64_t> steps;
+        for (size_t i = 1; i < times.size(); ++i)
+            if (times[i] > times[i - 1])
+                steps.push_back(times[i] - times[i - 1]);
+        if (steps.empty())
+            return 0;
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        const double step = SecondsOf(steps[steps.size() / 2], unit);
+        return step > 0 ? CommonRateNear(1 / step) : 0;
+    }
+    const double span = SecondsOf(times.back() - times.front(), unit);
     return span > 0 ? CommonRateNear(static_cast<double>(times.size() - 1) / span) : 0;
 }
 
 // The rate pictures are shown at. A rate that is the stream's clock (a millisecond tick from ASF
-// or FLV) or far above the average of a stream of varying frame lengths is the finest step the
-// times take, not the pictures': the average is, or the pictures' own times tell.
+// or FLV), or far above the average of a stream of varying frame lengths, may be only the finest
+// step the times take: the average, or the pictures' own times, tell the pictures' rate.
 double PictureRateOf(Decoder* d, AVStream* st) {
     const AVRational guess = av_guess_frame_rate(d->format.get(), st, nullptr);
     const double rate = guess.num > 0 && guess.den > 0 ? av_q2d(guess) : 0;
@@ -370,12 +383,17 @@ double PictureRateOf(Decoder* d, AVStream* st) {
     const double average = avg.num > 0 && avg.den > 0 ? av_q2d(avg) : 0;
     const double clock = st->time_base.num > 0 ? av_q2d(av_inv_q(st->time_base)) : 0;
     const bool tick = rate > 100 && std::abs(rate - clock) < 0.5;
-    if (average > 0 && (tick || rate <= 0 || rate > 1.5 * average))
+    if (average > 0 && (tick || rate <= 0))
         return average;
     if (tick || rate <= 0) {
-        const double measured = MeasuredRate(d, st);
-        if (measured > 0)
-            return measured;
+        const double measured = MeasuredRate(d, st, false);
+        return measured > 0 ? measured : rate;
+    }
+    // Far above the average: the pictures' usual step tells whether they are at the rate with
+    // gaps between (a still held), or mostly slower with a few quick ones.
+    if (average > 0 && rate > 1.5 * average) {
+        const double typical = MeasuredRate(d, st, true);
+        return typical > 0 ? std::min(typical, rate) : average;
     }
     return rate;
 }
