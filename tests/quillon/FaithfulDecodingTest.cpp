@@ -216,7 +216,7 @@ struct RateCase {
     const char* name;
     const char* file;
     QStringList options;  // the pictures' times and codecs
-    double rate;          // the one the pictures are at; 0: ffprobe's average
+    double rate;          // the one the pictures are at
 };
 
 class PictureRateTest : public ::testing::TestWithParam<RateCase> {};
@@ -229,12 +229,9 @@ TEST_P(PictureRateTest, IsThatOfThePictures) {
     const QString path = Make(
         dir, c.file,
         QStringList{"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=60:duration=2"} + c.options);
-    const ProbeResult probe = Probe(path);
-    const ProbeStream* probed = probe.First("video");
-    ASSERT_TRUE(probed);
     Decoded run;
     ASSERT_TRUE(Decode(path, run));
-    EXPECT_NEAR(run.info.video[0].frame_rate, c.rate > 0 ? c.rate : probed->frameRate, 1e-6);
+    EXPECT_NEAR(run.info.video[0].frame_rate, c.rate, 1e-6);
     EXPECT_EQ(static_cast<int>(run.pictures.size()), CountVideoFrames(path));
     // None is shown for a mere tick of the clock.
     for (const Shown& s : run.pictures)
@@ -254,9 +251,56 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RateCase{"AsfMillisecondClock", "clock.wmv", kJitter + QStringList{"-c:v", "wmv2"}, 25},
         RateCase{"FlvMillisecondClock", "clock.flv", kJitter + QStringList{"-c:v", "flv"}, 25},
-        // Five of every twelve pictures of 60 a second: 25 on average.
-        RateCase{"VaryingLengths",
-                 "varying.mov",
-                 {"-vf", "select=lt(mod(n\\,12)\\,5)", "-fps_mode", "vfr", "-c:v", "mpeg4"},
-                 0}),
+        // Every second picture of 60 a second, and one more in every 20: 30 with a few quick.
+        RateCase{"MostlySlower",
+                 "slower.mov",
+                 {"-vf", "select=not(mod(n\\,2))+eq(mod(n\\,20)\\,1)", "-fps_mode", "vfr", "-c:v",
+                  "mpeg4"},
+                 30},
+        // 60 a second with a still held for a second: the gap is no rate.
+        RateCase{
+            "StillHeld",
+            "still.mov",
+            {"-vf", "select=not(between(t\\,0.5\\,1.49))", "-fps_mode", "vfr", "-c:v", "mpeg4"},
+            60}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct ShowingCase {
+    const char* name;
+    double start, end;       // the range decoded (-1: open)
+    double first, lastStop;  // the first picture's start and the last one's stop
+    double lastStart;        // where the last picture handed over starts
+};
+
+class ShowingTest : public ::testing::TestWithParam<ShowingCase> {};
+
+// Pictures at 25 a second up to 1.48 s, none up to 2.52 s, then up to 3.12 s, shown to 4 s. A
+// range gets the pictures showing over it: from its start, and up to its end.
+TEST_P(ShowingTest, PicturesCoverTheirRange) {
+    const ShowingCase& c = GetParam();
+    TempDir dir;
+    const QString made = Make(
+        dir, "made.mov",
+        {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=25:duration=4", "-vf",
+         "select=not(between(t\\,1.5\\,2.49))*lte(n\\,78)", "-fps_mode", "vfr", "-c:v", "mpeg4"});
+    const QString path = Make(
+        dir, "showing.mov",
+        {"-i", made, "-c", "copy", "-bsf:v", "setts=duration=if(eq(N\\,53)\\,0.88/TB\\,DURATION)"});
+    Decoded run;
+    ASSERT_TRUE(Decode(path, run, c.start, c.end));
+    ASSERT_FALSE(run.pictures.empty());
+    EXPECT_NEAR(run.pictures.front().start, c.first, 1e-3);
+    EXPECT_NEAR(run.pictures.back().stop, c.lastStop, 1e-3);
+    EXPECT_NEAR(run.pictures.back().start, c.lastStart, 1e-3);
+    for (size_t i = 1; i < run.pictures.size(); ++i)
+        EXPECT_GT(run.pictures[i].start, run.pictures[i - 1].start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, ShowingTest,
+                         ::testing::Values(ShowingCase{"Whole", -1, -1, 0, 4.0, 3.96},
+                                           ShowingCase{"FromTheGap", 2.0, -1, 2.0, 4.0, 3.96},
+                                           ShowingCase{"UpToTheGap", -1, 2.0, 0, 2.0, 1.96},
+                                           ShowingCase{"WithinTheLast", 3.5, 3.8, 3.5, 3.8, 3.76},
+                                           ShowingCase{"OfWholePictures", 1.0, 1.4, 1.0, 1.4,
+                                                       1.36}),
+                         [](const auto& info) { return std::string(info.param.name); });
