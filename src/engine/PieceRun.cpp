@@ -50,6 +50,10 @@ void TPieceRun::Clear() {
     videoPast_ = audioPast_ = false;
     held_.clear();
     heldBytes_ = 0;
+    showing_.reset();
+    showingStart_ = showingEnd_ = lastPictureStart_ = -1;
+    step_ = 0;
+    ended_ = false;
 }
 
 bool TPieceRun::AddBoundary(double boundary) {
@@ -63,6 +67,9 @@ bool TPieceRun::AddBoundary(double boundary) {
 bool TPieceRun::Picture(double start, double end, ::Picture* picture) {
     if (!Active())
         return pictures_(start, end, picture);
+    if (lastPictureStart_ >= 0 && start > lastPictureStart_ + kEdge)
+        step_ = step_ > 0 ? std::min(step_, start - lastPictureStart_) : start - lastPictureStart_;
+    lastPictureStart_ = std::max(lastPictureStart_, start);
     const bool joined = outputs_ == TOutputs::Joined;
     if (!joined && pieceStart_ >= 0 && start < pieceStart_ - kEdge)
         return true;  // late for a piece already closed
@@ -73,7 +80,50 @@ bool TPieceRun::Picture(double start, double end, ::Picture* picture) {
         Hold(start, end, picture, nullptr, 0);
         return SwitchWhenReady();
     }
+    if (!joined && nextBoundary_ < boundaries_.size())
+        KeepShowing(start, end, picture);
     return pictures_(start, end, picture);
+}
+
+void TPieceRun::KeepShowing(double start, double end, const ::Picture* picture) {
+    // Only a picture near the boundary, or lasting up to it, can be showing there; pictures
+    // further back are not copied.
+    constexpr double kNear = 1.0;
+    const double boundary = boundaries_[nextBoundary_];
+    if (end < boundary - kEdge && start < boundary - kNear)
+        return;
+    if (!showing_ || showing_->width != picture->width || showing_->height != picture->height ||
+        showing_->format != picture->format)
+        showing_.reset(quillon_create_picture(picture->width, picture->height, picture->format));
+    if (!showing_)
+        return;  // no memory for it: the piece starts with its own first picture
+    quillon_copy_picture(picture, showing_.get(), picture->format, picture->width, picture->height);
+    showingStart_ = start;
+    showingEnd_ = end;
+}
+
+bool TPieceRun::CarryShowing(double boundary, const std::vector<THeld>& held) {
+    if (!video_ || outputs_ == TOutputs::Joined || !showing_ || showingStart_ >= boundary - kEdge)
+        return true;
+    std::unique_ptr<::Picture, TPictureFree> picture = std::move(showing_);
+    // Where the gap the piece starts in ends: at the next picture, or where the last one stops
+    // showing when there is none.
+    double next = -1;
+    for (const THeld& item : held) {
+        if (item.Pic) {
+            next = item.Start;
+            break;
+        }
+    }
+    if (next < 0 && !ended_)
+        return true;  // the pictures lag behind: whether one comes at the boundary is not known
+    const double until = next >= 0 ? next : showingEnd_;
+    // The piece before holds the picture up to its own last frame: a gap of less than a frame
+    // is no gap there.
+    const double frame = step_ > 0 ? step_ : showingEnd_ - showingStart_;
+    if (until < boundary + frame - kEdge)
+        return true;
+    return pictures_(boundary, until, picture.get());
 }
 
 bool TPieceRun::Sound(double start, double end, uint8_t* data, int length) {
@@ -150,6 +200,9 @@ bool TPieceRun::Switch() {
     heldBytes_ = 0;
     if (!next_(boundary))
         return false;
+    // A piece that starts in a gap between two pictures starts with the one showing then.
+    if (!CarryShowing(boundary, held))
+        return false;
     // What was held goes on in the order it came; some of it may reach the next boundary too.
     for (THeld& item : held) {
         const bool ok = item.Pic ? Picture(item.Start, item.End, item.Pic.get())
@@ -162,6 +215,7 @@ bool TPieceRun::Switch() {
 }
 
 bool TPieceRun::Finish() {
+    ended_ = true;
     while (!held_.empty())
         if (!Switch())
             return false;

@@ -65,9 +65,14 @@ class TPieceRun {
 
   private:
     struct THeld;
+    struct TPictureFree {
+        void operator()(::Picture* p) const { quillon_free_picture(p); }
+    };
     bool SwitchWhenReady();
     bool Switch();
     void Hold(double start, double end, const ::Picture* picture, const uint8_t* data, int length);
+    void KeepShowing(double start, double end, const ::Picture* picture);
+    bool CarryShowing(double boundary, const std::vector<THeld>& held);
 
     PictureSink pictures_;
     SoundSink sound_;
@@ -82,6 +87,12 @@ class TPieceRun {
     std::vector<THeld> held_;
     int64_t heldBytes_ = 0;
     int64_t heldLimit_;
+    // The latest picture that may still show at the next boundary, and how long a picture of the
+    // run lasts (the shortest step between two, 0 before there are two).
+    std::unique_ptr<::Picture, TPictureFree> showing_;
+    double showingStart_ = -1, showingEnd_ = -1;
+    double lastPictureStart_ = -1, step_ = 0;
+    bool ended_ = false;  // decoding has ended: no picture follows what is held
 };
 
 }  // namespace reelcast

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -63,6 +64,7 @@ struct Decoder : CodecDecoder {
     // Opened file.
     FormatPtr format;
     std::vector<int> videoStreams, audioStreams;
+    std::vector<double> pictureRates;  // of each video stream, 0 when not known
     CodecOpenParams params{};
     double fileStart = 0;
     bool untouched = false;  // nothing read since the open: reading starts at the beginning
@@ -89,6 +91,17 @@ struct Decoder : CodecDecoder {
     int swrFormat = -1, swrRate = 0;
     int channels = 0, sampleRate = 0;
     std::vector<uint8_t> pcm;
+    // The pictures of the current run: where the last one delivered starts and until when it
+    // shows (-1 before the first), and the start of one that came past the range's end.
+    double shownStart = -1, shownEnd = -1, pastEnd = -1;
+    bool picturesEnded = false;
+    // The latest picture before where the run starts, kept as decoded, not yet converted: it is the
+    // one showing at the start when the next one comes later.
+    FramePtr before;
+    double beforeEnd = -1;
+    // Where the sound delivered so far ends: a block without a time of its own (the later blocks
+    // of a packet that holds several) follows on from there. Negative until a block is placed.
+    double soundEnd = -1;
 
     // Running.
     std::thread worker;
@@ -172,6 +185,7 @@ void Decoder::CloseFile() {
     CloseCodecs();
     format.reset();
     videoStreams.clear();
+    pictureRates.clear();
     audioStreams.clear();
 }
 
@@ -182,6 +196,49 @@ const char* CodecName(AVCodecID id) {
 
 double SecondsOf(int64_t ts, AVRational tb) {
     return static_cast<double>(ts) * av_q2d(tb);
+}
+
+// Seconds of a clock text, "HH:MM:SS.fraction", as Matroska's stream tags give a length; -1 for
+// other text.
+double ClockSeconds(const char* text) {
+    int hours = 0, minutes = 0;
+    double seconds = 0;
+    if (!text || std::sscanf(text, "%d:%d:%lf", &hours, &minutes, &seconds) != 3 || hours < 0 ||
+        minutes < 0 || minutes > 59 || !(seconds >= 0 && seconds < 60))
+        return -1;
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+// Where a stream ends as the file states it, in seconds from the file's start; -1 when it does
+// not say.
+double StatedEnd(const Decoder* d, const AVStream* st) {
+    double length = -1;
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        length = SecondsOf(st->duration, st->time_base);
+    else if (const AVDictionaryEntry* tag = av_dict_get(st->metadata, "DURATION", nullptr, 0))
+        length = ClockSeconds(tag->value);
+    if (!(length > 0) || length > limits::kFarSeconds)
+        return -1;
+    const double start = st->start_time != AV_NOPTS_VALUE
+                             ? SecondsOf(st->start_time, st->time_base) - d->fileStart
+                             : 0;
+    return std::max(0.0, start) + length;
+}
+
+// Where the pictures and sound there are to decode end, when the file says so for each of them;
+// -1 otherwise. A file's own length also covers its subtitles and other tracks, or is a figure
+// of its header, and may reach past them.
+double StreamsEnd(const Decoder* d) {
+    double end = -1;
+    for (const std::vector<int>* streams : {&d->videoStreams, &d->audioStreams}) {
+        for (const int index : *streams) {
+            const double e = StatedEnd(d, d->format->streams[index]);
+            if (e < 0)
+                return -1;
+            end = std::max(end, e);
+        }
+    }
+    return end;
 }
 
 // ---- operations ----
@@ -208,6 +265,9 @@ uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
             }
         }
     }
+    const double streamsEnd = StreamsEnd(d);
+    if (streamsEnd > 0 && streamsEnd < info->duration)
+        info->duration = streamsEnd;
     info->video_count = static_cast<int32_t>(d->videoStreams.size());
     info->has_video = info->video_count > 0;
     for (int i = 0; i < info->video_count; ++i) {
@@ -233,8 +293,7 @@ uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
         look.primaries = static_cast<uint8_t>(par->color_primaries);
         look.transfer = static_cast<uint8_t>(par->color_trc);
         look.turns = static_cast<uint8_t>(turns);
-        const AVRational rate = av_guess_frame_rate(fmt, st, nullptr);
-        e.frame_rate = rate.num && rate.den ? av_q2d(rate) : 0;
+        e.frame_rate = d->pictureRates[i];
     }
     info->audio_count = static_cast<int32_t>(d->audioStreams.size());
     info->has_audio = info->audio_count > 0;
@@ -255,6 +314,88 @@ void Finish(CodecDecoder* p) {
     if (d->worker.joinable())
         return;  // called from a callback: the worker still needs the file
     d->CloseFile();
+}
+
+// The rates pictures are commonly made at: one measured from jittery times is the one it is near.
+double CommonRateNear(double rate) {
+    constexpr double kRates[] = {
+        10, 12, 12.5,           15, 20, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30,
+        48, 50, 60000.0 / 1001, 60};
+    double best = rate, nearest = 0.02 * rate;
+    for (const double r : kRates) {
+        if (std::abs(rate - r) < nearest) {
+            best = r;
+            nearest = std::abs(rate - r);
+        }
+    }
+    return best;
+}
+
+// Pictures per second from the times of the first pictures of the stream, read through a second
+// opening of the file so that the decoder's reading is left as it was: on average, or (typical)
+// by the step between two that most of them take. 0 when they do not tell.
+double MeasuredRate(Decoder* d, const AVStream* st, bool typical) {
+    constexpr int kPictures = 120, kPackets = 2000;
+    FormatPtr probe;
+    ArmIoDeadline(d);
+    if (OpenSource(probe, d->path, AVIOInterruptCB{IoExpired, d}) < 0)
+        return 0;
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        return 0;
+    std::vector<int64_t> times;
+    for (int read = 0; read < kPackets && static_cast<int>(times.size()) < kPictures; ++read) {
+        ArmIoDeadline(d);
+        if (av_read_frame(probe.get(), packet.get()) < 0)
+            break;
+        const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (packet->stream_index == st->index && t != AV_NOPTS_VALUE && packet->size > 0)
+            times.push_back(t);
+        av_packet_unref(packet.get());
+    }
+    if (times.size() < 5 || probe->nb_streams <= static_cast<unsigned>(st->index))
+        return 0;
+    std::sort(times.begin(), times.end());
+    const AVRational unit = probe->streams[st->index]->time_base;
+    if (typical) {
+        // The step most pictures take: gaps and bursts of a few do not move it.
+        std::vector<int64_t> steps;
+        for (size_t i = 1; i < times.size(); ++i)
+            if (times[i] > times[i - 1])
+                steps.push_back(times[i] - times[i - 1]);
+        if (steps.empty())
+            return 0;
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        const double step = SecondsOf(steps[steps.size() / 2], unit);
+        return step > 0 ? CommonRateNear(1 / step) : 0;
+    }
+    const double span = SecondsOf(times.back() - times.front(), unit);
+    return span > 0 ? CommonRateNear(static_cast<double>(times.size() - 1) / span) : 0;
+}
+
+// The rate pictures are shown at. A rate that is the stream's clock (a millisecond tick from ASF
+// or FLV), or far above the average of a stream of varying frame lengths, may be only the finest
+// step the times take: the average, or the pictures' own times, tell the pictures' rate.
+double PictureRateOf(Decoder* d, AVStream* st) {
+    const AVRational guess = av_guess_frame_rate(d->format.get(), st, nullptr);
+    const double rate = guess.num > 0 && guess.den > 0 ? av_q2d(guess) : 0;
+    const AVRational avg = st->avg_frame_rate;
+    const double average = avg.num > 0 && avg.den > 0 ? av_q2d(avg) : 0;
+    const double clock = st->time_base.num > 0 ? av_q2d(av_inv_q(st->time_base)) : 0;
+    const bool tick = rate > 100 && std::abs(rate - clock) < 0.5;
+    if (average > 0 && (tick || rate <= 0))
+        return average;
+    if (tick || rate <= 0) {
+        const double measured = MeasuredRate(d, st, false);
+        return measured > 0 ? measured : rate;
+    }
+    // Far above the average: the pictures' usual step tells whether they are at the rate with
+    // gaps between (a still held), or mostly slower with a few quick ones.
+    if (average > 0 && rate > 1.5 * average) {
+        const double typical = MeasuredRate(d, st, true);
+        return typical > 0 ? std::min(typical, rate) : average;
+    }
+    return rate;
 }
 
 uint8_t Open(CodecDecoder* p, const CodecOpenParams* params) {
@@ -292,6 +433,8 @@ uint8_t Open(CodecDecoder* p, const CodecOpenParams* params) {
     }
     d->fileStart =
         raw->start_time != AV_NOPTS_VALUE ? static_cast<double>(raw->start_time) / AV_TIME_BASE : 0;
+    for (const int index : d->videoStreams)
+        d->pictureRates.push_back(PictureRateOf(d, raw->streams[index]));
     d->untouched = true;
     return 0;
 }
@@ -306,14 +449,19 @@ CodecPtr OpenCodec(AVStream* st, int threads) {
     ctx->thread_count = threads > 0 ? threads : DecoderThreads();
     ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     ctx->pkt_timebase = st->time_base;
+    // libavcodec would keep a left edge that is not aligned in memory (Theora's picture offset):
+    // the picture is cropped exactly on delivery instead.
+    ctx->apply_cropping = 0;
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
         return nullptr;
     return ctx;
 }
 
-double FrameDurationOf(AVFormatContext* fmt, AVStream* st) {
-    const AVRational rate = av_guess_frame_rate(fmt, st, nullptr);
-    return rate.num && rate.den ? 1.0 / av_q2d(rate) : 0.04;
+double FrameDurationOf(const Decoder* d, const AVStream* st) {
+    for (size_t i = 0; i < d->videoStreams.size(); ++i)
+        if (d->videoStreams[i] == st->index && d->pictureRates[i] > 0)
+            return 1.0 / d->pictureRates[i];
+    return 0.04;
 }
 
 uint8_t Prepare(CodecDecoder* p) {
@@ -335,7 +483,7 @@ uint8_t Prepare(CodecDecoder* p) {
                                                     d->videoChoice, d->videoStreams.size() - 1)]];
     if (video) {
         video->discard = AVDISCARD_DEFAULT;  // passed-by pictures are read for how far they reach
-        d->frameDuration = FrameDurationOf(fmt, video);
+        d->frameDuration = FrameDurationOf(d, video);
     }
     if (video && !videoWanted) {
         d->passedVideo = video;
@@ -487,28 +635,104 @@ bool ToPicture(Decoder* d, const AVFrame* frame) {
     return sws_scale(d->uprightSws.get(), src, srcStride, 0, pic->height, dst, dstStride) > 0;
 }
 
-Flow DeliverVideo(Decoder* d, AVFrame* frame, double from) {
-    const int64_t pts = frame->best_effort_timestamp;
-    double t = pts == AV_NOPTS_VALUE ? d->position.load() + d->frameDuration
-                                     : SecondsOf(pts, d->videoStream->time_base) - d->fileStart;
-    if (t < from - kEpsilon)
-        return Flow::Continue;
-    if (d->rangeEnd >= 0 && t >= d->rangeEnd - kEpsilon)
-        return Flow::Done;
-    if (d->previewing && !WaitUntilDue(d, t))
+void ResetPictures(Decoder* d) {
+    d->shownStart = d->shownEnd = d->pastEnd = d->beforeEnd = -1;
+    d->picturesEnded = false;
+    if (d->before)
+        av_frame_unref(d->before.get());
+}
+
+// Hands over the picture made last, shown from start to stop.
+Flow Hand(Decoder* d, double start, double stop) {
+    if (d->previewing && !WaitUntilDue(d, start))
         return Flow::Stop;
     if (Interrupted(d))
         return Flow::Stop;
-
-    if (!ToPicture(d, frame))
-        return Flow::Continue;  // a frame FFmpeg cannot convert is skipped
-    const double duration = frame->pkt_duration > 0
-                                ? SecondsOf(frame->pkt_duration, d->videoStream->time_base)
-                                : d->frameDuration;
-    d->position = t;
-    if (d->params.on_video && !d->params.on_video(d->params.context, t, t + duration, d->picture))
+    d->position = start;
+    d->shownStart = start;
+    d->shownEnd = stop;
+    if (d->params.on_video && !d->params.on_video(d->params.context, start, stop, d->picture))
         return Flow::Stop;
     return Flow::Continue;
+}
+
+Flow Show(Decoder* d, const AVFrame* frame, double start, double stop) {
+    if (!ToPicture(d, frame))
+        return Flow::Continue;  // a frame FFmpeg cannot convert is skipped
+    return Hand(d, start, stop);
+}
+
+// The picture before the run's start is showing there until `until`, when it reaches so far.
+Flow ShowBefore(Decoder* d, double from, double until) {
+    if (!d->before || !d->before->buf[0])
+        return Flow::Continue;
+    const Flow flow =
+        until > from + kEpsilon ? Show(d, d->before.get(), from, until) : Flow::Continue;
+    av_frame_unref(d->before.get());
+    return flow;
+}
+
+// The run's pictures have ended, at the end of the file or of the range: what still shows is not
+// lost. A run that starts within the last picture gets it; a last picture shown for longer than
+// a frame is shown again at its last frame, so that an output of a constant rate holds it as long
+// as the source does, as it holds a picture up to the next one.
+Flow EndPictures(Decoder* d, double from) {
+    if (d->picturesEnded)
+        return Flow::Continue;
+    d->picturesEnded = true;
+    const double rangeEnd = d->rangeEnd >= 0 ? d->rangeEnd : limits::kFarSeconds;
+    if (d->shownStart < 0 && from > 0) {
+        const double until = d->pastEnd >= 0 ? d->pastEnd : d->beforeEnd;
+        if (ShowBefore(d, from, std::min(until, rangeEnd)) == Flow::Stop)
+            return Flow::Stop;
+    }
+    if (d->shownStart < 0)
+        return Flow::Continue;
+    const double until = std::min(std::max(d->shownEnd, d->pastEnd), rangeEnd);
+    const double last = until - d->frameDuration;
+    if (last <= d->shownStart + d->frameDuration / 2)
+        return Flow::Continue;
+    return Hand(d, last, until);
+}
+
+Flow DeliverVideo(Decoder* d, AVFrame* frame, double from) {
+    // Only the visible region is the picture; a frame whose cropping does not fit is kept whole.
+    if ((frame->crop_left || frame->crop_right || frame->crop_top || frame->crop_bottom) &&
+        av_frame_apply_cropping(frame, AV_FRAME_CROP_UNALIGNED) < 0)
+        frame->crop_left = frame->crop_right = frame->crop_top = frame->crop_bottom = 0;
+    // A duration of one tick of a clock much finer than the pictures (ASF) tells nothing.
+    const double stated = SecondsOf(frame->pkt_duration, d->videoStream->time_base);
+    const bool tick = frame->pkt_duration == 1 && stated < d->frameDuration / 4;
+    const double duration = frame->pkt_duration > 0 && !tick ? stated : d->frameDuration;
+    const int64_t pts = frame->best_effort_timestamp;
+    // A picture without a time follows the one before.
+    const double t = pts != AV_NOPTS_VALUE
+                         ? SecondsOf(pts, d->videoStream->time_base) - d->fileStart
+                     : d->shownEnd >= 0 ? d->shownEnd
+                                        : d->position.load() + d->frameDuration;
+    if (t < from - kEpsilon) {
+        if (from <= 0)
+            return Flow::Continue;
+        if (!d->before)
+            d->before.reset(av_frame_alloc());
+        if (d->before) {
+            av_frame_unref(d->before.get());
+            d->beforeEnd = av_frame_ref(d->before.get(), frame) >= 0 ? t + duration : -1;
+        }
+        return Flow::Continue;
+    }
+    if (d->rangeEnd >= 0 && t >= d->rangeEnd - kEpsilon) {
+        d->pastEnd = t;
+        return EndPictures(d, from) == Flow::Stop ? Flow::Stop : Flow::Done;
+    }
+    // A run that starts in a gap between two pictures starts with the one showing then; a
+    // picture less than half a frame late is the run's first itself.
+    if (d->shownStart < 0 && from > 0 && t >= from + d->frameDuration / 2 - kEpsilon &&
+        ShowBefore(d, from, t) == Flow::Stop)
+        return Flow::Stop;
+    if (d->before)
+        av_frame_unref(d->before.get());
+    return Show(d, frame, t, t + duration);
 }
 
 Flow DeliverAudio(Decoder* d, AVFrame* frame, double from) {
@@ -536,10 +760,12 @@ Flow DeliverAudio(Decoder* d, AVFrame* frame, double from) {
         return Flow::Continue;
 
     const int64_t pts = frame->best_effort_timestamp;
-    if (pts == AV_NOPTS_VALUE)
-        return Flow::Continue;  // no place on the time line
-    double t = SecondsOf(pts, d->audioStream->time_base) - d->fileStart;
+    double t = pts != AV_NOPTS_VALUE ? SecondsOf(pts, d->audioStream->time_base) - d->fileStart
+                                     : d->soundEnd;
+    if (t < 0 && pts == AV_NOPTS_VALUE)
+        t = std::max(0.0, from);  // the first block of a run: it starts the run
     const double rate = d->sampleRate;
+    d->soundEnd = t + samples / rate;
     int first = 0;
     if (t < from) {
         first = limits::SampleCount(from - t, rate, samples);
@@ -676,6 +902,8 @@ bool SeekTo(Decoder* d, double target) {
     }
     if (d->swr && swr_init(d->swr.get()) < 0)
         d->swr.reset();  // made again for the next block
+    d->soundEnd = -1;
+    ResetPictures(d);
     d->audioOut.Clear();
     return true;
 }
@@ -707,6 +935,8 @@ void NotePassedVideo(Decoder* d, AVPacket* packet) {
 void Run(Decoder* d, double from) {
     d->continuity.Reset(d->format.get());
     d->passedVideoEnd = -1;
+    d->soundEnd = -1;
+    ResetPictures(d);
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
     // A run that cannot begin where it should ends before its media information: the receiver
@@ -751,9 +981,12 @@ void Run(Decoder* d, double from) {
             continue;
         if (rc < 0) {
             // End of the file (or of what can be read of it): drain both decoders.
+            bool stopped = false;
             for (AVCodecContext* ctx : {d->videoCodec.get(), d->audioCodec.get()}) {
-                if (ctx && Decode(d, ctx, nullptr, frame.get(), from) == Flow::Stop)
-                    break;
+                if (ctx && !stopped)
+                    stopped = Decode(d, ctx, nullptr, frame.get(), from) == Flow::Stop;
+                if (ctx && !stopped && ctx == d->videoCodec.get())
+                    stopped = EndPictures(d, from) == Flow::Stop;
             }
             if (d->previewing) {
                 // Let the queued sound play out.
