@@ -128,6 +128,8 @@ void TConversion::Step() {
 bool TConversion::StartRun() {
     const TPlannedRun& run = CurrentRun();
     decoder_.reset();
+    runPictures_ = 0;
+    runSound_ = 0;
     decoder_ = MakeDecoder(*run.Source);
     DecoderBase* d = decoder_.get();
     // An output without pictures needs only how far they reach, for the length check.
@@ -188,12 +190,14 @@ bool TConversion::MediaInfo(const DecodedStreamInfo& info) {
 
 bool TConversion::EncodePicture(double start, double end, Picture* picture) {
     std::lock_guard lock(stage_.Lock());
+    ++runPictures_;
     return pieces_.Active() ? pieces_.Picture(start, end, picture)
                             : WritePicture(start, end, picture);
 }
 
 bool TConversion::EncodeSound(double start, double end, uint8_t* data, int length) {
     std::lock_guard lock(stage_.Lock());
+    runSound_ += std::max(0.0, end - start);
     return pieces_.Active() ? pieces_.Sound(start, end, data, length)
                             : WriteSound(start, end, data, length);
 }
@@ -414,12 +418,42 @@ void TConversion::CheckDecodedLength(double runEnd) {
         std::lock_guard lock(stage_.Lock());
         decoded = stage_.DecodedEnd();
     }
-    if (expected <= 0 || decoded >= expected - kLengthSlack)
+    if (expected > 0 && decoded < expected - kLengthSlack) {
+        f.Kind = TFailureKind::SourceIncomplete;
+        f.Decoded = decoded;
+        f.Expected = expected;
+        Fail(TConvertResult::DecodingFailed, f);
         return;
-    f.Kind = TFailureKind::SourceIncomplete;
-    f.Decoded = decoded;
-    f.Expected = expected;
-    Fail(TConvertResult::DecodingFailed, f);
+    }
+    CheckDecodedStreams(expected);
+}
+
+void TConversion::CheckDecodedStreams(double runEnd) {
+    const TPlannedRun& run = CurrentRun();
+    const SourceStreamInfo source = StreamsOf(*run.Source);
+    const double length = runEnd > 0 ? runEnd - std::max(0.0, run.Start) : -1;
+    TFailure f;
+    f.Kind = TFailureKind::StreamMissing;
+    f.Subject = run.Source->VideoInfo.Path();
+    // Only what a run of any length must bring: a second of a stream the source has.
+    const bool longEnough = length < 0 || length >= 1;
+    const bool pictures = !ProfileFlag(task_->Profile, "vn") && source.HasVideo();
+    const bool sound = !ProfileFlag(task_->Profile, "an") && source.HasAudio();
+    const int64_t delivered = runPictures_;
+    if (pictures && longEnough && delivered == 0) {
+        f.Why = QStringLiteral("no picture came from the decoder, though the source has pictures");
+    } else if (sound && longEnough && runSound_ <= 0) {
+        f.Why = QStringLiteral("no sound came from the decoder, though the source has sound");
+    } else if (pictures && length > 0 && source.FrameRate > 0) {
+        const double expectedPictures = length * source.FrameRate;
+        // Far fewer: a variable rate gives fewer, never a third; a still picture is one.
+        if (expectedPictures >= 30 && delivered > 1 && delivered < expectedPictures / 3)
+            f.Why = QStringLiteral("the decoder gave %1 of about %2 pictures")
+                        .arg(delivered)
+                        .arg(std::lround(expectedPictures));
+    }
+    if (!f.Why.isEmpty())
+        Fail(TConvertResult::DecodingFailed, f);
 }
 
 void TConversion::PostBegin(int piece) {

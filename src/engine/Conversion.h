@@ -108,6 +108,9 @@ class TConversion : public QObject {
     // Whether decoding reached where the run ends (-1: the end of the source); a source that
     // shrank or stopped short of its known length fails the run.
     void CheckDecodedLength(double runEnd);
+    // Whether the decoder brought every stream the output needs and the source has, and about
+    // as many pictures as the source holds; a decoder that loses one fails the run naming it.
+    void CheckDecodedStreams(double runEnd);
     void PostBegin(int piece);
     const TPlannedRun& CurrentRun() const { return plan_.Runs[static_cast<size_t>(run_.load())]; }
 
@@ -124,6 +127,9 @@ class TConversion : public QObject {
     std::atomic<int> run_{-1};   // the current run of the plan; Step moves it on
     std::atomic<int> piece_{0};  // the piece being written; the encoding thread moves it on
     std::atomic<bool> stopRequested_{false};
+    // What the current run's decoder brought: pictures, and seconds of sound.
+    std::atomic<int64_t> runPictures_{0};
+    std::atomic<double> runSound_{0};
     std::atomic<bool> mediaInfoSeen_{false};
     std::atomic<TConvertResult> result_{TConvertResult::Running};
     int beginWidth_ = 0, beginHeight_ = 0, beginFormat_ = 0;
