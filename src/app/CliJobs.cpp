@@ -10,6 +10,7 @@
 
 #include "engine/Conversion.h"
 #include "engine/ConvertTask.h"
+#include "engine/DecoderFallback.h"
 #include "engine/TaskManager.h"
 #include "profiles/TimeUtils.h"
 
@@ -122,10 +123,24 @@ std::vector<TaskOutcome> RunTasks(TTaskManager& manager, const TJobOptions& opti
     });
 
     std::function<void()> fill;
+    std::function<void(int)> launch;
+    std::vector<bool> retried(static_cast<size_t>(count), false);
     auto finish = [&](int index) {
         auto found = running.find(index);
         if (found == running.end())
             return;
+        {
+            TConversion& c = *found->second.conversion;
+            // A decoder that lost part of the source: once more with the other one.
+            if (!retried[static_cast<size_t>(index)] && !options.interrupted() &&
+                SwitchToOtherDecoder(*manager.Task(index), c.Result(), c.Failure(),
+                                     options.decodingMode)) {
+                retried[static_cast<size_t>(index)] = true;
+                running.erase(found);  // from the event loop: its signal has returned
+                launch(index);
+                return;
+            }
+        }
         TRunning run = std::move(found->second);
         running.erase(found);
         run.info->StopClock();
@@ -136,28 +151,29 @@ std::vector<TaskOutcome> RunTasks(TTaskManager& manager, const TJobOptions& opti
         run.info.reset();
         fill();
     };
+    launch = [&](int index) {
+        TConvertTaskBase* task = manager.Task(index);
+        TRunning run;
+        run.conversion = std::make_unique<TConversion>(*task);
+        TConversion* c = run.conversion.get();
+        run.info = c->CreateProcessInfo();
+        TProcessInfoHelper* counter = run.info.get();
+        QObject::connect(c, &TConversion::Encoded, c,
+                         [counter](int pictures, double) { counter->CountFrame(pictures); });
+        // Handled after the signal's own call has returned: the conversion goes then.
+        QObject::connect(c, &TConversion::Finished, &loop, [&finish, index] {
+            QTimer::singleShot(0, [&finish, index] { finish(index); });
+        });
+        run.info->StartClock();
+        run.info->TickTimer.stop();  // the shared clock above ticks for every task
+        task->Checked = false;
+        running.emplace(index, std::move(run));
+        c->Start();
+    };
     fill = [&] {
         while (static_cast<int>(running.size()) < options.jobs && next < count &&
-               !options.interrupted()) {
-            const int index = next++;
-            TConvertTaskBase* task = manager.Task(index);
-            TRunning run;
-            run.conversion = std::make_unique<TConversion>(*task);
-            TConversion* c = run.conversion.get();
-            run.info = c->CreateProcessInfo();
-            TProcessInfoHelper* counter = run.info.get();
-            QObject::connect(c, &TConversion::Encoded, c,
-                             [counter](int pictures, double) { counter->CountFrame(pictures); });
-            // Handled after the signal's own call has returned: the conversion goes then.
-            QObject::connect(c, &TConversion::Finished, &loop, [&finish, index] {
-                QTimer::singleShot(0, [&finish, index] { finish(index); });
-            });
-            run.info->StartClock();
-            run.info->TickTimer.stop();  // the shared clock above ticks for every task
-            task->Checked = false;
-            running.emplace(index, std::move(run));
-            c->Start();
-        }
+               !options.interrupted())
+            launch(next++);
         if (running.empty())
             loop.quit();
     };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "backends/Failure.h"
+#include "core/Settings.h"
 #include "engine/ConversionResult.h"
 #include "engine/ProcessInfo.h"
 
@@ -21,6 +22,9 @@ struct TaskOutcome {
 struct TJobOptions {
     int jobs = 1;        // tasks at once, at least 1
     bool quiet = false;  // no progress lines
+    // Where it leaves the decoder to the program, a task whose decoder lost part of its source
+    // goes once more with the other one.
+    TUsingDecodingMode decodingMode = TUsingDecodingMode::Automatic;
     // Given what stops every running task while tasks run, and nothing once they are done.
     std::function<void(std::function<void()>)> setStop;
     // Whether the run was interrupted: no further task is started.

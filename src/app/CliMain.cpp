@@ -284,6 +284,7 @@ int Run(const CliOptions& o) {
     if (jobs.jobs > 1)
         quillon_set_decoder_threads(std::max(1, QThread::idealThreadCount() / jobs.jobs));
     jobs.quiet = o.quiet;
+    jobs.decodingMode = mode;
     jobs.setStop = [&interruption](std::function<void()> stop) {
         interruption.SetStop(std::move(stop));
     };

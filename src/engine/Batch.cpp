@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/ConvertTask.h"
+#include "engine/DecoderFallback.h"
 #include "engine/TaskManager.h"
 #include "quillon/quillon.h"
 
@@ -143,21 +144,10 @@ void TBatch::Fill() {
         run_.push_back(task);
         auto running = std::make_unique<TRunning>();
         running->Task = task;
-        running->Conversion = std::make_unique<TConversion>(*task);
-        TConversion* c = running->Conversion.get();
-        running->Progress = c->CreateProcessInfo();
-        TProcessInfoHelper* progress = running->Progress.get();
-        progress->TickTimer.stop();  // the batch's clock ticks for every task
-        connect(&tick_, &QTimer::timeout, progress, &TProcessInfoHelper::Tick);
-        connect(c, &TConversion::Encoded, progress,
-                [progress](int pictures, double) { progress->CountFrame(pictures); });
-        // After the signal's own call has returned: the conversion goes then.
-        connect(
-            c, &TConversion::Finished, this, [this, c] { Finish(c); }, Qt::QueuedConnection);
         task->Outcome = {TOutcomeKind::Converting, {}, {}};
-        progress->StartClock();
+        TRunning& started = *running;
         running_.push_back(std::move(running));
-        c->Start();
+        Launch(started);
         emit TaskStarted(task);
     }
     filling_ = false;
@@ -171,17 +161,43 @@ void TBatch::Fill() {
     }
 }
 
+void TBatch::Launch(TRunning& running) {
+    running.Conversion = std::make_unique<TConversion>(*running.Task);
+    TConversion* c = running.Conversion.get();
+    running.Progress = c->CreateProcessInfo();
+    TProcessInfoHelper* progress = running.Progress.get();
+    progress->TickTimer.stop();  // the batch's clock ticks for every task
+    connect(&tick_, &QTimer::timeout, progress, &TProcessInfoHelper::Tick);
+    connect(c, &TConversion::Encoded, progress,
+            [progress](int pictures, double) { progress->CountFrame(pictures); });
+    // After the signal's own call has returned: the conversion goes then.
+    connect(
+        c, &TConversion::Finished, this, [this, c] { Finish(c); }, Qt::QueuedConnection);
+    progress->StartClock();
+    c->Start();
+}
+
 void TBatch::Finish(TConversion* conversion) {
     const auto found = std::find_if(running_.begin(), running_.end(), [conversion](const auto& r) {
         return r->Conversion.get() == conversion;
     });
     if (found == running_.end())
         return;
+    TConvertTaskBase* task = (*found)->Task;
+    // A decoder that lost part of the source: once more with the other one, in the same place.
+    if (!stopping_ && Listed(task) &&
+        std::find(retried_.begin(), retried_.end(), task) == retried_.end() &&
+        SwitchToOtherDecoder(*task, conversion->Result(), conversion->Failure(), mode_)) {
+        retried_.push_back(task);
+        conversion->disconnect(this);
+        last_ = std::move((*found)->Conversion);
+        Launch(**found);
+        return;
+    }
     std::unique_ptr<TRunning> running = std::move(*found);
     running_.erase(found);
     running->Progress->StopClock();
     ++ended_;
-    TConvertTaskBase* task = running->Task;
     const bool listed = Listed(task);
     if (listed) {
         task->Outcome = conversion->Outcome();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Settings.h"
 #include "engine/BatchSummary.h"
 #include "engine/Conversion.h"
 #include "engine/ProcessInfo.h"
@@ -38,6 +39,10 @@ class TBatch : public QObject {
     void SetSimultaneous(int count);
     int Simultaneous() const { return simultaneous_; }
     static int MostSimultaneous();
+
+    // The program's decoding mode: where it leaves the decoder to the program, a task whose
+    // decoder lost part of its source goes once more with the other one.
+    void SetDecodingMode(TUsingDecodingMode mode) { mode_ = mode; }
 
     // Begins converting; Ended follows, also when nothing is checked.
     void Start();
@@ -76,6 +81,8 @@ class TBatch : public QObject {
     TConvertTaskBase* NextTask() const;
     bool Listed(const TConvertTaskBase* task) const;
     void Fill();
+    // Makes and starts the task's conversion.
+    void Launch(TRunning& running);
     void Finish(TConversion* conversion);
 
     TTaskManager& manager_;
@@ -83,7 +90,9 @@ class TBatch : public QObject {
     bool started_ = false, paused_ = false, stopping_ = false, over_ = false;
     bool filling_ = false;
     std::vector<std::unique_ptr<TRunning>> running_;
-    std::vector<const TConvertTaskBase*> run_;  // every task this batch started
+    std::vector<const TConvertTaskBase*> run_;      // every task this batch started
+    std::vector<const TConvertTaskBase*> retried_;  // went again with the other decoder
+    TUsingDecodingMode mode_ = TUsingDecodingMode::Automatic;
     int ended_ = 0;
     TBatchSummary summary_;
     std::unique_ptr<TConversion> last_;

@@ -118,6 +118,7 @@ TProcessingForm::TProcessingForm(QWidget* owner)
         std::clamp(settings.SimultaneousTasks, 1, TBatch::MostSimultaneous()));
     lblSimultaneous->setBuddy(spinSimultaneous);
     batch_.SetSimultaneous(spinSimultaneous->value());
+    batch_.SetDecodingMode(settings.UsingDecodingMode);
     connect(spinSimultaneous, &QSpinBox::valueChanged, this, [this](int count) {
         batch_.SetSimultaneous(count);
         GetSettings().SimultaneousTasks = count;
