@@ -187,7 +187,7 @@ bool IniFile::Flush() {
         bytes += '\n';
     }
     // The folder of a new settings file may not be there yet.
-    if (MakeFolderPath(QFileInfo(path_).path()) != 0)
+    if (!MakeFolder(QFileInfo(path_).path()))
         return false;
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

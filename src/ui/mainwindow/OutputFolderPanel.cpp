@@ -41,8 +41,8 @@ TOutputFolderPanel::TOutputFolderPanel(QWidget* parent) : QWidget(parent) {
 
 bool TOutputFolderPanel::UseFolder(const QString& folder, const QString& asTyped) {
     RCSettings& settings = GetSettings();
-    const QString problem =
-        folder.isEmpty() ? QStringLiteral("it is not a full path") : FolderProblem(folder);
+    const QString problem = folder.isEmpty() ? QStringLiteral("it is not a full path")
+                                             : FolderUsable(folder).Failure().Why;
     if (!problem.isEmpty()) {
         // The box shows the folder in use before the message, which takes the focus away.
         edtOutputPath->setText(settings.OutputFolder);
@@ -77,9 +77,9 @@ void TOutputFolderPanel::edtOutputPathConfirmed() {
 void TOutputFolderPanel::btnOpenClick() {
     edtOutputPathConfirmed();
     const QString folder = GetSettings().OutputFolder;
-    if (const int error = MakeFolderPath(folder)) {
+    if (const TResult made = MakeFolder(folder); !made) {
         ShowInformation(
-            QStringLiteral("Cannot create the folder %1: %2.").arg(folder, SystemWords(error)));
+            QStringLiteral("Cannot create the folder %1: %2.").arg(folder, made.Failure().Why));
         return;
     }
     GetDesktop().OpenWithShell(folder);

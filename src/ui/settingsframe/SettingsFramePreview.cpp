@@ -353,9 +353,9 @@ void TSettingsFrame::btnSnapshotClick() {
 void TSettingsFrame::OpenSnapshotFolderClick() {
     const QString folder = GetSettings().SnapshotFolder;
     // Before the first snapshot the folder may not be there yet.
-    if (const int error = MakeFolderPath(folder)) {
+    if (const TResult made = MakeFolder(folder); !made) {
         ShowInformation(
-            QStringLiteral("Cannot create the folder %1: %2.").arg(folder, SystemWords(error)));
+            QStringLiteral("Cannot create the folder %1: %2.").arg(folder, made.Failure().Why));
         return;
     }
     GetDesktop().OpenWithShell(folder);
@@ -367,8 +367,13 @@ void TSettingsFrame::ChangeSnapshotFolderClick() {
     if (folder.isEmpty())
         return;
     folder = WithTrailingSlash(folder);
+    // A folder that cannot be made would fail every snapshot: the one in use stays.
+    if (const TResult made = MakeFolder(folder); !made) {
+        ShowInformation(
+            QStringLiteral("Cannot create the folder %1: %2.").arg(folder, made.Failure().Why));
+        return;
+    }
     GetSettings().SnapshotFolder = folder;
-    MakeFolderPath(folder);  // one that cannot be made says so at the first snapshot
 }
 
 }  // namespace reelcast

@@ -83,9 +83,9 @@ std::optional<TPSPCopyWorker::TResult> TPSPCopyWorker::CopyOne(const TCopyReques
     if (!in.Open(source))
         return failed(in.ErrorString());
     const QString& folder = request.targetFolder;
-    if (const int error = MakeFolderPath(folder))
+    if (const reelcast::TResult made = MakeFolder(folder); !made)
         return failed(
-            QStringLiteral("cannot create the folder %1: %2").arg(folder, SystemWords(error)));
+            QStringLiteral("cannot create the folder %1: %2").arg(folder, made.Failure().Why));
 
     // The PSP finds numbered copies only under their exact names; other copies never replace a
     // file but take the next free name beside it.
