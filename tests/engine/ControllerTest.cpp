@@ -313,7 +313,7 @@ TEST(PreviewTest, SnapshotsAndBorders) {
     QObject::connect(&playback, &TPlayback::Ended, [&] { ++ended; });
     TEdges borders;
     EXPECT_FALSE(DetectBorders(playback.Latest(), borders));  // no picture yet
-    EXPECT_TRUE(SaveSnapshot(playback.Latest(), dir.File("none.jpg")).IsSet());
+    EXPECT_FALSE(SaveSnapshot(playback.Latest(), dir.File("none.jpg")));
     ASSERT_TRUE(playback.Play());
     ASSERT_TRUE(PumpUntil([&] { return frames >= 3; }));
     EXPECT_EQ(begun, 1);
@@ -323,7 +323,7 @@ TEST(PreviewTest, SnapshotsAndBorders) {
     EXPECT_EQ(borders, (TEdges{0, 30, 1, 31}));  // 320 - 319 right, 240 - 209 below
 
     for (const char* name : {"shots/a.jpg", "shots/b.bmp"}) {
-        ASSERT_FALSE(SaveSnapshot(playback.Latest(), dir.File(name)).IsSet()) << name;
+        ASSERT_TRUE(SaveSnapshot(playback.Latest(), dir.File(name))) << name;
         QImage image(dir.File(name));
         ASSERT_FALSE(image.isNull()) << name;
         EXPECT_EQ(image.width(), 320);

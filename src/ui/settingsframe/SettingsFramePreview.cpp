@@ -344,10 +344,10 @@ void TSettingsFrame::btnSnapshotClick() {
         actSaveJpeg->isChecked() ? TSnapshotFormat::Jpeg : TSnapshotFormat::Bitmap;
     const QString path =
         SnapshotPath(GetSettings().SnapshotFolder, Task_->OutputFile, TrackBar->value(), format);
-    const TFailure failure = SaveSnapshot(playback_ ? playback_->Latest() : nullptr, path);
-    if (failure.IsSet())
-        ShowInformation(
-            QStringLiteral("The snapshot could not be saved: %1.").arg(OutcomeText({}, failure)));
+    const TResult saved = SaveSnapshot(playback_ ? playback_->Latest() : nullptr, path);
+    if (!saved)
+        ShowInformation(QStringLiteral("The snapshot could not be saved: %1.")
+                            .arg(OutcomeText({}, saved.Failure())));
 }
 
 void TSettingsFrame::OpenSnapshotFolderClick() {
