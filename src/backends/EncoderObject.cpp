@@ -64,9 +64,12 @@ TFailure TEncoderObject::LastFailure() {
 }
 
 void TEncoderObject::NoteWriteError(int error) {
-    const TFailure f = OutputFailure(error, outputPath_);
-    if (f.IsSet())
-        failure_ = f;
+    KeepFailure(OutputFailure(error, outputPath_));
+}
+
+void TEncoderObject::KeepFailure(const TFailure& failure) {
+    if (failure.IsSet())
+        failure_ = failure;
 }
 
 void TEncoderObject::NoteSource(const SourceStreamInfo& source) {

@@ -8,6 +8,7 @@
 #include "backends/Failure.h"
 #include "backends/FrameGeometry.h"
 #include "backends/OutputSettings.h"
+#include "backends/PieceHandOff.h"
 #include "backends/RealEncoderDllWarper.h"
 #include "backends/SourceStreamInfo.h"
 #include "backends/WM9EncoderDllWarper.h"
@@ -15,21 +16,6 @@
 #include "quillon/quillon.h"
 
 namespace reelcast {
-
-// How handing an output on to the next file of a split went.
-enum class TContinuation {
-    Continued,    // the encoder goes on into the new file
-    NotPossible,  // its codecs hold something back: nothing changed, end it and open a new one
-    EndFailed,    // the file so far could not be completed
-    BeginFailed,  // the file so far is complete; the new one could not be begun
-};
-
-// The output before the current one, where the encoder went on from it into the current one.
-enum class TPreviousOutput {
-    Complete,  // or there is none
-    Held,      // it still waits for its last sound or pictures, which come with what follows
-    Failed,    // writing or completing it failed
-};
 
 // Turns the decoded pictures and sound of one conversion into the output file. The controller
 // opens, feeds and closes it on decoder threads as well as on the main thread; calls are
@@ -73,6 +59,8 @@ class TEncoderObject {
     TEncoderObject() = default;
     // Keeps why writing failed, from an errno in either sign; 0 keeps nothing.
     void NoteWriteError(int error);
+    // Keeps failure when it is set.
+    void KeepFailure(const TFailure& failure);
     // False, with the reason kept, when the profile holds something that may not be used.
     bool RefuseUnusable(const TProfile& profile);
     virtual bool DoBegin() = 0;

@@ -108,26 +108,6 @@ int IndexOfGuid(int count, const QString& wanted, GuidOf guidOf) {
     return 0;
 }
 
-// A plug-in's answers to going on and to the file before.
-TContinuation ContinuationOf(int answer) {
-    switch (answer) {
-        case 1:
-            return TContinuation::Continued;
-        case 0:
-            return TContinuation::NotPossible;
-        case -1:
-            return TContinuation::EndFailed;
-        default:
-            return TContinuation::BeginFailed;
-    }
-}
-
-TPreviousOutput PreviousOutputOf(int answer) {
-    return answer == 0   ? TPreviousOutput::Complete
-           : answer == 1 ? TPreviousOutput::Held
-                         : TPreviousOutput::Failed;
-}
-
 int OrDefault(int value, int fallback) {
     return value == 0 ? fallback : value;
 }
@@ -150,7 +130,7 @@ TWMVEncoderObject::~TWMVEncoderObject() {
 
 bool TWMVEncoderObject::Checked(bool ok) {
     if (!ok)
-        NoteWriteError(wmv_.LastError());
+        KeepFailure(wmv_.WriteFailure(outputPath_));
     return ok;
 }
 
@@ -237,7 +217,7 @@ int64_t TWMVEncoderObject::DoOutputSize() {
 }
 
 TContinuation TWMVEncoderObject::DoContinueInto(const QString& outputPath) {
-    const TContinuation c = ContinuationOf(wmv_.ContinueEncoding(outputPath));
+    const TContinuation c = wmv_.ContinueEncoding(outputPath);
     if (c == TContinuation::Continued || c == TContinuation::BeginFailed)
         outputPath_ = outputPath;
     if (c == TContinuation::EndFailed || c == TContinuation::BeginFailed)
@@ -246,7 +226,7 @@ TContinuation TWMVEncoderObject::DoContinueInto(const QString& outputPath) {
 }
 
 TPreviousOutput TWMVEncoderObject::DoPreviousOutput() {
-    return PreviousOutputOf(wmv_.HoldsPreviousFile());
+    return wmv_.PreviousFile();
 }
 
 bool TWMVEncoderObject::DoSetOutputEnd(double seconds) {
@@ -290,7 +270,7 @@ RathlinManualSettings TRealEncoderObject::ManualSettings(const TProfile& p, doub
 
 bool TRealEncoderObject::Checked(bool ok) {
     if (!ok)
-        NoteWriteError(real_.LastError());
+        KeepFailure(real_.WriteFailure(outputPath_));
     return ok;
 }
 
@@ -358,7 +338,7 @@ int64_t TRealEncoderObject::DoOutputSize() {
 }
 
 TContinuation TRealEncoderObject::DoContinueInto(const QString& outputPath) {
-    const TContinuation c = ContinuationOf(real_.ContinueEncoding(outputPath));
+    const TContinuation c = real_.ContinueEncoding(outputPath);
     if (c == TContinuation::Continued || c == TContinuation::BeginFailed)
         outputPath_ = outputPath;
     if (c == TContinuation::EndFailed || c == TContinuation::BeginFailed) {
@@ -369,7 +349,7 @@ TContinuation TRealEncoderObject::DoContinueInto(const QString& outputPath) {
 }
 
 TPreviousOutput TRealEncoderObject::DoPreviousOutput() {
-    return PreviousOutputOf(real_.HoldsPreviousFile());
+    return real_.PreviousFile();
 }
 
 bool TRealEncoderObject::DoSetOutputEnd(double seconds) {

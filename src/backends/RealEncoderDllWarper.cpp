@@ -120,16 +120,17 @@ bool RealEncoderDllWarper::StartDo2Pass() {
     return allFound_ && p_Real_StartDo2Pass(handle_);
 }
 
-int RealEncoderDllWarper::LastError() {
-    return allFound_ && p_GetLastError ? p_GetLastError(handle_) : 0;
+// The plug-in tells a negative errno, 0 for none.
+TFailure RealEncoderDllWarper::WriteFailure(const QString& path) {
+    return allFound_ && p_GetLastError ? OutputFailure(p_GetLastError(handle_), path) : TFailure{};
 }
 
-int RealEncoderDllWarper::ContinueEncoding(const QString& path) {
-    return allFound_ ? pieces_.ContinueEncoding(handle_, path) : 0;
+TContinuation RealEncoderDllWarper::ContinueEncoding(const QString& path) {
+    return allFound_ ? pieces_.ContinueEncoding(handle_, path) : TContinuation::NotPossible;
 }
 
-int RealEncoderDllWarper::HoldsPreviousFile() {
-    return allFound_ ? pieces_.HoldsPreviousFile(handle_) : 0;
+TPreviousOutput RealEncoderDllWarper::PreviousFile() {
+    return allFound_ ? pieces_.PreviousFile(handle_) : TPreviousOutput::Complete;
 }
 
 bool RealEncoderDllWarper::SetFileEnd(double seconds) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "backends/Failure.h"
+#include "backends/PieceHandOff.h"
 #include "backends/PluginLibrary.h"
 #include "backends/PluginPieces.h"
 #include "rathlin/rathlin.h"
@@ -23,15 +25,14 @@ class RealEncoderDllWarper {
     // The plug-in's file name, and why it cannot be used (empty when it can).
     QString LibraryName() const { return library_.Name(); }
     const QString& Problem() const { return library_.Problem(); }
-    // Why writing the output last failed, as a negative errno; 0 when it never did or the
-    // plug-in cannot tell.
-    int LastError();
-    // Going on into the next piece of a split, where the plug-in can (a newer one): its answer
-    // (1 going on, 0 not possible, -1 the file so far failed, -2 the new one), 0 from one
-    // without the function.
-    int ContinueEncoding(const QString& path);
-    // The file before the current one: 1 waiting, 0 complete or none, -1 failed.
-    int HoldsPreviousFile();
+    // Why writing the output at path last failed; None when it never did or the plug-in cannot
+    // tell.
+    TFailure WriteFailure(const QString& path);
+    // Going on into the next piece of a split, where the plug-in can (a newer one); NotPossible
+    // from one without the function.
+    TContinuation ContinueEncoding(const QString& path);
+    // The file before the current one; Complete from a plug-in without the function.
+    TPreviousOutput PreviousFile();
     // The length of the current file; true where the plug-in cannot be told.
     bool SetFileEnd(double seconds);
     int32_t Handle() const { return handle_; }
