@@ -257,6 +257,12 @@ TEST_F(DialogsTest, AboutShowsTheVersionLineAndOpensItsLinksThroughTheDesktop) {
     auto* site = Find<QLabel>(form, "lblSiteURL");
     emit site->linkActivated("https://clipper.example/");
     EXPECT_EQ(desktop_.shellOpened, QStringList{"https://clipper.example/"});
+    EXPECT_TRUE(desktop_.messages.empty());
+    // A desktop that opens nothing for it says so.
+    desktop_.shellOpens = false;
+    emit site->linkActivated("https://clipper.example/");
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].text, "The desktop could not open https://clipper.example/.");
     // An address of another kind is shown but never handed to the desktop.
     auto* support = Find<QLabel>(form, "lblSupportMail");
     EXPECT_EQ(support->text(), "file:///etc/passwd");

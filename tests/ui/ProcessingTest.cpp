@@ -396,6 +396,17 @@ TEST(ShutDownFormTest, EscapeCancelsAndShutdownDoesItAtOnce) {
         EXPECT_FALSE(form.isVisible());
     }
     EXPECT_EQ(desktop.shutdownRequests, 1);
+    EXPECT_TRUE(desktop.messages.empty());
+    // A system that refuses to shut down is told: the countdown has closed.
+    desktop.shutdownAccepted = false;
+    {
+        TShutDownForm form;
+        form.show();
+        form.findChild<QPushButton*>("btnOk")->click();
+    }
+    EXPECT_EQ(desktop.shutdownRequests, 2);
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages[0].text, "The computer could not be shut down.");
 }
 
 namespace {

@@ -39,7 +39,7 @@ TOutputFolderPanel::TOutputFolderPanel(QWidget* parent) : QWidget(parent) {
             &TOutputFolderPanel::edtOutputPathConfirmed);
 }
 
-bool TOutputFolderPanel::UseFolder(const QString& folder, const QString& asTyped) {
+void TOutputFolderPanel::UseFolder(const QString& folder, const QString& asTyped) {
     RCSettings& settings = GetSettings();
     const QString problem = folder.isEmpty() ? QStringLiteral("it is not a full path")
                                              : FolderUsable(folder).Failure().Why;
@@ -49,14 +49,13 @@ bool TOutputFolderPanel::UseFolder(const QString& folder, const QString& asTyped
         ShowInformation(QStringLiteral("The folder %1 cannot be used: %2.\n\nThe outputs still go "
                                        "to %3")
                             .arg(asTyped, problem, settings.OutputFolder));
-        return false;
+        return;
     }
     edtOutputPath->setText(folder);
     if (folder == settings.OutputFolder)
-        return true;
+        return;
     settings.OutputFolder = folder;
     emit OutputFolderChanged(folder);
-    return true;
 }
 
 void TOutputFolderPanel::btnBrowseClick() {
@@ -82,7 +81,7 @@ void TOutputFolderPanel::btnOpenClick() {
             QStringLiteral("Cannot create the folder %1: %2.").arg(folder, made.Failure().Why));
         return;
     }
-    GetDesktop().OpenWithShell(folder);
+    OpenThroughDesktop(folder);
 }
 
 }  // namespace reelcast

@@ -10,6 +10,7 @@
 
 #include "core/Desktop.h"
 #include "ui/base/DialogLayout.h"
+#include "ui/base/Messages.h"
 #include "ui/resources/ImageList.h"
 #include "ui/resources/ResourceForm.h"
 
@@ -121,7 +122,8 @@ void TShutDownForm::ShutDown() {
     Timer->stop();
     SecondsLeft_ = 0;
     accept();
-    GetDesktop().ShutDownSystem();
+    if (!GetDesktop().ShutDownSystem())
+        ShowInformation(QStringLiteral("The computer could not be shut down."));
 }
 
 }  // namespace reelcast

@@ -358,7 +358,7 @@ void TSettingsFrame::OpenSnapshotFolderClick() {
             QStringLiteral("Cannot create the folder %1: %2.").arg(folder, made.Failure().Why));
         return;
     }
-    GetDesktop().OpenWithShell(folder);
+    OpenThroughDesktop(folder);
 }
 
 void TSettingsFrame::ChangeSnapshotFolderClick() {
