@@ -51,7 +51,8 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
 }
 
 IniFile::~IniFile() {
-    Flush();
+    // Writers that must know whether their changes were kept flush first.
+    static_cast<void>(Flush());
 }
 
 std::pair<int, int> IniFile::FindSection(const QString& section) const {

@@ -39,7 +39,7 @@ class IniFile {
     void EraseSection(const QString& section);
 
     // Writes pending changes; false when the file could not be written.
-    bool Flush();
+    [[nodiscard]] bool Flush();
 
   private:
     struct Line {

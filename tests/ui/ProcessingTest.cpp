@@ -64,7 +64,7 @@ class ProcessingTest : public ::testing::Test {
     }
     void TearDown() override {
         GetTaskManager().Clear();
-        SaveAndFreeSettings();
+        EXPECT_TRUE(SaveAndFreeSettings());
         SetProgramFolder({});
         ProductInfo() = TProductInfo{};
     }
@@ -319,7 +319,7 @@ TEST_F(ProcessingTest, UncheckingThePreviewStopsThePicturesAndIsStored) {
     EXPECT_EQ(shownWhenUnchecked, 1);
     EXPECT_EQ(Preview(form)->PicturesShown(), shownWhenUnchecked);
     EXPECT_FALSE(GetSettings().PreviewMovie);
-    SaveAndFreeSettings();
+    EXPECT_TRUE(SaveAndFreeSettings());
     EXPECT_FALSE(IniFile(GetSettingsFilePath()).ReadBool("Settings", "PreviewMovie", true));
 
     GetSettings().Shutdown = true;
@@ -468,7 +468,7 @@ TEST_F(ProcessingTest, TwoAtOnceMakeWhatOneAfterAnotherMakes) {
         EXPECT_FALSE(hash.isEmpty());
         EXPECT_EQ(hashes[2][name], hash);
     }
-    SaveAndFreeSettings();
+    EXPECT_TRUE(SaveAndFreeSettings());
     EXPECT_EQ(IniFile(GetSettingsFilePath()).ReadInteger("Settings", "SimultaneousTasks", 0), 2);
 }
 

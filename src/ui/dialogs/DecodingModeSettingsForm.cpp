@@ -15,6 +15,7 @@
 
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
+#include "core/Settings.h"
 #include "core/ShellHelpers.h"
 #include "ui/base/DialogLayout.h"
 #include "ui/base/MultiStreamsMethod.h"
@@ -215,8 +216,13 @@ void TDecodingModeSettingsForm::accept() {
                            .arg(path),
                        ProductInfo().ApplicationName, mb::IconWarning);
     }
-    WriteMultiStreamsMethod(cbFirstStream->isChecked() ? TMultiStreamsMethod::FirstStream
-                                                       : TMultiStreamsMethod::SelectByUser);
+    // Read from the file each time it is needed: one not written does not take effect at all.
+    if (!WriteMultiStreamsMethod(cbFirstStream->isChecked() ? TMultiStreamsMethod::FirstStream
+                                                            : TMultiStreamsMethod::SelectByUser))
+        ShowMessageBox(QStringLiteral("The choice for files with several streams could not be "
+                                      "saved to \"%1\".")
+                           .arg(GetSettingsFilePath()),
+                       ProductInfo().ApplicationName, mb::IconWarning);
     TBaseForm::accept();
 }
 

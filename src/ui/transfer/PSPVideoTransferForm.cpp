@@ -96,7 +96,8 @@ int ReadOutputIndex() {
 void WriteOutputIndex(int index) {
     IniFile ini(GetSettingsFilePath());
     ini.WriteInteger(kSettingsSection, kOutputIndexKey, index);
-    ini.Flush();
+    // A settings file that cannot be written only forgets where the numbering got to.
+    static_cast<void>(ini.Flush());
 }
 
 }  // namespace
