@@ -20,6 +20,6 @@ QString CheckProfileValue(const TProfile& profile, const TProfileItem& item, con
 QString SetProfileValue(TProfile& profile, const QString& key, const QString& value);
 
 // Whether Reelcast writes output files of this container format (an FFmpeg muxer name).
-bool IsSupportedFormat(const QString& format);
+[[nodiscard]] bool IsSupportedFormat(const QString& format);
 
 }  // namespace reelcast
