@@ -125,7 +125,8 @@ TFailure PluginFailure(const QString& library, const QString& problem) {
 // ---- Windows Media ----
 
 TWMVEncoderObject::~TWMVEncoderObject() {
-    wmv_.EndEncoding();
+    // Only to free the plug-in's encoder: an output not ended before is discarded.
+    static_cast<void>(wmv_.EndEncoding());
 }
 
 bool TWMVEncoderObject::Checked(bool ok) {
@@ -221,7 +222,7 @@ TContinuation TWMVEncoderObject::DoContinueInto(const QString& outputPath) {
     if (c == TContinuation::Continued || c == TContinuation::BeginFailed)
         outputPath_ = outputPath;
     if (c == TContinuation::EndFailed || c == TContinuation::BeginFailed)
-        Checked(false);
+        KeepFailure(wmv_.WriteFailure(outputPath_));
     return c;
 }
 
@@ -238,7 +239,8 @@ bool TWMVEncoderObject::DoSetOutputEnd(double seconds) {
 TRealEncoderObject::~TRealEncoderObject() {
     if (!ended_) {
         ended_ = true;
-        real_.EndEncoding();
+        // Only to free the plug-in's encoder: an output not ended before is discarded.
+        static_cast<void>(real_.EndEncoding());
     }
 }
 
@@ -343,7 +345,7 @@ TContinuation TRealEncoderObject::DoContinueInto(const QString& outputPath) {
         outputPath_ = outputPath;
     if (c == TContinuation::EndFailed || c == TContinuation::BeginFailed) {
         ended_ = true;  // the plug-in ended its encoder
-        Checked(false);
+        KeepFailure(real_.WriteFailure(outputPath_));
     }
     return c;
 }

@@ -14,11 +14,14 @@ RealEncoderDllWarper::RealEncoderDllWarper(const char* library) : library_(libra
     RATHLIN_FUNCTIONS(REELCAST_RESOLVE)
 #undef REELCAST_RESOLVE
     allFound_ = all;
-    // Newer plug-ins only.
-    library_.Resolve("Real_GetLastError", p_GetLastError);
+    // Newer plug-ins only: without it the pointer stays null.
+    static_cast<void>(library_.Resolve("Real_GetLastError", p_GetLastError));
     pieces_.Resolve(library_, "Real_");
-    if (allFound_)
-        CreateHandle();
+    // A plug-in that cannot make an encoder counts as missing, as one that cannot start.
+    if (allFound_ && !CreateHandle()) {
+        library_.NoteFault(QStringLiteral("it could not make an encoder"));
+        allFound_ = false;
+    }
 }
 
 RealEncoderDllWarper::~RealEncoderDllWarper() {

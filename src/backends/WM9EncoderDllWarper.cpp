@@ -29,8 +29,8 @@ WM9EncoderDllWarper::WM9EncoderDllWarper(const char* library) : library_(library
     allFound_ = all && p_WMV_Init() != 0;
     if (all && !allFound_)
         library_.NoteFault(QStringLiteral("it could not start"));
-    // Newer plug-ins only.
-    library_.Resolve("WMV_GetLastError", p_GetLastError);
+    // Newer plug-ins only: without it the pointer stays null.
+    static_cast<void>(library_.Resolve("WMV_GetLastError", p_GetLastError));
     pieces_.Resolve(library_, "WMV_");
     if (allFound_)
         handle_ = p_WMV_GetHandle();

@@ -305,7 +305,7 @@ TEST(ProgressTest, ConvertedSecondsCountTheCheckedSegmentsBeforeTheCurrentOne) {
 TEST(PreviewTest, SnapshotsAndBorders) {
     TempDir dir;
     TVideoConvertTask task(Fixture("letterbox.avi"));
-    task.VideoInfo.Read(true, BuiltInOnly);
+    ASSERT_TRUE(task.VideoInfo.Read(true, BuiltInOnly));
     TPlayback playback(task);
     int begun = 0, frames = 0, ended = 0;
     QObject::connect(&playback, &TPlayback::Began, [&] { ++begun; });

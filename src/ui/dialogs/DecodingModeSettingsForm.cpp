@@ -186,7 +186,8 @@ void TDecodingModeSettingsForm::btnAddClick() {
 
 void TDecodingModeSettingsForm::btnSaveClick() {
     if (!adding_ && RowSelected())
-        map_.Remove(buffer_.Ext);  // the item being edited, under its old extension
+        // The item being edited, under its old extension; a new one has none to remove.
+        static_cast<void>(map_.Remove(buffer_.Ext));
     buffer_.Mode = static_cast<std::uint8_t>(std::max(0, cbDecoderMode->currentIndex()));
     buffer_.Ext = edtExt->text();
     buffer_.Note = edtNote->text();
@@ -197,7 +198,7 @@ void TDecodingModeSettingsForm::btnSaveClick() {
 
 void TDecodingModeSettingsForm::btnDeleteClick() {
     if (!adding_ && RowSelected())
-        map_.Remove(buffer_.Ext);
+        static_cast<void>(map_.Remove(buffer_.Ext));  // a row not saved yet is in no map
     adding_ = false;
     ShowBuffer();
 }
@@ -207,7 +208,9 @@ void TDecodingModeSettingsForm::accept() {
         static_cast<std::uint8_t>(std::max(0, cbDefaultDecoderMode->currentIndex())));
     const QString path = GetProgramFolder() + QStringLiteral("DecoderMode.cfg");
     if (map_.Save(path)) {
-        GetDecoderModeMap().Load(path);
+        // Read back as the next start reads it; the choice holds either way.
+        if (!GetDecoderModeMap().Load(path))
+            GetDecoderModeMap() = map_;
     } else {
         // The choice still holds for this run of the program.
         GetDecoderModeMap() = map_;
