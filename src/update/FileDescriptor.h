@@ -18,7 +18,7 @@ class TFileDescriptor {
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     // Closes now, reporting the result; writes may fail only here.
-    bool Close() {
+    [[nodiscard]] bool Close() {
         const int fd = fd_;
         fd_ = -1;
         return fd < 0 || ::close(fd) == 0;
