@@ -136,7 +136,8 @@ TAddFolderForm::TAddFolderForm(QWidget* owner)
 
     FillPlaces();
     connect(cbLookIn, &QComboBox::currentIndexChanged, this, &TAddFolderForm::cbLookInChange);
-    SelectFolder(QDir::homePath());
+    // A home that is no folder leaves the tree at its places.
+    static_cast<void>(SelectFolder(QDir::homePath()));
 }
 
 void TAddFolderForm::FillPlaces() {

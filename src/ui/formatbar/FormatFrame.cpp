@@ -685,7 +685,9 @@ void TFormatFrame::CheckForUpdatesClick() {
 
 void TFormatFrame::AutoUpdateTimerTimer() {
     AutoUpdateTimer->stop();
-    RunAutoUpdateSchedule(HelpPopupMenu->AutoUpdate(), today_(), [] { StartUpdateCheck(true); });
+    // The timer runs once a start: whether a check was due changes nothing after it.
+    static_cast<void>(RunAutoUpdateSchedule(HelpPopupMenu->AutoUpdate(), today_(),
+                                            [] { StartUpdateCheck(true); }));
 }
 
 }  // namespace reelcast

@@ -26,7 +26,9 @@ QPixmap ShutDownPicture(int side) {
     if (!resources)
         return {};
     TImageList pictures(side, side);
-    pictures.Add(resources->SkinFolder() + QStringLiteral("Images/shutdown.png"));
+    // Without the picture the form shows an empty one.
+    static_cast<void>(
+        pictures.Add(resources->SkinFolder() + QStringLiteral("Images/shutdown.png")));
     return pictures.Icon(0).pixmap(side);
 }
 

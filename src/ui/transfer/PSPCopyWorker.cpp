@@ -139,9 +139,10 @@ std::optional<TPSPCopyWorker::TResult> TPSPCopyWorker::CopyOne(const TCopyReques
         emit OutputIndexChanged(outputIndex);
     }
 
-    // A video without a picture the decoder can read simply has no thumbnail.
+    // A video without a picture the decoder can read, or whose picture cannot be written, simply
+    // has no thumbnail: the video itself is copied.
     if (request.direction == TTransferDirection::ToPSP && request.saveThumbnails)
-        SaveThumbnailBeside(out.FinalPath(), MakeVideoThumbnail(source));
+        static_cast<void>(SaveThumbnailBeside(out.FinalPath(), MakeVideoThumbnail(source)));
     return std::nullopt;
 }
 
