@@ -223,8 +223,10 @@ TPreviousOutput PreviousOf(CodecEncoder* e) {
 void TFFMPEGEncoderObject::Free() {
     if (!encoder_)
         return;
-    encoder_->ops->End(encoder_);
-    previous_ = PreviousOf(encoder_);  // the end completed it, or could not
+    // Here only after a failure or on the way out, where the output is not kept: what the end
+    // could not complete, PreviousOf tells.
+    static_cast<void>(encoder_->ops->End(encoder_));
+    previous_ = PreviousOf(encoder_);
     quillon_free_encoder(encoder_);
     encoder_ = nullptr;
 }
