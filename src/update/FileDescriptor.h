@@ -8,9 +8,10 @@ namespace reelcast {
 class TFileDescriptor {
   public:
     explicit TFileDescriptor(int fd) : fd_(fd) {}
+    // Writers that must know whether their writes were kept Close first.
     ~TFileDescriptor() {
         if (fd_ >= 0)
-            ::close(fd_);
+            static_cast<void>(::close(fd_));
     }
     TFileDescriptor(const TFileDescriptor&) = delete;
     TFileDescriptor& operator=(const TFileDescriptor&) = delete;

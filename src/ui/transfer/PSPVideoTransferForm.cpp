@@ -573,8 +573,9 @@ void TPSPVideoTransferForm::DeleteSelected(QTableView* list, TPSPFileListModel* 
             continue;
         }
         const QString thumbnail = ThumbnailPathOf(path);
-        if (QFileInfo::exists(thumbnail))
-            QFile::remove(thumbnail);
+        if (QFileInfo::exists(thumbnail) && !QFile::remove(thumbnail) &&
+            QFileInfo::exists(thumbnail))
+            kept.append(QFileInfo(thumbnail).fileName());
     }
     CopyInfoPanel->setText(
         kept.isEmpty() ? QString() : QStringLiteral("Could not delete %1").arg(kept.join(", ")));
