@@ -122,12 +122,10 @@ bool TEncoderObject::PadSound(double to) {
 }
 
 bool TEncoderObject::RefuseUnusable(const TProfile& profile) {
-    const QString problem = CheckProfile(profile);
-    if (problem.isEmpty())
-        return true;
-    failure_.Kind = TFailureKind::Refused;
-    failure_.Why = problem;
-    return false;
+    const TResult usable = ProfileUsable(profile);
+    if (!usable)
+        failure_ = usable.Failure();
+    return usable.Succeeded();
 }
 
 int64_t TEncoderObject::GetOutputSize() {
