@@ -37,7 +37,8 @@ bool BuiltInDecoder::OpenDecoder(bool audio, bool video) {
     params.on_finished = FinishedAdapter;
     params.context = this;
     const uint8_t opened = decoder_->ops->Open(decoder_, &params);
-    decoder_->ops->GetInfo(decoder_, &info_);
+    // What the file holds, or nothing valid: the flag answers, not the call.
+    static_cast<void>(decoder_->ops->GetInfo(decoder_, &info_));
     if (!info_.valid) {
         FreeDecoder();
         return false;
@@ -45,9 +46,10 @@ bool BuiltInDecoder::OpenDecoder(bool audio, bool video) {
     // As the library does: pictures are passed by only where there is sound to decode.
     videoPassed_ = !video && audio && info_.has_audio && info_.has_video;
     uint8_t prepared = 1;
-    if (opened == 0) {
-        decoder_->ops->SetVideoStream(decoder_, videoStream_);
-        decoder_->ops->SetAudioStream(decoder_, audioStream_);
+    // A stream the file does not have fails the opening: decoding another one in its place would
+    // convert what was not asked for.
+    if (opened == 0 && decoder_->ops->SetVideoStream(decoder_, videoStream_) != 0 &&
+        decoder_->ops->SetAudioStream(decoder_, audioStream_) != 0) {
         decoder_->ops->SetRange(decoder_, rangeStart_, rangeEnd_);
         prepared = decoder_->ops->Prepare(decoder_);
     }
@@ -115,7 +117,7 @@ bool BuiltInDecoder::StartDecode() {
     clock_ = DS_CreateFerruleHandle();
     if (!clock_)
         return false;
-    DS_SetDisplayWindow(clock_, 0);  // kept for the open; answers false before it
+    static_cast<void>(DS_SetDisplayWindow(clock_, 0));  // kept for the open; false before it
     if (clockClip_.isEmpty()) {
         // A file of this process alone, locked while it lives: what a killed run leaves behind is
         // cleared by the next start.
@@ -198,7 +200,7 @@ bool BuiltInDecoder::Stop() {
     // A clock still waiting for its picture ends the run as it stops (ClockStoppedAdapter); once
     // DS_Stop returns, any decoder the clock started is there to be stopped.
     if (clock_)
-        DS_Stop(clock_);
+        static_cast<void>(DS_Stop(clock_));  // the decoder it started answers below
     std::lock_guard lock(decoderLock_);
     return decoder_ ? decoder_->ops->Stop(decoder_) == 0 : clock_ != 0;
 }

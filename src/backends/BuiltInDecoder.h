@@ -17,29 +17,30 @@ class BuiltInDecoder : public DecoderBase {
     using DecoderBase::DecoderBase;
     ~BuiltInDecoder() override;
 
-    bool SetVideoStream(int index) override;
-    bool SetAudioStream(int index) override;
+    [[nodiscard]] bool SetVideoStream(int index) override;
+    [[nodiscard]] bool SetAudioStream(int index) override;
     int GetVideoStream() override { return videoStream_; }
     int GetAudioStream() override { return audioStream_; }
-    bool StartDecode() override;
-    bool Pause() override;
-    bool Stop() override;
-    bool StartPreview(uintptr_t window) override;
-    bool GetPosition(double* seconds) override;
-    bool SetPosition(double seconds) override;
+    [[nodiscard]] bool StartDecode() override;
+    [[nodiscard]] bool Pause() override;
+    [[nodiscard]] bool Stop() override;
+    [[nodiscard]] bool StartPreview(uintptr_t window) override;
+    [[nodiscard]] bool GetPosition(double* seconds) override;
+    [[nodiscard]] bool SetPosition(double seconds) override;
     DecoderState GetState() override;
-    bool SetVolume(int percent) override;
-    bool Reserved(int a, int b) override;
+    [[nodiscard]] bool SetVolume(int percent) override;
+    [[nodiscard]] bool Reserved(int a, int b) override;
 
   private:
     // Steps 2 to 7 of starting: a fresh decoder for the file, opened and prepared.
-    bool OpenDecoder(bool audio, bool video);
-    bool OpenAndStart();
+    [[nodiscard]] bool OpenDecoder(bool audio, bool video);
+    [[nodiscard]] bool OpenAndStart();
     void FreeDecoder();
     void ReleaseClock();
-    static bool MediaInfoAdapter(void* self, const CodecMediaInfo* info);
-    static bool VideoAdapter(void* self, double start, double stop, Picture* picture);
-    static bool AudioAdapter(void* self, double start, double stop, uint8_t* data, int32_t length);
+    [[nodiscard]] static bool MediaInfoAdapter(void* self, const CodecMediaInfo* info);
+    [[nodiscard]] static bool VideoAdapter(void* self, double start, double stop, Picture* picture);
+    [[nodiscard]] static bool AudioAdapter(void* self, double start, double stop, uint8_t* data,
+                                           int32_t length);
     static void FinishedAdapter(void* self);
     static uint8_t ClockAdapter(void* self, double start, double stop, uint8_t* data,
                                 int32_t length);

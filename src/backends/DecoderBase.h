@@ -83,21 +83,21 @@ class DecoderBase {
         return sourceSize_ >= 0 && now < sourceSize_;
     }
 
-    virtual bool SetVideoStream(int index) = 0;
-    virtual bool SetAudioStream(int index) = 0;
+    [[nodiscard]] virtual bool SetVideoStream(int index) = 0;
+    [[nodiscard]] virtual bool SetAudioStream(int index) = 0;
     virtual int GetVideoStream() = 0;
     virtual int GetAudioStream() = 0;
     // Starts, or resumes, decoding as fast as it goes.
-    virtual bool StartDecode() = 0;
-    virtual bool Pause() = 0;
-    virtual bool Stop() = 0;
+    [[nodiscard]] virtual bool StartDecode() = 0;
+    [[nodiscard]] virtual bool Pause() = 0;
+    [[nodiscard]] virtual bool Stop() = 0;
     // Plays in real time; window is the native handle of the preview window, or 0.
-    virtual bool StartPreview(uintptr_t window) = 0;
-    virtual bool GetPosition(double* seconds) = 0;
-    virtual bool SetPosition(double seconds) = 0;
+    [[nodiscard]] virtual bool StartPreview(uintptr_t window) = 0;
+    [[nodiscard]] virtual bool GetPosition(double* seconds) = 0;
+    [[nodiscard]] virtual bool SetPosition(double seconds) = 0;
     virtual DecoderState GetState() = 0;
-    virtual bool SetVolume(int percent) = 0;
-    virtual bool Reserved(int a, int b) = 0;
+    [[nodiscard]] virtual bool SetVolume(int percent) = 0;
+    [[nodiscard]] virtual bool Reserved(int a, int b) = 0;
 
   protected:
     // Notes the size of the source as decoding starts.

@@ -24,16 +24,16 @@ struct TDecoderModeMapItem {
 class TDecoderModeMap {
   public:
     // Empties the map and reads the file; false (default mode unchanged) when it is missing.
-    bool Load(const QString& path);
+    [[nodiscard]] bool Load(const QString& path);
     // Replaces the file with the map; the "Ext" keys are written in lower case.
-    bool Save(const QString& path) const;
+    [[nodiscard]] bool Save(const QString& path) const;
     // The mode of ext exactly, or the default mode.
     std::uint8_t GetMode(const QString& ext) const;
     void SetItem(const TDecoderModeMapItem& item);
-    bool Remove(const QString& ext);
+    [[nodiscard]] bool Remove(const QString& ext);
     int Count() const { return static_cast<int>(items_.size()); }
     // The index-th item in key order; false when index is not below Count().
-    bool GetItem(int index, TDecoderModeMapItem& item) const;
+    [[nodiscard]] bool GetItem(int index, TDecoderModeMapItem& item) const;
     std::uint8_t GetDefaultMode() const { return defaultMode_; }
     void SetDefaultMode(std::uint8_t mode) { defaultMode_ = mode; }
 

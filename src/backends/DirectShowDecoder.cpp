@@ -14,7 +14,7 @@ DirectShowDecoder::~DirectShowDecoder() {
 void DirectShowDecoder::Release() {
     if (!handle_)
         return;
-    DS_Stop(handle_);
+    static_cast<void>(DS_Stop(handle_));  // freeing the handle ends a run that would not stop
     DS_FreeFerruleHandle(handle_);
     handle_ = 0;
 }
@@ -58,8 +58,8 @@ bool DirectShowDecoder::StartDecode() {
     if (!handle_)
         return false;
     // Both are kept for the open and answer false before it.
-    DS_SetDisplayWindow(handle_, 0);
-    DS_SetDecodeRange(handle_, rangeStart_, rangeEnd_);
+    static_cast<void>(DS_SetDisplayWindow(handle_, 0));
+    static_cast<void>(DS_SetDecodeRange(handle_, rangeStart_, rangeEnd_));
     const DecoderParameters p = Parameters(true);
     if (!DS_SetFerruleParameters(handle_, &p)) {
         Release();

@@ -11,19 +11,19 @@ class DirectShowDecoder : public DecoderBase {
     using DecoderBase::DecoderBase;
     ~DirectShowDecoder() override;
 
-    bool SetVideoStream(int) override { return true; }
-    bool SetAudioStream(int) override { return true; }
+    [[nodiscard]] bool SetVideoStream(int) override { return true; }
+    [[nodiscard]] bool SetAudioStream(int) override { return true; }
     int GetVideoStream() override { return 0; }
     int GetAudioStream() override { return 0; }
-    bool StartDecode() override;
-    bool Pause() override;
-    bool Stop() override;
-    bool StartPreview(uintptr_t window) override;
-    bool GetPosition(double* seconds) override;
-    bool SetPosition(double seconds) override;
+    [[nodiscard]] bool StartDecode() override;
+    [[nodiscard]] bool Pause() override;
+    [[nodiscard]] bool Stop() override;
+    [[nodiscard]] bool StartPreview(uintptr_t window) override;
+    [[nodiscard]] bool GetPosition(double* seconds) override;
+    [[nodiscard]] bool SetPosition(double seconds) override;
     DecoderState GetState() override;
-    bool SetVolume(int percent) override;
-    bool Reserved(int, int) override { return true; }
+    [[nodiscard]] bool SetVolume(int percent) override;
+    [[nodiscard]] bool Reserved(int, int) override { return true; }
 
   private:
     void Release();

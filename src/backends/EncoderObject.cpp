@@ -64,9 +64,12 @@ TFailure TEncoderObject::LastFailure() {
 }
 
 void TEncoderObject::NoteWriteError(int error) {
-    const TFailure f = OutputFailure(error, outputPath_);
-    if (f.IsSet())
-        failure_ = f;
+    KeepFailure(OutputFailure(error, outputPath_));
+}
+
+void TEncoderObject::KeepFailure(const TFailure& failure) {
+    if (failure.IsSet())
+        failure_ = failure;
 }
 
 void TEncoderObject::NoteSource(const SourceStreamInfo& source) {
@@ -119,12 +122,10 @@ bool TEncoderObject::PadSound(double to) {
 }
 
 bool TEncoderObject::RefuseUnusable(const TProfile& profile) {
-    const QString problem = CheckProfile(profile);
-    if (problem.isEmpty())
-        return true;
-    failure_.Kind = TFailureKind::Refused;
-    failure_.Why = problem;
-    return false;
+    const TResult usable = ProfileUsable(profile);
+    if (!usable)
+        failure_ = usable.Failure();
+    return usable.Succeeded();
 }
 
 int64_t TEncoderObject::GetOutputSize() {
@@ -225,8 +226,10 @@ TPreviousOutput PreviousOf(CodecEncoder* e) {
 void TFFMPEGEncoderObject::Free() {
     if (!encoder_)
         return;
-    encoder_->ops->End(encoder_);
-    previous_ = PreviousOf(encoder_);  // the end completed it, or could not
+    // Here only after a failure or on the way out, where the output is not kept: what the end
+    // could not complete, PreviousOf tells.
+    static_cast<void>(encoder_->ops->End(encoder_));
+    previous_ = PreviousOf(encoder_);
     quillon_free_encoder(encoder_);
     encoder_ = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "backends/Failure.h"
 #include "backends/FrameGeometry.h"
 #include "backends/OutputSettings.h"
+#include "backends/PieceHandOff.h"
 #include "backends/RealEncoderDllWarper.h"
 #include "backends/SourceStreamInfo.h"
 #include "backends/WM9EncoderDllWarper.h"
@@ -16,21 +17,6 @@
 #include "quillon/quillon.h"
 
 namespace reelcast {
-
-// How handing an output on to the next file of a split went.
-enum class TContinuation {
-    Continued,    // the encoder goes on into the new file
-    NotPossible,  // its codecs hold something back: nothing changed, end it and open a new one
-    EndFailed,    // the file so far could not be completed
-    BeginFailed,  // the file so far is complete; the new one could not be begun
-};
-
-// The output before the current one, where the encoder went on from it into the current one.
-enum class TPreviousOutput {
-    Complete,  // or there is none
-    Held,      // it still waits for its last sound or pictures, which come with what follows
-    Failed,    // writing or completing it failed
-};
 
 // Turns the decoded pictures and sound of one conversion into the output file. The controller
 // opens, feeds and closes it on decoder threads as well as on the main thread; calls are
@@ -44,13 +30,13 @@ class TEncoderObject {
     TEncoderObject& operator=(const TEncoderObject&) = delete;
 
     // Configures the output from its settings and its decoded source.
-    virtual bool Open(const TOutputSettings& settings, const QString& outputPath,
-                      const SourceStreamInfo& source) = 0;
-    bool BeginEncode();
-    bool EndEncode();
+    [[nodiscard]] virtual bool Open(const TOutputSettings& settings, const QString& outputPath,
+                                    const SourceStreamInfo& source) = 0;
+    [[nodiscard]] bool BeginEncode();
+    [[nodiscard]] bool EndEncode();
     // Times are seconds in the output.
-    bool EncodeVideo(Picture* picture, double start, double stop);
-    bool EncodeAudio(uint8_t* data, int length, double start, double stop);
+    [[nodiscard]] bool EncodeVideo(Picture* picture, double start, double stop);
+    [[nodiscard]] bool EncodeAudio(uint8_t* data, int length, double start, double stop);
     int64_t GetOutputSize();
     // Pictures the codec holds back (its look-ahead), whose bytes are still to come; 0 where
     // the encoder cannot tell.
@@ -62,13 +48,14 @@ class TEncoderObject {
     double FrameRate() const { return videoOn_ ? frameRate_ : 0; }
     // A new source for the same output (the next item of a merge). A source without pictures or
     // without sound leaves what the output had for them.
-    bool ConfigureSource(const SourceStreamInfo& source, const TEdges& crop, TZoomMode zoom);
+    [[nodiscard]] bool ConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
+                                       TZoomMode zoom);
     // Why the last step that failed did; None when the back-end cannot tell.
     TFailure LastFailure();
     // Carry the output on to `to` seconds with black pictures, or with silence, from where its
     // pictures or its sound end so far: for the parts of a merge that have none of their own.
-    bool PadPictures(double to);
-    bool PadSound(double to);
+    [[nodiscard]] bool PadPictures(double to);
+    [[nodiscard]] bool PadSound(double to);
     // Completes the output so far and goes on into `outputPath`, its times from 0, without
     // opening the codecs again.
     TContinuation ContinueInto(const QString& outputPath);
@@ -76,25 +63,27 @@ class TEncoderObject {
     TPreviousOutput PreviousOutput();
     // The length of the current output, in seconds from its start: pictures that would fall on
     // a frame at or past it are left out. Until the next ContinueInto or Open.
-    bool SetOutputEnd(double seconds);
+    [[nodiscard]] bool SetOutputEnd(double seconds);
 
   protected:
     TEncoderObject() = default;
     // Keeps why writing failed, from an errno in either sign; 0 keeps nothing.
     void NoteWriteError(int error);
+    // Keeps failure when it is set.
+    void KeepFailure(const TFailure& failure);
     // False, with the reason kept, when the profile holds something that may not be used.
-    bool RefuseUnusable(const TProfile& profile);
-    virtual bool DoBegin() = 0;
-    virtual bool DoEnd() = 0;
-    virtual bool DoVideo(Picture* picture, double start, double stop) = 0;
-    virtual bool DoAudio(uint8_t* data, int length, double start, double stop) = 0;
+    [[nodiscard]] bool RefuseUnusable(const TProfile& profile);
+    [[nodiscard]] virtual bool DoBegin() = 0;
+    [[nodiscard]] virtual bool DoEnd() = 0;
+    [[nodiscard]] virtual bool DoVideo(Picture* picture, double start, double stop) = 0;
+    [[nodiscard]] virtual bool DoAudio(uint8_t* data, int length, double start, double stop) = 0;
     virtual int64_t DoOutputSize() = 0;
     virtual int DoHeldPictures() { return 0; }
-    virtual bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
-                                   TZoomMode zoom) = 0;
+    [[nodiscard]] virtual bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
+                                                 TZoomMode zoom) = 0;
     virtual TContinuation DoContinueInto(const QString&) { return TContinuation::NotPossible; }
     virtual TPreviousOutput DoPreviousOutput() { return TPreviousOutput::Complete; }
-    virtual bool DoSetOutputEnd(double) { return true; }
+    [[nodiscard]] virtual bool DoSetOutputEnd(double) { return true; }
 
     // What the pictures and the sound handed over look like now, and the output's frame rate;
     // set by Open and ConfigureSource.
@@ -133,21 +122,21 @@ PictureLook CodecLookOf(const TPictureLook& look);
 class TFFMPEGEncoderObject : public TEncoderObject {
   public:
     ~TFFMPEGEncoderObject() override;
-    bool Open(const TOutputSettings& settings, const QString& outputPath,
-              const SourceStreamInfo& source) override;
+    [[nodiscard]] bool Open(const TOutputSettings& settings, const QString& outputPath,
+                            const SourceStreamInfo& source) override;
 
   protected:
-    bool DoBegin() override;
-    bool DoEnd() override;
-    bool DoVideo(Picture* picture, double start, double stop) override;
-    bool DoAudio(uint8_t* data, int length, double start, double stop) override;
+    [[nodiscard]] bool DoBegin() override;
+    [[nodiscard]] bool DoEnd() override;
+    [[nodiscard]] bool DoVideo(Picture* picture, double start, double stop) override;
+    [[nodiscard]] bool DoAudio(uint8_t* data, int length, double start, double stop) override;
     int64_t DoOutputSize() override;
     int DoHeldPictures() override;
-    bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
-                           TZoomMode zoom) override;
+    [[nodiscard]] bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
+                                         TZoomMode zoom) override;
     TContinuation DoContinueInto(const QString& outputPath) override;
     TPreviousOutput DoPreviousOutput() override;
-    bool DoSetOutputEnd(double seconds) override;
+    [[nodiscard]] bool DoSetOutputEnd(double seconds) override;
 
   private:
     void Free();
@@ -165,11 +154,11 @@ class TPluginEncoderObject : public TEncoderObject {
     ~TPluginEncoderObject() override;
 
   protected:
-    bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
-                           TZoomMode zoom) override;
+    [[nodiscard]] bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
+                                         TZoomMode zoom) override;
     // The first steps of every plug-in open: streams, frame rate, processor and sound format.
-    bool PrepareSource(const TOutputSettings& settings, const SourceStreamInfo& source,
-                       double& rate);
+    [[nodiscard]] bool PrepareSource(const TOutputSettings& settings,
+                                     const SourceStreamInfo& source, double& rate);
     // The processed picture, or null; the resampled (or given) sound.
     const uint8_t* Process(Picture* picture);
     void Resample(uint8_t*& data, int& length);
@@ -193,23 +182,23 @@ class TWMVEncoderObject : public TPluginEncoderObject {
   public:
     explicit TWMVEncoderObject(const char* library = "libwexmoor.so") : wmv_(library) {}
     ~TWMVEncoderObject() override;
-    bool Open(const TOutputSettings& settings, const QString& outputPath,
-              const SourceStreamInfo& source) override;
+    [[nodiscard]] bool Open(const TOutputSettings& settings, const QString& outputPath,
+                            const SourceStreamInfo& source) override;
 
   protected:
     TLimits Limits() const override { return {"WMV", 16, 4096, 120, 30}; }
-    bool DoBegin() override;
-    bool DoEnd() override;
-    bool DoVideo(Picture* picture, double start, double stop) override;
-    bool DoAudio(uint8_t* data, int length, double start, double stop) override;
+    [[nodiscard]] bool DoBegin() override;
+    [[nodiscard]] bool DoEnd() override;
+    [[nodiscard]] bool DoVideo(Picture* picture, double start, double stop) override;
+    [[nodiscard]] bool DoAudio(uint8_t* data, int length, double start, double stop) override;
     int64_t DoOutputSize() override;
     TContinuation DoContinueInto(const QString& outputPath) override;
     TPreviousOutput DoPreviousOutput() override;
-    bool DoSetOutputEnd(double seconds) override;
+    [[nodiscard]] bool DoSetOutputEnd(double seconds) override;
 
   private:
     // What a failed call of the plug-in says about itself.
-    bool Checked(bool ok);
+    [[nodiscard]] bool Checked(bool ok);
     WM9EncoderDllWarper wmv_;
 };
 
@@ -217,25 +206,25 @@ class TRealEncoderObject : public TPluginEncoderObject {
   public:
     explicit TRealEncoderObject(const char* library = "librathlin.so") : real_(library) {}
     ~TRealEncoderObject() override;
-    bool Open(const TOutputSettings& settings, const QString& outputPath,
-              const SourceStreamInfo& source) override;
+    [[nodiscard]] bool Open(const TOutputSettings& settings, const QString& outputPath,
+                            const SourceStreamInfo& source) override;
 
     // The manual settings the profile gives.
     static RathlinManualSettings ManualSettings(const TProfile& profile, double sourceFrameRate);
 
   protected:
     TLimits Limits() const override { return {"RealVideo", 16, 4096, 120, 30}; }
-    bool DoBegin() override;
-    bool DoEnd() override;
-    bool DoVideo(Picture* picture, double start, double stop) override;
-    bool DoAudio(uint8_t* data, int length, double start, double stop) override;
+    [[nodiscard]] bool DoBegin() override;
+    [[nodiscard]] bool DoEnd() override;
+    [[nodiscard]] bool DoVideo(Picture* picture, double start, double stop) override;
+    [[nodiscard]] bool DoAudio(uint8_t* data, int length, double start, double stop) override;
     int64_t DoOutputSize() override;
     TContinuation DoContinueInto(const QString& outputPath) override;
     TPreviousOutput DoPreviousOutput() override;
-    bool DoSetOutputEnd(double seconds) override;
+    [[nodiscard]] bool DoSetOutputEnd(double seconds) override;
 
   private:
-    bool Checked(bool ok);
+    [[nodiscard]] bool Checked(bool ok);
     RealEncoderDllWarper real_;
     bool ended_ = true;
 };

@@ -35,14 +35,6 @@ TFailure OutputFailure(int error, const QString& path) {
     return f;
 }
 
-TFailure FolderFailure(int error, const QString& folder) {
-    TFailure f;
-    f.Kind = TFailureKind::FolderUncreatable;
-    f.Subject = folder;
-    f.Why = SystemWords(std::abs(error));
-    return f;
-}
-
 TFailure ReserveFailure(const TOutputFile& file, const QString& wanted) {
     if (file.FolderFailed())
         return FolderFailure(file.Error(), file.Folder());

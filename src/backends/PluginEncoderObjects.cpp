@@ -141,26 +141,6 @@ int IndexOfGuid(int count, const QString& wanted, GuidOf guidOf) {
     return 0;
 }
 
-// A plug-in's answers to going on and to the file before.
-TContinuation ContinuationOf(int answer) {
-    switch (answer) {
-        case 1:
-            return TContinuation::Continued;
-        case 0:
-            return TContinuation::NotPossible;
-        case -1:
-            return TContinuation::EndFailed;
-        default:
-            return TContinuation::BeginFailed;
-    }
-}
-
-TPreviousOutput PreviousOutputOf(int answer) {
-    return answer == 0   ? TPreviousOutput::Complete
-           : answer == 1 ? TPreviousOutput::Held
-                         : TPreviousOutput::Failed;
-}
-
 int OrDefault(int value, int fallback) {
     return value == 0 ? fallback : value;
 }
@@ -178,12 +158,13 @@ TFailure PluginFailure(const QString& library, const QString& problem) {
 // ---- Windows Media ----
 
 TWMVEncoderObject::~TWMVEncoderObject() {
-    wmv_.EndEncoding();
+    // Only to free the plug-in's encoder: an output not ended before is discarded.
+    static_cast<void>(wmv_.EndEncoding());
 }
 
 bool TWMVEncoderObject::Checked(bool ok) {
     if (!ok)
-        NoteWriteError(wmv_.LastError());
+        KeepFailure(wmv_.WriteFailure(outputPath_));
     return ok;
 }
 
@@ -270,16 +251,16 @@ int64_t TWMVEncoderObject::DoOutputSize() {
 }
 
 TContinuation TWMVEncoderObject::DoContinueInto(const QString& outputPath) {
-    const TContinuation c = ContinuationOf(wmv_.ContinueEncoding(outputPath));
+    const TContinuation c = wmv_.ContinueEncoding(outputPath);
     if (c == TContinuation::Continued || c == TContinuation::BeginFailed)
         outputPath_ = outputPath;
     if (c == TContinuation::EndFailed || c == TContinuation::BeginFailed)
-        Checked(false);
+        KeepFailure(wmv_.WriteFailure(outputPath_));
     return c;
 }
 
 TPreviousOutput TWMVEncoderObject::DoPreviousOutput() {
-    return PreviousOutputOf(wmv_.HoldsPreviousFile());
+    return wmv_.PreviousFile();
 }
 
 bool TWMVEncoderObject::DoSetOutputEnd(double seconds) {
@@ -291,7 +272,8 @@ bool TWMVEncoderObject::DoSetOutputEnd(double seconds) {
 TRealEncoderObject::~TRealEncoderObject() {
     if (!ended_) {
         ended_ = true;
-        real_.EndEncoding();
+        // Only to free the plug-in's encoder: an output not ended before is discarded.
+        static_cast<void>(real_.EndEncoding());
     }
 }
 
@@ -323,7 +305,7 @@ RathlinManualSettings TRealEncoderObject::ManualSettings(const TProfile& p, doub
 
 bool TRealEncoderObject::Checked(bool ok) {
     if (!ok)
-        NoteWriteError(real_.LastError());
+        KeepFailure(real_.WriteFailure(outputPath_));
     return ok;
 }
 
@@ -391,18 +373,18 @@ int64_t TRealEncoderObject::DoOutputSize() {
 }
 
 TContinuation TRealEncoderObject::DoContinueInto(const QString& outputPath) {
-    const TContinuation c = ContinuationOf(real_.ContinueEncoding(outputPath));
+    const TContinuation c = real_.ContinueEncoding(outputPath);
     if (c == TContinuation::Continued || c == TContinuation::BeginFailed)
         outputPath_ = outputPath;
     if (c == TContinuation::EndFailed || c == TContinuation::BeginFailed) {
         ended_ = true;  // the plug-in ended its encoder
-        Checked(false);
+        KeepFailure(real_.WriteFailure(outputPath_));
     }
     return c;
 }
 
 TPreviousOutput TRealEncoderObject::DoPreviousOutput() {
-    return PreviousOutputOf(real_.HoldsPreviousFile());
+    return real_.PreviousFile();
 }
 
 bool TRealEncoderObject::DoSetOutputEnd(double seconds) {

@@ -17,7 +17,7 @@ class PluginLibrary {
     bool Loaded() const { return module_ != nullptr; }
     // Resolves name into target; false when it is not there.
     template <typename F>
-    bool Resolve(const char* name, F& target) const {
+    [[nodiscard]] bool Resolve(const char* name, F& target) const {
         target = reinterpret_cast<F>(Symbol(name));
         return target != nullptr;
     }

@@ -13,18 +13,35 @@ void PluginPieces::Resolve(const PluginLibrary& library, const char* prefix) {
         continueEncoding_ = nullptr;
 }
 
-int PluginPieces::ContinueEncoding(int32_t handle, const QString& path) const {
+// The exports answer 1 going on, 0 not possible, -1 the file so far failed, -2 the new one could
+// not be begun; anything else counts as the file so far failing.
+TContinuation PluginPieces::ContinueEncoding(int32_t handle, const QString& path) const {
     if (!continueEncoding_)
-        return 0;
-    const int answer = continueEncoding_(handle, path.toUtf8().constData());
-    return answer >= -2 && answer <= 1 ? answer : -1;
+        return TContinuation::NotPossible;
+    switch (continueEncoding_(handle, path.toUtf8().constData())) {
+        case 1:
+            return TContinuation::Continued;
+        case 0:
+            return TContinuation::NotPossible;
+        case -2:
+            return TContinuation::BeginFailed;
+        default:
+            return TContinuation::EndFailed;
+    }
 }
 
-int PluginPieces::HoldsPreviousFile(int32_t handle) const {
+// The exports answer 1 waiting, 0 complete or none, -1 (or anything else) failed.
+TPreviousOutput PluginPieces::PreviousFile(int32_t handle) const {
     if (!continueEncoding_)
-        return 0;
-    const int answer = holdsPreviousFile_(handle);
-    return answer >= -1 && answer <= 1 ? answer : -1;
+        return TPreviousOutput::Complete;
+    switch (holdsPreviousFile_(handle)) {
+        case 0:
+            return TPreviousOutput::Complete;
+        case 1:
+            return TPreviousOutput::Held;
+        default:
+            return TPreviousOutput::Failed;
+    }
 }
 
 bool PluginPieces::SetFileEnd(int32_t handle, double seconds) const {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "backends/PieceHandOff.h"
 #include "backends/PluginLibrary.h"
 
 namespace reelcast {
@@ -13,12 +14,12 @@ namespace reelcast {
 class PluginPieces {
   public:
     void Resolve(const PluginLibrary& library, const char* prefix);
-    // 1 going on, 0 not possible, -1 the file so far failed, -2 the new one could not be begun.
-    int ContinueEncoding(int32_t handle, const QString& path) const;
-    // The file before the current one: 1 waiting, 0 complete or none, -1 failed.
-    int HoldsPreviousFile(int32_t handle) const;
+    // NotPossible from a plug-in without the exports.
+    TContinuation ContinueEncoding(int32_t handle, const QString& path) const;
+    // Complete from a plug-in without the exports.
+    TPreviousOutput PreviousFile(int32_t handle) const;
     // The length of the current file; true where the plug-in cannot be told.
-    bool SetFileEnd(int32_t handle, double seconds) const;
+    [[nodiscard]] bool SetFileEnd(int32_t handle, double seconds) const;
 
   private:
     int32_t (*continueEncoding_)(int32_t, const char*) = nullptr;

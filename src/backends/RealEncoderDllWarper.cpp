@@ -14,11 +14,14 @@ RealEncoderDllWarper::RealEncoderDllWarper(const char* library) : library_(libra
     RATHLIN_FUNCTIONS(REELCAST_RESOLVE)
 #undef REELCAST_RESOLVE
     allFound_ = all;
-    // Newer plug-ins only.
-    library_.Resolve("Real_GetLastError", p_GetLastError);
+    // Newer plug-ins only: without it the pointer stays null.
+    static_cast<void>(library_.Resolve("Real_GetLastError", p_GetLastError));
     pieces_.Resolve(library_, "Real_");
-    if (allFound_)
-        CreateHandle();
+    // A plug-in that cannot make an encoder counts as missing, as one that cannot start.
+    if (allFound_ && !CreateHandle()) {
+        library_.NoteFault(QStringLiteral("it could not make an encoder"));
+        allFound_ = false;
+    }
 }
 
 RealEncoderDllWarper::~RealEncoderDllWarper() {
@@ -120,16 +123,17 @@ bool RealEncoderDllWarper::StartDo2Pass() {
     return allFound_ && p_Real_StartDo2Pass(handle_);
 }
 
-int RealEncoderDllWarper::LastError() {
-    return allFound_ && p_GetLastError ? p_GetLastError(handle_) : 0;
+// The plug-in tells a negative errno, 0 for none.
+TFailure RealEncoderDllWarper::WriteFailure(const QString& path) {
+    return allFound_ && p_GetLastError ? OutputFailure(p_GetLastError(handle_), path) : TFailure{};
 }
 
-int RealEncoderDllWarper::ContinueEncoding(const QString& path) {
-    return allFound_ ? pieces_.ContinueEncoding(handle_, path) : 0;
+TContinuation RealEncoderDllWarper::ContinueEncoding(const QString& path) {
+    return allFound_ ? pieces_.ContinueEncoding(handle_, path) : TContinuation::NotPossible;
 }
 
-int RealEncoderDllWarper::HoldsPreviousFile() {
-    return allFound_ ? pieces_.HoldsPreviousFile(handle_) : 0;
+TPreviousOutput RealEncoderDllWarper::PreviousFile() {
+    return allFound_ ? pieces_.PreviousFile(handle_) : TPreviousOutput::Complete;
 }
 
 bool RealEncoderDllWarper::SetFileEnd(double seconds) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "backends/Failure.h"
+#include "backends/PieceHandOff.h"
 #include "backends/PluginLibrary.h"
 #include "backends/PluginPieces.h"
 #include "rathlin/rathlin.h"
@@ -23,42 +25,43 @@ class RealEncoderDllWarper {
     // The plug-in's file name, and why it cannot be used (empty when it can).
     QString LibraryName() const { return library_.Name(); }
     const QString& Problem() const { return library_.Problem(); }
-    // Why writing the output last failed, as a negative errno; 0 when it never did or the
-    // plug-in cannot tell.
-    int LastError();
-    // Going on into the next piece of a split, where the plug-in can (a newer one): its answer
-    // (1 going on, 0 not possible, -1 the file so far failed, -2 the new one), 0 from one
-    // without the function.
-    int ContinueEncoding(const QString& path);
-    // The file before the current one: 1 waiting, 0 complete or none, -1 failed.
-    int HoldsPreviousFile();
+    // Why writing the output at path last failed; None when it never did or the plug-in cannot
+    // tell.
+    TFailure WriteFailure(const QString& path);
+    // Going on into the next piece of a split, where the plug-in can (a newer one); NotPossible
+    // from one without the function.
+    TContinuation ContinueEncoding(const QString& path);
+    // The file before the current one; Complete from a plug-in without the function.
+    TPreviousOutput PreviousFile();
     // The length of the current file; true where the plug-in cannot be told.
-    bool SetFileEnd(double seconds);
+    [[nodiscard]] bool SetFileEnd(double seconds);
     int32_t Handle() const { return handle_; }
     // Frees any handle and, when the plug-in is complete, makes a fresh one; false without one.
-    bool CreateHandle();
+    [[nodiscard]] bool CreateHandle();
 
-    bool SetInputParms(bool video, bool audio, int width, int height, double fps, int pixelFormat,
-                       int sampleRate, int channels);
-    bool SetupDestinationFile(const QString& path);
-    bool SetupMediaProfile(int videoMode, int audioMode);
-    bool SetParamsMode(bool manual);
-    bool SetManualSettingsParams(const RathlinManualSettings& settings);
+    [[nodiscard]] bool SetInputParms(bool video, bool audio, int width, int height, double fps,
+                                     int pixelFormat, int sampleRate, int channels);
+    [[nodiscard]] bool SetupDestinationFile(const QString& path);
+    [[nodiscard]] bool SetupMediaProfile(int videoMode, int audioMode);
+    [[nodiscard]] bool SetParamsMode(bool manual);
+    [[nodiscard]] bool SetManualSettingsParams(const RathlinManualSettings& settings);
     int GetAvailableAudiencesCount();
     QString GetAvailableAudiencesName(int index);
-    bool SetupAudiences(const std::vector<int32_t>& audiences);
-    bool SetUse2Pass(bool use);
-    bool SetupTag(const QString& title, const QString& author, const QString& rights,
-                  const QString& comment, const QString& extra);
+    [[nodiscard]] bool SetupAudiences(const std::vector<int32_t>& audiences);
+    [[nodiscard]] bool SetUse2Pass(bool use);
+    [[nodiscard]] bool SetupTag(const QString& title, const QString& author, const QString& rights,
+                                const QString& comment, const QString& extra);
     int GetAudioCodecCount();
     QString GetAudioCodecName(int index);
-    bool BeginEncoding();
-    bool EndEncoding();
-    bool EncodeVideoSample(const uint8_t* data, double start, double stop);
-    bool EncodeAudioSample(const uint8_t* data, int length, double start, double stop);
+    [[nodiscard]] bool BeginEncoding();
+    [[nodiscard]] bool EndEncoding();
+    [[nodiscard]] bool EncodeVideoSample(const uint8_t* data, double start, double stop);
+    [[nodiscard]] bool EncodeAudioSample(const uint8_t* data, int length, double start,
+                                         double stop);
     uint32_t GetOutputSize();
-    bool EncodeSample(bool video, const uint8_t* data, int length, double start, double stop);
-    bool StartDo2Pass();
+    [[nodiscard]] bool EncodeSample(bool video, const uint8_t* data, int length, double start,
+                                    double stop);
+    [[nodiscard]] bool StartDo2Pass();
 
   private:
     void FreeHandle();

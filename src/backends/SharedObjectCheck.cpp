@@ -55,7 +55,7 @@ const Identity& Self() {
                 id.data = header.e_ident[EI_DATA];
                 id.machine = header.e_machine;  // at the same offset in both classes
             }
-            ::close(fd);
+            static_cast<void>(::close(fd));  // only read
         }
         return id;
     }();
@@ -120,7 +120,7 @@ QString CheckSharedObject(const QString& path) {
         else
             problem = CheckLayout<Elf32_Ehdr, Elf32_Phdr, Elf32_Shdr>(fd, st.st_size);
     }
-    ::close(fd);
+    static_cast<void>(::close(fd));  // only read
     return problem;
 }
 

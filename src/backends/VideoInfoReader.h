@@ -22,12 +22,12 @@ class TVideoInfoReader {
   public:
     explicit TVideoInfoReader(QString path) : path_(std::move(path)) {}
 
-    bool ReadBuiltIn();
-    bool ReadDirectShow();
+    [[nodiscard]] bool ReadBuiltIn();
+    [[nodiscard]] bool ReadDirectShow();
     // Without useGivenMode, the mode is the map's for the lower-cased extension.
-    bool Read(bool useGivenMode = false, TDecoderMode mode = BuiltInThenDirectShow);
+    [[nodiscard]] bool Read(bool useGivenMode = false, TDecoderMode mode = BuiltInThenDirectShow);
     // Switches to the other back-end, reading the file with it.
-    bool SetDecoderKind(TDecoderKind kind);
+    [[nodiscard]] bool SetDecoderKind(TDecoderKind kind);
 
     const QString& Path() const { return path_; }
     uint8_t ok = 0;

@@ -29,8 +29,8 @@ WM9EncoderDllWarper::WM9EncoderDllWarper(const char* library) : library_(library
     allFound_ = all && p_WMV_Init() != 0;
     if (all && !allFound_)
         library_.NoteFault(QStringLiteral("it could not start"));
-    // Newer plug-ins only.
-    library_.Resolve("WMV_GetLastError", p_GetLastError);
+    // Newer plug-ins only: without it the pointer stays null.
+    static_cast<void>(library_.Resolve("WMV_GetLastError", p_GetLastError));
     pieces_.Resolve(library_, "WMV_");
     if (allFound_)
         handle_ = p_WMV_GetHandle();
@@ -209,16 +209,17 @@ uint32_t WM9EncoderDllWarper::GetOutputSize() {
 
 #undef REELCAST_TEXT
 
-int WM9EncoderDllWarper::LastError() {
-    return allFound_ && p_GetLastError ? p_GetLastError(handle_) : 0;
+// The plug-in tells a negative errno, 0 for none.
+TFailure WM9EncoderDllWarper::WriteFailure(const QString& path) {
+    return allFound_ && p_GetLastError ? OutputFailure(p_GetLastError(handle_), path) : TFailure{};
 }
 
-int WM9EncoderDllWarper::ContinueEncoding(const QString& path) {
-    return allFound_ ? pieces_.ContinueEncoding(handle_, path) : 0;
+TContinuation WM9EncoderDllWarper::ContinueEncoding(const QString& path) {
+    return allFound_ ? pieces_.ContinueEncoding(handle_, path) : TContinuation::NotPossible;
 }
 
-int WM9EncoderDllWarper::HoldsPreviousFile() {
-    return allFound_ ? pieces_.HoldsPreviousFile(handle_) : 0;
+TPreviousOutput WM9EncoderDllWarper::PreviousFile() {
+    return allFound_ ? pieces_.PreviousFile(handle_) : TPreviousOutput::Complete;
 }
 
 bool WM9EncoderDllWarper::SetFileEnd(double seconds) {

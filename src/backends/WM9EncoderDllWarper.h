@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "backends/Failure.h"
+#include "backends/PieceHandOff.h"
 #include "backends/PluginLibrary.h"
 #include "backends/PluginPieces.h"
 #include "wexmoor/wexmoor.h"
@@ -22,69 +24,69 @@ class WM9EncoderDllWarper {
     // The plug-in's file name, and why it cannot be used (empty when it can).
     QString LibraryName() const { return library_.Name(); }
     const QString& Problem() const { return library_.Problem(); }
-    // Why writing the output last failed, as a negative errno; 0 when it never did or the
-    // plug-in cannot tell.
-    int LastError();
-    // Going on into the next piece of a split, where the plug-in can (a newer one): its answer
-    // (1 going on, 0 not possible, -1 the file so far failed, -2 the new one), 0 from one
-    // without the function.
-    int ContinueEncoding(const QString& path);
-    // The file before the current one: 1 waiting, 0 complete or none, -1 failed.
-    int HoldsPreviousFile();
+    // Why writing the output at path last failed; None when it never did or the plug-in cannot
+    // tell.
+    TFailure WriteFailure(const QString& path);
+    // Going on into the next piece of a split, where the plug-in can (a newer one); NotPossible
+    // from one without the function.
+    TContinuation ContinueEncoding(const QString& path);
+    // The file before the current one; Complete from a plug-in without the function.
+    TPreviousOutput PreviousFile();
     // The length of the current file; true where the plug-in cannot be told.
-    bool SetFileEnd(double seconds);
+    [[nodiscard]] bool SetFileEnd(double seconds);
     int32_t Handle() const { return handle_; }
 
     int GetLanguageCount();
     QString GetLanguageName(int index);
-    bool SetLanguage(int language);
-    bool SetUseSMPTEStream(bool use);
+    [[nodiscard]] bool SetLanguage(int language);
+    [[nodiscard]] bool SetUseSMPTEStream(bool use);
     int GetAudioCodecCount();
     QString GetAudioCodecName(int index);
     // The codec's GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case; empty on failure.
     QString GetAudioCodecGUID(int index);
     int GetAudioFormatCount(int codec);
     QString GetAudioFormat(int codec, int format);
-    bool SetAudioCodecAndFormat(int codec, int format);
-    bool SetAudioUseUncompressed(bool use);
-    bool SetAudioBufferWindow(int milliseconds);
+    [[nodiscard]] bool SetAudioCodecAndFormat(int codec, int format);
+    [[nodiscard]] bool SetAudioUseUncompressed(bool use);
+    [[nodiscard]] bool SetAudioBufferWindow(int milliseconds);
     int GetVideoCodecCount();
     QString GetVideoCodecName(int index);
     QString GetVideoCodecGUID(int index);
-    bool GetVideoIsVBR(int codec);
-    bool SetVideoCodec(int codec);
-    bool SetVideoUseUncompressed(bool use);
+    [[nodiscard]] bool GetVideoIsVBR(int codec);
+    [[nodiscard]] bool SetVideoCodec(int codec);
+    [[nodiscard]] bool SetVideoUseUncompressed(bool use);
     int GetVideoUncompressedFormatCount();
     QString GetVideoUncompressedFormatName(int index);
-    bool SetVideoUncompressedFormat(int index);
-    bool SetVideoUseVBR(bool use);
-    bool SetVideoVBRMode(int mode);
-    bool SetVideoBufferWindow(int milliseconds);
-    bool SetVideoBitrate(int bitsPerSecond);
-    bool SetVideoQuality(int quality);
-    bool SetVideoVBRMaxBitrate(int bitsPerSecond);
-    bool SetVideoVBRMaxBuffer(int milliseconds);
-    bool SetVideoVBRQuality(int quality);
-    bool SetVideoWidth(int width);
-    bool SetVideoHeight(int height);
-    bool SetVideoFPS(double fps);
-    bool SetVideoSecsKeyframe(int seconds);
+    [[nodiscard]] bool SetVideoUncompressedFormat(int index);
+    [[nodiscard]] bool SetVideoUseVBR(bool use);
+    [[nodiscard]] bool SetVideoVBRMode(int mode);
+    [[nodiscard]] bool SetVideoBufferWindow(int milliseconds);
+    [[nodiscard]] bool SetVideoBitrate(int bitsPerSecond);
+    [[nodiscard]] bool SetVideoQuality(int quality);
+    [[nodiscard]] bool SetVideoVBRMaxBitrate(int bitsPerSecond);
+    [[nodiscard]] bool SetVideoVBRMaxBuffer(int milliseconds);
+    [[nodiscard]] bool SetVideoVBRQuality(int quality);
+    [[nodiscard]] bool SetVideoWidth(int width);
+    [[nodiscard]] bool SetVideoHeight(int height);
+    [[nodiscard]] bool SetVideoFPS(double fps);
+    [[nodiscard]] bool SetVideoSecsKeyframe(int seconds);
     int GetUseSystemProfileCount();
     QString GetUseSystemProfileName(int index);
-    bool SetUseSystemProfile(bool use, int index);
-    bool SaveProfile(const QString& path);
-    bool EncodeSample(bool video, const uint8_t* data, int length, double start);
-    bool SetId3Tag(const QString& title, const QString& artist, const QString& album,
-                   const QString& year, const QString& comment, const QString& genre);
-    bool SetInputParms(bool video, bool audio, int width, int height, double fps, int pixelFormat,
-                       int sampleRate, int channels);
-    bool SetupDestinationFile(const QString& path);
-    bool SetVideoTag(const QString& title, const QString& author, const QString& rights,
-                     const QString& comment, const QString& extra);
-    bool BeginEncoding();
-    bool EndEncoding();
-    bool EncodeVideoSample(const uint8_t* data, double start);
-    bool EncodeAudioSample(const uint8_t* data, int length, double start);
+    [[nodiscard]] bool SetUseSystemProfile(bool use, int index);
+    [[nodiscard]] bool SaveProfile(const QString& path);
+    [[nodiscard]] bool EncodeSample(bool video, const uint8_t* data, int length, double start);
+    [[nodiscard]] bool SetId3Tag(const QString& title, const QString& artist, const QString& album,
+                                 const QString& year, const QString& comment, const QString& genre);
+    [[nodiscard]] bool SetInputParms(bool video, bool audio, int width, int height, double fps,
+                                     int pixelFormat, int sampleRate, int channels);
+    [[nodiscard]] bool SetupDestinationFile(const QString& path);
+    [[nodiscard]] bool SetVideoTag(const QString& title, const QString& author,
+                                   const QString& rights, const QString& comment,
+                                   const QString& extra);
+    [[nodiscard]] bool BeginEncoding();
+    [[nodiscard]] bool EndEncoding();
+    [[nodiscard]] bool EncodeVideoSample(const uint8_t* data, double start);
+    [[nodiscard]] bool EncodeAudioSample(const uint8_t* data, int length, double start);
     uint32_t GetOutputSize();
 
   private:

@@ -45,8 +45,8 @@ class Desktop {
                                       const QString& filter) = 0;
     virtual QString ChooseFolder(const QString& title, const QString& folder) = 0;
     // The shell's "open" action for a document, a folder or a web address.
-    virtual bool OpenWithShell(const QString& pathOrUrl) = 0;
-    virtual bool ShutDownSystem() = 0;
+    [[nodiscard]] virtual bool OpenWithShell(const QString& pathOrUrl) = 0;
+    [[nodiscard]] virtual bool ShutDownSystem() = 0;
     virtual void SetBusyCursor(CursorKind kind) = 0;
     virtual void RestoreCursor() = 0;
     // Monotonic milliseconds, the clock of progress figures.
@@ -63,8 +63,8 @@ class ConsoleDesktop : public Desktop {
         return {};
     }
     QString ChooseFolder(const QString&, const QString&) override { return {}; }
-    bool OpenWithShell(const QString&) override { return false; }
-    bool ShutDownSystem() override { return false; }
+    [[nodiscard]] bool OpenWithShell(const QString&) override { return false; }
+    [[nodiscard]] bool ShutDownSystem() override { return false; }
     void SetBusyCursor(CursorKind) override {}
     void RestoreCursor() override {}
 };

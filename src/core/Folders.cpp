@@ -18,6 +18,28 @@ bool IsFolder(const QByteArray& path) {
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// What stops the program from writing into folder; empty when nothing does.
+QString FolderProblem(const QString& folder) {
+    if (!QDir::isAbsolutePath(folder))
+        return QStringLiteral("it is not a full path");
+    // The nearest part of the path that is there decides.
+    QString existing = QDir::cleanPath(folder);
+    struct stat st;
+    while (::stat(QFile::encodeName(existing).constData(), &st) != 0) {
+        if (errno != ENOENT)
+            return SystemWords(errno);
+        const QString up = QFileInfo(existing).path();
+        if (up == existing)
+            return SystemWords(ENOENT);
+        existing = up;
+    }
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is a file, not a folder").arg(existing);
+    if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("%1 cannot be written (%2)").arg(existing, SystemWords(errno));
+    return {};
+}
+
 }  // namespace
 
 int MakeFolderPath(const QString& folder) {
@@ -42,25 +64,21 @@ int MakeFolderPath(const QString& folder) {
     return 0;
 }
 
-QString FolderProblem(const QString& folder) {
-    if (!QDir::isAbsolutePath(folder))
-        return QStringLiteral("it is not a full path");
-    // The nearest part of the path that is there decides.
-    QString existing = QDir::cleanPath(folder);
-    struct stat st;
-    while (::stat(QFile::encodeName(existing).constData(), &st) != 0) {
-        if (errno != ENOENT)
-            return SystemWords(errno);
-        const QString up = QFileInfo(existing).path();
-        if (up == existing)
-            return SystemWords(ENOENT);
-        existing = up;
-    }
-    if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("%1 is a file, not a folder").arg(existing);
-    if (::access(QFile::encodeName(existing).constData(), W_OK | X_OK) != 0)
-        return QStringLiteral("%1 cannot be written (%2)").arg(existing, SystemWords(errno));
-    return {};
+TResult MakeFolder(const QString& folder) {
+    if (const int error = MakeFolderPath(folder))
+        return FolderFailure(error, folder);
+    return TResult::Success();
+}
+
+TResult FolderUsable(const QString& folder) {
+    const QString problem = FolderProblem(folder);
+    if (problem.isEmpty())
+        return TResult::Success();
+    TFailure f;
+    f.Kind = TFailureKind::FolderUncreatable;
+    f.Subject = folder;
+    f.Why = problem;
+    return f;
 }
 
 QString TypedFolder(const QString& text) {

@@ -2,16 +2,20 @@
 
 #include <QString>
 
+#include "core/Result.h"
+
 namespace reelcast {
 
-// Makes folder with each of its missing parents, as "mkdir -p" does. 0 when the folder is there
-// afterwards, else the errno of the step that failed (ENOTDIR when a file stands in the way).
-int MakeFolderPath(const QString& folder);
+// Makes folder with each of its missing parents, as "mkdir -p" does. Fails with the
+// FolderFailure of the first step that could not be made (ENOTDIR when a file stands in the way).
+[[nodiscard]] TResult MakeFolder(const QString& folder);
+// The same as an errno, for callers that keep the number itself: 0 when the folder is there
+// afterwards.
+[[nodiscard]] int MakeFolderPath(const QString& folder);
 
-// What stops the program from writing into folder (an absolute path), in words that follow "the
-// folder cannot be used: "; empty when it can be used. A folder not there yet is fine when it
-// can be made.
-QString FolderProblem(const QString& folder);
+// Whether the program can write into folder (an absolute path). A folder not there yet is fine
+// when it can be made. The failure's Why is in words that follow "the folder cannot be used: ".
+[[nodiscard]] TResult FolderUsable(const QString& folder);
 
 // A folder as the user typed it: outer spaces dropped, a leading "~" for the home folder, the path
 // cleaned and ending in "/". Empty for text that names no absolute path.

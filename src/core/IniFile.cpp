@@ -51,7 +51,8 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
 }
 
 IniFile::~IniFile() {
-    Flush();
+    // Writers that must know whether their changes were kept flush first.
+    static_cast<void>(Flush());
 }
 
 std::pair<int, int> IniFile::FindSection(const QString& section) const {
@@ -187,7 +188,7 @@ bool IniFile::Flush() {
         bytes += '\n';
     }
     // The folder of a new settings file may not be there yet.
-    if (MakeFolderPath(QFileInfo(path_).path()) != 0)
+    if (!MakeFolder(QFileInfo(path_).path()))
         return false;
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

@@ -23,8 +23,8 @@ class IniFile {
 
     QString ReadString(const QString& section, const QString& key, const QString& def) const;
     int ReadInteger(const QString& section, const QString& key, int def) const;
-    bool ReadBool(const QString& section, const QString& key, bool def) const;
-    bool ValueExists(const QString& section, const QString& key) const;
+    [[nodiscard]] bool ReadBool(const QString& section, const QString& key, bool def) const;
+    [[nodiscard]] bool ValueExists(const QString& section, const QString& key) const;
     QStringList ReadSections() const;
     // The key names of a section, in file order.
     QStringList ReadSection(const QString& section) const;
@@ -39,7 +39,7 @@ class IniFile {
     void EraseSection(const QString& section);
 
     // Writes pending changes; false when the file could not be written.
-    bool Flush();
+    [[nodiscard]] bool Flush();
 
   private:
     struct Line {

@@ -67,11 +67,11 @@ int CreateLocked(const QByteArray& path) {
         if (fd < 0)
             return -1;
         // A file system without locks keeps the reservation; sweeps then leave it alone too.
-        ::flock(fd, LOCK_EX);
+        static_cast<void>(::flock(fd, LOCK_EX));
         // A sweep may have taken the fresh, not yet locked file for a stale one and removed it.
         if (StillNamed(fd, path))
             return fd;
-        ::close(fd);
+        static_cast<void>(::close(fd));  // nothing was written through it
     }
     errno = EAGAIN;
     return -1;
@@ -87,7 +87,7 @@ bool RemoveIfStale(const QByteArray& path) {
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         StillNamed(fd, path))
         removed = ::unlink(path.constData()) == 0;
-    ::close(fd);
+    static_cast<void>(::close(fd));  // only read
     return removed;
 }
 
@@ -99,7 +99,8 @@ bool RenameNoReplace(const QByteArray& from, const QByteArray& to) {
         return false;
     // File systems without the flag: a hard link fails on a taken name as well.
     if (::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
+        // The final name stands; a temporary name left beside it is swept as stale later.
+        static_cast<void>(::unlink(from.constData()));
         return true;
     }
     if (errno == EEXIST)
@@ -112,12 +113,14 @@ bool RenameNoReplace(const QByteArray& from, const QByteArray& to) {
     return ::rename(from.constData(), to.constData()) == 0;
 }
 
+// The data is on the disk before the rename; a folder that cannot be synced only leaves its new
+// name to the file system's next flush, so nothing here fails the commit.
 void SyncFolder(const QString& folder) {
     const int fd = ::open(Native(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+        static_cast<void>(::fsync(fd));
+        static_cast<void>(::close(fd));
     }
 }
 
@@ -182,8 +185,10 @@ TOutputFile::~TOutputFile() {
 }
 
 void TOutputFile::Close() {
+    // Releases the lock; the file was written through other descriptors, which report their own
+    // errors.
     if (fd_ >= 0)
-        ::close(fd_);  // releases the lock
+        static_cast<void>(::close(fd_));
     fd_ = -1;
 }
 
@@ -228,9 +233,10 @@ bool TOutputFile::Reserve(const QString& wanted) {
             return false;
         }
         if (Exists(name)) {
-            // The final name appeared between the look and the reservation.
-            ::unlink(temp.constData());
-            ::close(fd);
+            // The final name appeared between the look and the reservation. A temporary file
+            // that stays, unlocked, is swept as stale later.
+            static_cast<void>(::unlink(temp.constData()));
+            static_cast<void>(::close(fd));
             continue;
         }
         fd_ = fd;
@@ -282,8 +288,9 @@ void TOutputFile::Discard() {
         return;
     if (!committed_) {
         const QByteArray temp = Native(temporary_);
+        // One that cannot be removed stays unlocked once closed, and is swept as stale later.
         if (StillNamed(fd_, temp))
-            ::unlink(temp.constData());
+            static_cast<void>(::unlink(temp.constData()));
     }
     Close();
 }

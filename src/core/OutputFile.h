@@ -11,7 +11,7 @@ QString NumberedName(const QString& path, int n);
 // The name an output is written under until it is complete: hidden, in the same folder.
 QString TemporaryNameFor(const QString& finalPath);
 // Whether a file name (without folder) is one that TemporaryNameFor gives.
-bool IsTemporaryName(const QString& fileName);
+[[nodiscard]] bool IsTemporaryName(const QString& fileName);
 // Removes the temporary files in folder that no live process holds any more (left behind by a
 // job that was killed); never one that is being written. The number removed.
 int RemoveStaleTemporaries(const QString& folder);
@@ -33,11 +33,11 @@ class TOutputFile {
     // file, empty, making its folder with the missing parents first. False with Error() set when
     // no name can be had (the folder cannot be made or written, the name is too long for the
     // file system ...).
-    bool Reserve(const QString& wanted);
+    [[nodiscard]] bool Reserve(const QString& wanted);
     // Makes the temporary file the final file, once it is written and closed: synced to the disk
     // and renamed without replacing anything; when another program took the name meanwhile, the
     // next free number is used. FinalPath() is then the name it got.
-    bool Commit();
+    [[nodiscard]] bool Commit();
     // Removes the temporary file; nothing remains. Done on destruction unless committed.
     void Discard();
 

@@ -45,7 +45,7 @@ bool TProductInfo::LoadProductInfo(const QString& path, bool scrambled) {
     const QString tempPath = MakeTempFileName(QStringLiteral(".ini"));
     QFile temp(tempPath);
     if (tempPath.isEmpty() || !temp.open(QIODevice::WriteOnly) ||
-        temp.write(*bytes) != bytes->size())
+        temp.write(*bytes) != bytes->size() || !temp.flush())
         throw std::runtime_error("Cannot write a temporary file in " +
                                  GetTempFolder().toStdString());
     temp.close();
@@ -72,7 +72,8 @@ bool TProductInfo::LoadProductInfo(const QString& path, bool scrambled) {
         read("UpdatePublicKey", UpdatePublicKey);
         ShowPSPMenuItem = ini.ReadBool(env, QStringLiteral("ShowPSPMenuItem"), ShowPSPMenuItem);
     }
-    QFile::remove(tempPath);
+    // A copy that stays behind lies in the system's temporary folder, which the system clears.
+    static_cast<void>(QFile::remove(tempPath));
     return true;
 }
 

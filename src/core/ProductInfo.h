@@ -27,7 +27,7 @@ struct TProductInfo {
 
     // False only when the file does not exist; then nothing changes. Keys the file lacks keep
     // their current values. Throws std::runtime_error when an existing file cannot be read.
-    bool LoadProductInfo(const QString& path, bool scrambled);
+    [[nodiscard]] bool LoadProductInfo(const QString& path, bool scrambled);
 };
 
 // The program-wide instance.

@@ -68,9 +68,9 @@ RCSettings& GetSettings() {
     return s;
 }
 
-void SaveAndFreeSettings() {
+bool SaveAndFreeSettings() {
     if (!g_settings)
-        return;
+        return true;
     const std::unique_ptr<RCSettings> s = std::move(g_settings);
     IniFile ini(GetSettingsFilePath());
     ini.WriteString(kSection, QStringLiteral("OutputFolder"), s->OutputFolder);
@@ -80,7 +80,7 @@ void SaveAndFreeSettings() {
     ini.WriteInteger(kSection, QStringLiteral("SimultaneousTasks"), s->SimultaneousTasks);
     ini.WriteInteger(kSection, QStringLiteral("UsingDecodingMode"),
                      static_cast<int>(s->UsingDecodingMode));
-    ini.Flush();
+    return ini.Flush();
 }
 
 }  // namespace reelcast

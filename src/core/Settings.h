@@ -26,8 +26,8 @@ struct RCSettings {
 // The instance, loaded from the settings file on first use.
 RCSettings& GetSettings();
 // Writes the instance to the settings file and destroys it; does nothing when it does not exist.
-// Write errors are swallowed.
-void SaveAndFreeSettings();
+// False when the file could not be written; the instance is destroyed either way.
+[[nodiscard]] bool SaveAndFreeSettings();
 
 // The file that an installation puts into the program folder. Such a folder is shared by the
 // machine's users and belongs to the package manager, so the settings never go there, even for a

@@ -10,7 +10,7 @@ namespace reelcast {
 enum class TSourceKind { Regular, Missing, NotRegular };
 
 TSourceKind SourceKindOf(const QString& path);
-inline bool IsRegularFile(const QString& path) {
+[[nodiscard]] inline bool IsRegularFile(const QString& path) {
     return SourceKindOf(path) == TSourceKind::Regular;
 }
 // The size of the file at path in bytes; -1 when there is none.

@@ -58,7 +58,7 @@ class TBatch : public QObject {
 
     // The running tasks, in the order they started.
     const std::vector<std::unique_ptr<TRunning>>& Running() const { return running_; }
-    bool IsRunning(const TConvertTaskBase* task) const;
+    [[nodiscard]] bool IsRunning(const TConvertTaskBase* task) const;
     int TasksStarted() const { return static_cast<int>(run_.size()); }
     // What the batch has to do: the tasks it started and the checked ones still to come.
     int TotalTasks() const;
@@ -79,7 +79,7 @@ class TBatch : public QObject {
 
   private:
     TConvertTaskBase* NextTask() const;
-    bool Listed(const TConvertTaskBase* task) const;
+    [[nodiscard]] bool Listed(const TConvertTaskBase* task) const;
     void Fill();
     // Makes and starts the task's conversion.
     void Launch(TRunning& running);

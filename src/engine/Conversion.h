@@ -49,7 +49,7 @@ class TConversion : public QObject {
     void Resume();
     // Between Start and Finished.
     bool Running() const { return running_; }
-    bool Paused();
+    [[nodiscard]] bool Paused();
     // The next picture encoded comes with PictureEncoded (a preview once a second costs one copy
     // a second).
     void WantPicture() { notices_.WantPicture(); }
@@ -82,17 +82,17 @@ class TConversion : public QObject {
     // The next run of the plan, or the end; main thread.
     void Step();
     // Starts the decoder of the current run; false when it cannot start.
-    bool StartRun();
+    [[nodiscard]] bool StartRun();
     // The decoder's notices, on its threads and the encoding thread.
-    bool MediaInfo(const DecodedStreamInfo& info);
-    bool EncodePicture(double start, double end, Picture* picture);
-    bool EncodeSound(double start, double end, uint8_t* data, int length);
-    bool WritePicture(double start, double end, Picture* picture);
-    bool WriteSound(double start, double end, uint8_t* data, int length);
+    [[nodiscard]] bool MediaInfo(const DecodedStreamInfo& info);
+    [[nodiscard]] bool EncodePicture(double start, double end, Picture* picture);
+    [[nodiscard]] bool EncodeSound(double start, double end, uint8_t* data, int length);
+    [[nodiscard]] bool WritePicture(double start, double end, Picture* picture);
+    [[nodiscard]] bool WriteSound(double start, double end, uint8_t* data, int length);
     // A file reaching the size limit ends where the stream ahead has got.
     void CheckSize();
     // The current piece of the run is complete: the next one begins at boundary.
-    bool NextPiece(double boundary);
+    [[nodiscard]] bool NextPiece(double boundary);
     // Tells the encoder how long the piece being written is, where the plan says.
     void LimitPieceLength();
     void RunEnded();
@@ -102,7 +102,7 @@ class TConversion : public QObject {
 
     void Fail(TConvertResult code, TFailure why);
     void NoteStopped();
-    bool Failed() const;
+    [[nodiscard]] bool Failed() const;
     // Why the current source cannot be decoded at all.
     TFailure SourceFailure();
     // Whether decoding reached where the run ends (-1: the end of the source); a source that

@@ -52,7 +52,7 @@ class TSplitInfo {
     // Manual and by-time splitting cut the source into the segments.
     bool UsesSegments() const { return SplitMode != TSplitMode::BySize && !Segments.empty(); }
     void DeleteSegment(int index);
-    bool IsSplitActive() const;
+    [[nodiscard]] bool IsSplitActive() const;
     double TotalDuration() const;
     double SegmentDuration(int index) const;
     // 0 when no segment is checked.

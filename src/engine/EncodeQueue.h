@@ -37,8 +37,8 @@ class TEncodeQueue {
 
     // False: a sink refused something before, or the queue was dropped; the decoder is to stop
     // delivering. The caller's picture or data is copied before Put returns.
-    bool PutPicture(double start, double end, const Picture* picture);
-    bool PutSound(double start, double end, const uint8_t* data, int length);
+    [[nodiscard]] bool PutPicture(double start, double end, const Picture* picture);
+    [[nodiscard]] bool PutSound(double start, double end, const uint8_t* data, int length);
     // Runs then once everything put in so far has been through its sink (or dropped): on the
     // encoding thread, or here and now when nothing is waiting. A stop never drops it.
     void PutEnd(std::function<void()> then);
@@ -57,15 +57,15 @@ class TEncodeQueue {
         std::vector<uint8_t> Sound;
         std::function<void()> Then;  // an end: neither picture nor sound
     };
-    bool Put(Item item, std::unique_lock<std::mutex>& lock);
+    [[nodiscard]] bool Put(Item item, std::unique_lock<std::mutex>& lock);
     bool Accepting() const { return !refused_ && !dropped_; }
     // Whether the encoding thread has reason to take what is queued. Lock held.
-    bool Ready() const;
+    [[nodiscard]] bool Ready() const;
     // Waits until room is true, the encoding thread working meanwhile. Lock held.
     template <typename Room>
     void WaitForRoom(std::unique_lock<std::mutex>& lock, Room room);
     // Joins a block to the sound queued last when it follows on without a gap. Lock held.
-    bool JoinSound(double start, double end, const uint8_t* data, int length);
+    [[nodiscard]] bool JoinSound(double start, double end, const uint8_t* data, int length);
     void Work();
     // A picture buffer of the queue's own, reused while the pictures keep their size. Lock held.
     Picture* SparePicture(int width, int height, int format);

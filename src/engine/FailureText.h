@@ -13,7 +13,7 @@ namespace reelcast {
 QString OutcomeText(TConvertResult result, const TFailure& failure);
 
 // Whether a task with this outcome made everything it was asked for.
-inline bool Succeeded(TConvertResult result, const TFailure& failure) {
+[[nodiscard]] inline bool Succeeded(TConvertResult result, const TFailure& failure) {
     return result == TConvertResult::Finished && !failure.IsSet();
 }
 

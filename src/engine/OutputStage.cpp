@@ -49,11 +49,8 @@ bool TOutputStage::Open(const TConvertTaskBase& task, const TOutputSettings& set
     held_.reset();
     output_.reset();
     // A profile that may not be used takes no name either (its extension may lead elsewhere).
-    if (const QString problem = CheckProfile(task.Profile); !problem.isEmpty()) {
-        TFailure f;
-        f.Kind = TFailureKind::Refused;
-        f.Why = problem;
-        fail_(TConvertResult::OutputFailed, f);
+    if (const TResult usable = ProfileUsable(task.Profile); !usable) {
+        fail_(TConvertResult::OutputFailed, usable.Failure());
         return false;
     }
     // An output of nothing: the profile's streams are not in the source.

@@ -111,7 +111,7 @@ class TOutputStage {
     void CompleteClosing();
     void StartClosing();
     void CommitHeld();
-    bool HeldFailed();
+    [[nodiscard]] bool HeldFailed();
 
     bool Keep() const { return !failed_() && !stopped_(); }
 

@@ -37,7 +37,7 @@ QImage ImageOf(const Picture& picture) {
 
 }  // namespace
 
-TFailure SaveSnapshot(const TSharedPicture& picture, const QString& path) {
+TResult SaveSnapshot(const TSharedPicture& picture, const QString& path) {
     const QImage image = picture ? ImageOf(*picture) : QImage();
     if (image.isNull()) {
         TFailure f;
@@ -57,7 +57,7 @@ TFailure SaveSnapshot(const TSharedPicture& picture, const QString& path) {
         return OutputFailure(EIO, path);
     if (!file.Commit())
         return OutputFailure(file.Error(), path);
-    return {};
+    return TResult::Success();
 }
 
 bool DetectBorders(const TSharedPicture& picture, TEdges& borders) {

@@ -11,12 +11,12 @@
 namespace reelcast {
 
 // JPEG (quality 100), or BMP by extension, into path or the next free name beside it; the folder
-// is made when missing. None when saved, else why not (also without a picture).
-TFailure SaveSnapshot(const TSharedPicture& picture, const QString& path);
+// is made when missing. Fails also without a picture.
+[[nodiscard]] TResult SaveSnapshot(const TSharedPicture& picture, const QString& path);
 
 // The uniform borders around the content of the picture, never negative and leaving at least
 // one pixel. False without a picture, or when it holds no content (one colour throughout):
 // there is nothing to crop to.
-bool DetectBorders(const TSharedPicture& picture, TEdges& borders);
+[[nodiscard]] bool DetectBorders(const TSharedPicture& picture, TEdges& borders);
 
 }  // namespace reelcast

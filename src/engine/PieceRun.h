@@ -53,13 +53,13 @@ class TPieceRun {
     // A boundary found while the run goes on (a split by size), past what either stream has
     // brought: the stream behind goes on into the current piece up to it. Refused while another
     // is still to be reached, or where the current piece would be empty.
-    bool AddBoundary(double boundary);
+    [[nodiscard]] bool AddBoundary(double boundary);
     bool Waiting() const { return nextBoundary_ < boundaries_.size(); }
     // The decoder's pictures and sound, in the order each stream delivers them.
-    bool Picture(double start, double end, ::Picture* picture);
-    bool Sound(double start, double end, uint8_t* data, int length);
+    [[nodiscard]] bool Picture(double start, double end, ::Picture* picture);
+    [[nodiscard]] bool Sound(double start, double end, uint8_t* data, int length);
     // Decoding ended: what is held goes on into the pieces it belongs to.
-    bool Finish();
+    [[nodiscard]] bool Finish();
     // Forgets the run and what it holds (a stop).
     void Clear();
 
@@ -68,8 +68,8 @@ class TPieceRun {
     struct TPictureFree {
         void operator()(::Picture* p) const { quillon_free_picture(p); }
     };
-    bool SwitchWhenReady();
-    bool Switch();
+    [[nodiscard]] bool SwitchWhenReady();
+    [[nodiscard]] bool Switch();
     void Hold(double start, double end, const ::Picture* picture, const uint8_t* data, int length);
     void KeepShowing(double start, double end, const ::Picture* picture);
     bool CarryShowing(double boundary, const std::vector<THeld>& held);

@@ -23,8 +23,9 @@ TPlayback::TPlayback(const TVideoConvertTask& source, QObject* parent)
 
 // The decoder goes first: its threads call into this object.
 TPlayback::~TPlayback() {
+    // A decoder that will not stop goes all the same.
     if (decoder_)
-        decoder_->Stop();
+        static_cast<void>(decoder_->Stop());
     decoder_.reset();
 }
 

@@ -31,9 +31,9 @@ class TPlayback : public QObject {
     [[nodiscard]] bool Play();
     void Pause();
     void Stop();
-    bool Playing();
-    bool Paused();
-    bool Stopped();
+    [[nodiscard]] bool Playing();
+    [[nodiscard]] bool Paused();
+    [[nodiscard]] bool Stopped();
     double Position();
     void SetPosition(double seconds);
     void SetVolume(int percent);

@@ -20,7 +20,8 @@ TProgramDataResult LoadProgramData(TLibraryLogs logs) {
     const bool catalogue =
         GetProfileDeploy().LoadFromFile(folder + info.ProfilePath + QStringLiteral("RCDeploy.xpf"));
     // The map is read even without a catalogue: the program still starts far enough to say so.
-    GetDecoderModeMap().Load(folder + QStringLiteral("DecoderMode.cfg"));
+    // Without the file every extension takes the default mode.
+    static_cast<void>(GetDecoderModeMap().Load(folder + QStringLiteral("DecoderMode.cfg")));
     // Clock clips of runs that were killed.
     if (const QString temp = GetTempFolder(); !temp.isEmpty())
         RemoveStaleTemporaries(temp);

@@ -31,7 +31,7 @@ TFailure SourceReadFailure(const QString& path) {
         f.Why = SystemWords(errno);
         return f;
     }
-    ::close(fd);
+    static_cast<void>(::close(fd));  // only opened, to tell an unreadable file
     f.Kind = TFailureKind::SourceUndecodable;
     f.Why = FileSizeOf(path) == 0 ? QStringLiteral("the file is empty")
                                   : QStringLiteral("neither decoder can read it as video or sound");

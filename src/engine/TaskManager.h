@@ -20,7 +20,7 @@ class TTaskManager {
     int Add(std::unique_ptr<TConvertTaskBase> task);
     void Delete(int index);
     // False, changing nothing, when the task is not in the list.
-    bool Remove(TConvertTaskBase* task);
+    [[nodiscard]] bool Remove(TConvertTaskBase* task);
     void Clear();
     // Puts the outputs of the tasks whose folder was not chosen for them alone into folder
     // (ending in "/"), each keeping its file name.

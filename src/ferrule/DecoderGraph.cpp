@@ -61,13 +61,15 @@ constexpr const char* kRangeDone = "ferrule-range-done";
 DecoderGraph::DecoderGraph() : context_(g_main_context_ref_thread_default()) {}
 
 DecoderGraph::~DecoderGraph() {
-    Stop();
+    // A graph never opened has nothing to stop; the null state below ends any other.
+    static_cast<void>(Stop());
     if (busWatch_) {
         g_source_destroy(busWatch_);
         g_source_unref(busWatch_);
     }
     if (pipeline_) {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        // Going down to the null state frees everything and does not fail.
+        static_cast<void>(gst_element_set_state(pipeline_, GST_STATE_NULL));
         gst_object_unref(pipeline_);
     }
     g_main_context_unref(context_);
@@ -97,7 +99,7 @@ GstElement* DecoderGraph::MakeSink(bool video) {
             return sink;
         }
         if (sink) {
-            gst_element_set_state(sink, GST_STATE_NULL);
+            static_cast<void>(gst_element_set_state(sink, GST_STATE_NULL));  // does not fail
             gst_object_unref(sink);
         }
     }
@@ -272,7 +274,7 @@ bool DecoderGraph::Open(bool renderers) {
     preroll_.ClearError();
     if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
         !WaitForPreroll() || RefusedElementSeen(pipeline_)) {
-        gst_element_set_state(pipeline_, GST_STATE_NULL);
+        static_cast<void>(gst_element_set_state(pipeline_, GST_STATE_NULL));  // does not fail
         return false;
     }
     const bool ok = ReadInfo() && !branchFailed_;
@@ -282,9 +284,10 @@ bool DecoderGraph::Open(bool renderers) {
     if (!ok)
         return false;
     state_ = State::Stopped;
+    // Neither can fail once open: a graph without a renderer or a volume has nothing to set.
     if (window_)
-        SetDisplayWindow(window_);
-    ApplyVolume();
+        static_cast<void>(SetDisplayWindow(window_));
+    static_cast<void>(ApplyVolume());
     return true;
 }
 
@@ -475,11 +478,12 @@ uint8_t DecoderGraph::AudioAdapter(void* p, double start, double stop, uint8_t* 
 void DecoderGraph::EndRangeWhenPast() {
     if (rangeDone_ || !videoPast_ || !audioPast_)
         return;
-    // Both streams reached the end of the range: the run stops on the main context.
-    rangeDone_ = true;
-    gst_element_post_message(
-        pipeline_,
-        gst_message_new_application(GST_OBJECT(pipeline_), gst_structure_new_empty(kRangeDone)));
+    // Both streams reached the end of the range: the run stops on the main context. A message
+    // the bus does not take is posted again with the next buffer.
+    rangeDone_ =
+        gst_element_post_message(
+            pipeline_, gst_message_new_application(GST_OBJECT(pipeline_),
+                                                   gst_structure_new_empty(kRangeDone))) != FALSE;
 }
 
 bool DecoderGraph::Start() {
@@ -547,9 +551,21 @@ bool DecoderGraph::Start() {
 
 void DecoderGraph::Abandon() {
     ArmGrabbers(false);
-    gst_element_set_state(pipeline_, GST_STATE_READY);
+    // A pipeline that will not go back to ready goes down to null, which the next start leaves
+    // as it leaves ready.
+    if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
+        static_cast<void>(gst_element_set_state(pipeline_, GST_STATE_NULL));
     FlushBus();
     state_ = State::Stopped;
+}
+
+void DecoderGraph::EndRun() {
+    if (state_ == State::Closed || Stop())
+        return;
+    // The end notice is owed even when the pipeline would not stop.
+    Abandon();
+    if (parameters_.on_stopped)
+        parameters_.on_stopped(parameters_.context);
 }
 
 void DecoderGraph::FlushBus() {
@@ -591,11 +607,11 @@ gboolean DecoderGraph::OnBusMessage(GstBus*, GstMessage* message, gpointer p) {
     switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_EOS:
         case GST_MESSAGE_ERROR:
-            self->Stop();
+            self->EndRun();
             break;
         case GST_MESSAGE_APPLICATION:
             if (gst_message_has_name(message, kRangeDone))
-                self->Stop();
+                self->EndRun();
             break;
         default:
             break;
@@ -714,9 +730,9 @@ bool DecoderGraph::ReadMediaInfo(const char* path, GraphMediaInfo* info) {
     graph.parameters_ = p;
     graph.path_ = path;
     // Reading what a file holds shows and plays nothing.
-    graph.Open(false);
+    const bool opened = graph.Open(false);
     *info = graph.info_;
-    return info->ok;
+    return opened && info->ok;
 }
 
 }  // namespace ferrule

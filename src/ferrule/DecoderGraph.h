@@ -25,37 +25,39 @@ class DecoderGraph {
 
     // Stores the settings; opens the file when open-now is set. False when the file cannot be
     // opened, holds neither video nor audio, or a file was opened before.
-    bool SetParameters(const DecoderParameters& parameters);
+    [[nodiscard]] bool SetParameters(const DecoderParameters& parameters);
     const GraphMediaInfo& Info() const { return info_; }
-    bool SetDecodeRange(double start, double end);
-    bool SetDisplayWindow(uintptr_t window);
-    bool Start();
-    bool Pause();
-    bool Stop();
-    bool GetPosition(double* seconds);
-    bool SetPosition(double seconds);
+    [[nodiscard]] bool SetDecodeRange(double start, double end);
+    [[nodiscard]] bool SetDisplayWindow(uintptr_t window);
+    [[nodiscard]] bool Start();
+    [[nodiscard]] bool Pause();
+    [[nodiscard]] bool Stop();
+    [[nodiscard]] bool GetPosition(double* seconds);
+    [[nodiscard]] bool SetPosition(double seconds);
     int32_t GetState() const;
-    bool SetVolume(int32_t percent);
+    [[nodiscard]] bool SetVolume(int32_t percent);
 
     // The library's media information reader: open without renderers or callbacks.
-    static bool ReadMediaInfo(const char* path, GraphMediaInfo* info);
+    [[nodiscard]] static bool ReadMediaInfo(const char* path, GraphMediaInfo* info);
 
   private:
     enum class State { Closed, Stopped, Paused, Running };
 
-    bool Open(bool renderers);
+    [[nodiscard]] bool Open(bool renderers);
     void OnPadAdded(GstPad* pad);
     // Adds, links and starts one branch and joins the decoder's pad to its head.
-    bool BuildBranch(const std::vector<GstElement*>& chain, GstPad* pad);
+    [[nodiscard]] bool BuildBranch(const std::vector<GstElement*>& chain, GstPad* pad);
     // Back to stopped after a start that failed, without an end notice.
     void Abandon();
+    // A run has ended: stopped, with the end notice.
+    void EndRun();
     void FlushBus();
     GstElement* MakeSink(bool video);
-    bool ReadInfo();
+    [[nodiscard]] bool ReadInfo();
     void Discover();
     void ArmGrabbers(bool deliver);
-    bool WaitForPreroll();
-    bool ApplyVolume();
+    [[nodiscard]] bool WaitForPreroll();
+    [[nodiscard]] bool ApplyVolume();
     static gboolean OnBusMessage(GstBus*, GstMessage* message, gpointer self);
     static GstBusSyncReply OnSyncMessage(GstBus*, GstMessage* message, gpointer self);
     static uint8_t VideoAdapter(void* self, double start, double stop, uint8_t* data,

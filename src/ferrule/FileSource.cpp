@@ -39,8 +39,9 @@ void OnElementAdded(GstBin* pipeline, GstBin*, GstElement* element, gpointer fil
     g_object_set_qdata(G_OBJECT(pipeline), RefusedMark(), GINT_TO_POINTER(1));
     GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ,
                                         "the file names other files or addresses");
-    gst_element_post_message(GST_ELEMENT(pipeline),
-                             gst_message_new_error(GST_OBJECT(pipeline), error, nullptr));
+    // The mark alone refuses the file; the error only ends its opening sooner.
+    static_cast<void>(gst_element_post_message(
+        GST_ELEMENT(pipeline), gst_message_new_error(GST_OBJECT(pipeline), error, nullptr)));
     g_error_free(error);
 }
 

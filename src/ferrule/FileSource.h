@@ -9,7 +9,7 @@
 namespace ferrule {
 
 // Whether elements of this factory may be plugged into a graph.
-bool AllowedFactory(GstElementFactory* factory);
+[[nodiscard]] bool AllowedFactory(GstElementFactory* factory);
 
 // Takes the refused factories out of automatic plugging for every decoder of the process, the
 // media detector's included. Once per process, after GStreamer is initialised.
@@ -21,6 +21,6 @@ void RefuseNetworkAndPlaylistElements();
 GstElement* AddFileDecoder(GstElement* pipeline, const std::string& path);
 
 // Whether a refused element was seen in the pipeline.
-bool RefusedElementSeen(GstElement* pipeline);
+[[nodiscard]] bool RefusedElementSeen(GstElement* pipeline);
 
 }  // namespace ferrule

@@ -17,7 +17,7 @@ class PrerollWait {
     void NoteError() { error_ = true; }
     void ClearError() { error_ = false; }
     // True when the pipeline prerolled; false when it failed or cannot.
-    bool Wait(GstElement* pipeline);
+    [[nodiscard]] bool Wait(GstElement* pipeline);
 
   private:
     std::atomic<bool> error_{false};

@@ -102,12 +102,17 @@ void OnPad(GstElement*, GstPad* pad, gpointer data) {
     if (!sink)
         return;
     g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
-    gst_bin_add(GST_BIN(t->pipeline), sink);
-    gst_element_sync_state_with_parent(sink);
+    if (!gst_bin_add(GST_BIN(t->pipeline), sink)) {
+        gst_object_unref(sink);
+        return;
+    }
     GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
     if (video)
         gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, OnBuffer, t, nullptr);
-    gst_pad_link(pad, sinkPad);
+    // A stream whose sink does not start or link is not-linked: the error that follows ends the
+    // measuring with what was counted.
+    if (gst_element_sync_state_with_parent(sink))
+        static_cast<void>(gst_pad_link(pad, sinkPad));
     gst_object_unref(sinkPad);
 }
 
@@ -140,7 +145,11 @@ double MeasureFrameRate(const std::string& path) {
     g_object_set(source, "uri", uri, nullptr);
     g_free(uri);
     g_signal_connect(source, "pad-added", G_CALLBACK(OnPad), &t);
-    gst_bin_add(GST_BIN(t.pipeline), source);
+    if (!gst_bin_add(GST_BIN(t.pipeline), source)) {
+        gst_object_unref(source);
+        gst_object_unref(t.pipeline);
+        return 0;
+    }
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(t.pipeline));
     if (gst_element_set_state(t.pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
         const gint64 deadline = g_get_monotonic_time() + 10 * G_TIME_SPAN_SECOND;
@@ -159,7 +168,7 @@ double MeasureFrameRate(const std::string& path) {
             }
         }
     }
-    gst_element_set_state(t.pipeline, GST_STATE_NULL);
+    static_cast<void>(gst_element_set_state(t.pipeline, GST_STATE_NULL));  // does not fail
     gst_object_unref(bus);
     gst_object_unref(t.pipeline);
     std::vector<GstClockTime> times;

@@ -12,7 +12,7 @@ namespace ferrule {
 
 // Whether the stream behind a decoded pad states its frame rate before decoding. Decoders make
 // one up (25 fps) for containers that state none, such as ASF.
-bool RateStated(GstPad* decodedPad);
+[[nodiscard]] bool RateStated(GstPad* decodedPad);
 
 // The frame rate of a file's first video stream from the times of its first pictures, snapped to
 // a common rate when it is one; 0 when no two pictures can be read.

@@ -49,15 +49,18 @@ void TFriendlyNameMap::LoadFromResource(const QString& name, const QString& type
     const QString temp = MakeTempFileName(QStringLiteral(".ini"));
     if (temp.isEmpty())
         return;
+    const QByteArray bytes = resource.readAll();
     {
         QFile out(temp);
-        if (!out.open(QIODevice::WriteOnly) || out.write(resource.readAll()) < 0) {
-            out.remove();
+        // A table written only in part would load in part.
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
+            static_cast<void>(out.remove());  // left behind, in the system's temporary folder
             return;
         }
     }
     LoadFromFile(temp);
-    QFile::remove(temp);
+    // A copy that stays behind lies in the system's temporary folder, which the system clears.
+    static_cast<void>(QFile::remove(temp));
 }
 
 QString TFriendlyNameMap::GetCaption(const QString& key) const {

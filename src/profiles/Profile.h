@@ -67,7 +67,7 @@ class TProfile {
 
     // Fills this freshly made profile from an XML file; false when the file is missing or
     // malformed, or lacks a name, a format or an extension.
-    bool LoadFromFile(const QString& path);
+    [[nodiscard]] bool LoadFromFile(const QString& path);
     std::unique_ptr<TProfile> Clone() const;
     // Makes target an independent copy of this profile.
     void CopyTo(TProfile& target) const;
@@ -91,7 +91,7 @@ class TProfile {
 double ProfileNumber(const TProfile& profile, const char* key);
 std::int32_t ProfileInteger(const TProfile& profile, const char* key);
 QString ProfileText(const TProfile& profile, const char* key);
-bool ProfileFlag(const TProfile& profile, const char* key);
+[[nodiscard]] bool ProfileFlag(const TProfile& profile, const char* key);
 // A bit rate given in kbit/s, in bits per second; 0 when it is not a number of 32-bit range.
 std::int32_t ProfileBitrate(const TProfile& profile, const char* key);
 

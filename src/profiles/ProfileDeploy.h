@@ -40,9 +40,9 @@ class TProfileDeploy {
     std::int32_t ProfileIconWidth = 0;
     std::int32_t ProfileIconHeight = 0;
 
-    bool LoadFromFile(const QString& path);
+    [[nodiscard]] bool LoadFromFile(const QString& path);
     // Reads unscrambled catalogue XML.
-    bool LoadFromBytes(const QByteArray& xml);
+    [[nodiscard]] bool LoadFromBytes(const QByteArray& xml);
 };
 
 // The program-wide catalogue.

@@ -564,6 +564,16 @@ QString CheckProfileValue(const TProfile& profile, const TProfileItem& item, con
     return Problem(item, QStringLiteral("not a setting of this encoder"));
 }
 
+TResult ProfileUsable(const TProfile& profile) {
+    const QString problem = CheckProfile(profile);
+    if (problem.isEmpty())
+        return TResult::Success();
+    TFailure f;
+    f.Kind = TFailureKind::Refused;
+    f.Why = problem;
+    return f;
+}
+
 QString CheckProfile(const TProfile& profile) {
     if (!IsSupportedFormat(profile.Format))
         return QStringLiteral("Format: %1 is not an output format Reelcast writes")

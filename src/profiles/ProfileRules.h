@@ -5,11 +5,14 @@
 // every value must fit its parameter. The messages name the refused parameter.
 #include <QString>
 
+#include "core/Result.h"
 #include "profiles/Profile.h"
 
 namespace reelcast {
 
-// Why the profile cannot be used; empty when it can.
+// Whether the profile may be used; a Refused failure whose Why names the refused parameter.
+[[nodiscard]] TResult ProfileUsable(const TProfile& profile);
+// The same as text, for the command line: why the profile cannot be used; empty when it can.
 QString CheckProfile(const TProfile& profile);
 
 // Why value cannot be the value of item (a parameter of profile); empty when it can.
@@ -20,6 +23,6 @@ QString CheckProfileValue(const TProfile& profile, const TProfileItem& item, con
 QString SetProfileValue(TProfile& profile, const QString& key, const QString& value);
 
 // Whether Reelcast writes output files of this container format (an FFmpeg muxer name).
-bool IsSupportedFormat(const QString& format);
+[[nodiscard]] bool IsSupportedFormat(const QString& format);
 
 }  // namespace reelcast

@@ -16,6 +16,6 @@ double TextToSeconds(const QString& text);
 std::int32_t EstimateSize(const TProfile& profile, double length);
 // A frame size given by name ("vga", "hd720") or as width, one separator, height; both rounded
 // down to multiples of 4. False, storing nothing, when either is not positive.
-bool ParseFrameSize(const QString& text, std::int32_t& width, std::int32_t& height);
+[[nodiscard]] bool ParseFrameSize(const QString& text, std::int32_t& width, std::int32_t& height);
 
 }  // namespace reelcast

@@ -46,7 +46,8 @@ TControlFileParse ParseControlFile(const QByteArray& text);
 QByteArray SignedMessage(const TUpdateControl& control);
 
 // True when the control's signature was made by the private half of publicKey (32 raw bytes).
-bool VerifyControlSignature(const TUpdateControl& control, const QByteArray& publicKey);
+[[nodiscard]] bool VerifyControlSignature(const TUpdateControl& control,
+                                          const QByteArray& publicKey);
 
 // The text with key set to value in the section "Update" (replacing the key's line, or adding one
 // at the end of the section, or adding the section). For the signing tool.

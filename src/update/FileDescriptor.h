@@ -8,9 +8,10 @@ namespace reelcast {
 class TFileDescriptor {
   public:
     explicit TFileDescriptor(int fd) : fd_(fd) {}
+    // Writers that must know whether their writes were kept Close first.
     ~TFileDescriptor() {
         if (fd_ >= 0)
-            ::close(fd_);
+            static_cast<void>(::close(fd_));
     }
     TFileDescriptor(const TFileDescriptor&) = delete;
     TFileDescriptor& operator=(const TFileDescriptor&) = delete;
@@ -18,7 +19,7 @@ class TFileDescriptor {
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
     // Closes now, reporting the result; writes may fail only here.
-    bool Close() {
+    [[nodiscard]] bool Close() {
         const int fd = fd_;
         fd_ = -1;
         return fd < 0 || ::close(fd) == 0;

@@ -17,14 +17,14 @@ class TFolderSwap {
     TFolderSwap& operator=(const TFolderSwap&) = delete;
 
     // False, with the folder as it was and Error set, when any move fails.
-    bool Apply();
+    [[nodiscard]] bool Apply();
     // Undoes a successful Apply; false (with Error) when something could not be put back.
-    bool Rollback();
+    [[nodiscard]] bool Rollback();
     const QString& Error() const { return error_; }
 
   protected:
     // One rename; a test may fail a chosen one.
-    virtual bool Move(const QString& from, const QString& to);
+    [[nodiscard]] virtual bool Move(const QString& from, const QString& to);
 
   private:
     enum class StepKind { MovedOld, MovedNew, MadeFolder };
@@ -33,8 +33,8 @@ class TFolderSwap {
         QString relative;
     };
 
-    bool ApplyFolder(const QString& relative);
-    bool MoveToBackup(const QString& relative);
+    [[nodiscard]] bool ApplyFolder(const QString& relative);
+    [[nodiscard]] bool MoveToBackup(const QString& relative);
     QString Join(const QString& base, const QString& relative) const;
 
     QString new_;

@@ -26,7 +26,7 @@ std::optional<QByteArray> FetchSmall(const QUrl& url, qint64 maxBytes,
                                      const TUpdateSettings& settings,
                                      const TFetchCancelled& cancelled, QString& error) {
     QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
+    static_cast<void>(buffer.open(QIODevice::WriteOnly));  // a buffer in memory always opens
     TFetchLimits limits;
     limits.MaxBytes = maxBytes;
     limits.InactivityMs = settings.InactivityMs;

@@ -39,7 +39,7 @@ void StartUpdateCheck(bool quiet);
 void StartUpdateCheck(const TUpdateSettings& settings, bool quiet);
 
 // True while a check runs or its result waits to be shown.
-bool IsUpdateCheckRunning();
+[[nodiscard]] bool IsUpdateCheckRunning();
 // Stops a running check without showing anything; for the end of the program.
 void StopUpdateCheck();
 

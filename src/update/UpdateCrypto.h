@@ -11,8 +11,8 @@ inline constexpr int kEd25519PublicKeySize = 32;
 inline constexpr int kEd25519SignatureSize = 64;
 
 // True only when signature is a valid Ed25519 signature of message under publicKey.
-bool VerifyEd25519(const QByteArray& publicKey, const QByteArray& message,
-                   const QByteArray& signature);
+[[nodiscard]] bool VerifyEd25519(const QByteArray& publicKey, const QByteArray& message,
+                                 const QByteArray& signature);
 
 struct TSigningKeyPair {
     QByteArray PrivateKeyPem;

@@ -23,7 +23,8 @@ void WriteUpdateLog(const QString& path, const QString& text) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return;
-    file.write(line.toUtf8() + '\n');
+    // The log only tells what happened: a line it cannot take is lost, and the update goes on.
+    static_cast<void>(file.write(line.toUtf8() + '\n'));
 }
 
 }  // namespace reelcast

@@ -36,8 +36,8 @@ struct TUpdateOffer {
 
 // True when files can be created in folder. Asked of the program folder and of its parent, where
 // the staging folder goes.
-bool IsFolderWritable(const QString& folder);
-bool CanReplaceProgramFolder(const QString& programFolder);
+[[nodiscard]] bool IsFolderWritable(const QString& folder);
+[[nodiscard]] bool CanReplaceProgramFolder(const QString& programFolder);
 
 // The folder that holds programFolder, without a trailing "/".
 QString ParentFolder(const QString& programFolder);

@@ -29,12 +29,12 @@ class TStagedUpdate {
     // Moves the new files into the program folder. False, with error set and the program folder
     // as it was, when a file cannot be put in place. The files it replaced go with the staging
     // folder.
-    bool PutInPlace(QString& error);
+    [[nodiscard]] bool PutInPlace(QString& error);
     // Starts the new program once its files are in place. When it does not start, the previous
     // files are put back and false returned with error set.
-    bool StartNewProgram(QString& error);
+    [[nodiscard]] bool StartNewProgram(QString& error);
     // Both steps at once.
-    bool Install(QString& error);
+    [[nodiscard]] bool Install(QString& error);
 
   private:
     void Log(const QString& text) const;

@@ -6,9 +6,9 @@ namespace reelcast {
 
 // Updates travel over https only. Plain http is allowed to this machine's own loopback addresses,
 // where nothing crosses a network.
-bool IsAllowedUpdateUrl(const QUrl& url);
+[[nodiscard]] bool IsAllowedUpdateUrl(const QUrl& url);
 
 // A redirect must lead to an allowed address and never from https down to http.
-bool IsAllowedRedirect(const QUrl& from, const QUrl& to);
+[[nodiscard]] bool IsAllowedRedirect(const QUrl& from, const QUrl& to);
 
 }  // namespace reelcast

@@ -20,6 +20,6 @@ struct TVersionTriple {
 std::optional<TVersionTriple> ParseVersion(const QString& text);
 
 // True only when both texts parse and the published version is strictly higher.
-bool IsNewerVersion(const QString& running, const QString& published);
+[[nodiscard]] bool IsNewerVersion(const QString& running, const QString& published);
 
 }  // namespace reelcast

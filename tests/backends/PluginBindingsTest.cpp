@@ -186,7 +186,7 @@ TEST(RealMediaPluginTest, ListsAreFilledAndStable) {
     for (int i = 0; i < a.GetAvailableAudiencesCount(); ++i)
         EXPECT_EQ(a.GetAvailableAudiencesName(i), b.GetAvailableAudiencesName(i));
     const int32_t before = a.Handle();
-    a.CreateHandle();
+    EXPECT_TRUE(a.CreateHandle());
     EXPECT_NE(a.Handle(), before);
     EXPECT_EQ(Real_GetAudioCodecCount(before), 0);  // the old handle is gone
 }
@@ -306,7 +306,7 @@ TEST(PluginBindersTest, AMissingOrIncompleteLibraryRefusesEveryCall) {
 
         RealEncoderDllWarper r(library);
         EXPECT_FALSE(r.AllFound()) << library;
-        r.CreateHandle();
+        EXPECT_FALSE(r.CreateHandle());
         EXPECT_EQ(r.Handle(), 0);
         EXPECT_EQ(r.GetAudioCodecCount(), 0);
         EXPECT_FALSE(r.BeginEncoding());

@@ -136,7 +136,7 @@ TEST(OutputFileTest, ParallelJobsNeverShareAName) {
                 if (f.open(QIODevice::WriteOnly))
                     f.write(QByteArray::number(i));
                 f.close();
-                outs[i]->Commit();
+                EXPECT_TRUE(outs[i]->Commit());
             }
         });
     for (std::thread& t : threads)

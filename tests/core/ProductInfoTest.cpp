@@ -113,7 +113,8 @@ TEST_F(ProductInfoTest, EmptyGarbledAndMissingFiles) {
 TEST_F(ProductInfoTest, UnwritableTemporaryFolderIsAnError) {
     qputenv("TMPDIR", (tmp_.Path() + "missing").toUtf8());
     TProductInfo info;
-    EXPECT_THROW(info.LoadProductInfo(data_.Write("v.ini", kFull), false), std::runtime_error);
+    EXPECT_THROW(static_cast<void>(info.LoadProductInfo(data_.Write("v.ini", kFull), false)),
+                 std::runtime_error);
 }
 
 TEST_F(ProductInfoTest, ProductFileIsAlwaysLookedForUnderTheDefaultProfileFolder) {

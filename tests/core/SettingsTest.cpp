@@ -19,7 +19,7 @@ class SettingsTest : public ::testing::Test {
         SetProgramFolder(dir_.Path());
     }
     void TearDown() override {
-        SaveAndFreeSettings();
+        EXPECT_TRUE(SaveAndFreeSettings());
         ProductInfo() = saved_;
         SetProgramFolder({});
     }
@@ -80,7 +80,7 @@ TEST_F(SettingsTest, SavingWritesTheFiveFieldsAndKeepsOtherKeys) {
     s.Shutdown = true;
     s.PreviewMovie = false;
     s.UsingDecodingMode = TUsingDecodingMode::DirectShowOnly;
-    SaveAndFreeSettings();
+    EXPECT_TRUE(SaveAndFreeSettings());
 
     const IniFile ini(SettingsPath());
     EXPECT_EQ(ini.ReadString("Settings", "OutputFolder", ""), "/videos/");
@@ -103,7 +103,7 @@ TEST_F(SettingsTest, ChangesReachTheFileOnlyWhenSaved) {
 }
 
 TEST_F(SettingsTest, SavingWithoutAnInstanceWritesNothing) {
-    SaveAndFreeSettings();
+    EXPECT_TRUE(SaveAndFreeSettings());
     EXPECT_FALSE(QFileInfo::exists(SettingsPath()));
 }
 
@@ -116,13 +116,13 @@ TEST_F(SettingsTest, AnInstalledProgramKeepsTheSettingsInTheUsersFolder) {
     dir_.Write(kInstallationMarker, "");
     EXPECT_EQ(GetSettingsFilePath(), config.File("Reelcast/Test.ini"));
     GetSettings().UsingDecodingMode = TUsingDecodingMode::BuiltInOnly;
-    SaveAndFreeSettings();
+    EXPECT_TRUE(SaveAndFreeSettings());
     EXPECT_FALSE(QFileInfo::exists(SettingsPath()));
     EXPECT_EQ(
         IniFile(config.File("Reelcast/Test.ini")).ReadInteger("Settings", "UsingDecodingMode", 0),
         1);
     EXPECT_EQ(GetSettings().UsingDecodingMode, TUsingDecodingMode::BuiltInOnly);
-    SaveAndFreeSettings();
+    EXPECT_TRUE(SaveAndFreeSettings());
     qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 

@@ -312,4 +312,15 @@ TEST(BuiltInDecoderTest, ChoosesItsStreams) {
     EXPECT_EQ(c.info.Stream.SampleRate, 22050);
     EXPECT_EQ(c.info.Stream.Channels, 1);
     EXPECT_NEAR(c.audioBytes / 2.0, 3 * 22050, 0.02 * 3 * 22050);
+
+    // A stream the file does not have is not replaced by another one: the run ends without
+    // media information.
+    BuiltInDecoder missing(Fixture("twoaudio.mkv"));
+    Collector m;
+    m.Attach(missing);
+    EXPECT_TRUE(missing.SetAudioStream(2));  // taken until the file is opened
+    ASSERT_TRUE(missing.StartDecode());
+    ASSERT_TRUE(PumpUntil([&] { return m.finished > 0; }));
+    EXPECT_EQ(m.infos, 0);
+    EXPECT_EQ(m.audioBytes, 0);
 }

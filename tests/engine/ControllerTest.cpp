@@ -360,7 +360,7 @@ TEST(ProgressTest, ConvertedSecondsCountTheCheckedSegmentsBeforeTheCurrentOne) {
 TEST(PreviewTest, SnapshotsAndBorders) {
     TempDir dir;
     TVideoConvertTask task(Fixture("letterbox.avi"));
-    task.VideoInfo.Read(true, BuiltInOnly);
+    ASSERT_TRUE(task.VideoInfo.Read(true, BuiltInOnly));
     TPlayback playback(task);
     int begun = 0, frames = 0, ended = 0;
     QObject::connect(&playback, &TPlayback::Began, [&] { ++begun; });
@@ -368,7 +368,7 @@ TEST(PreviewTest, SnapshotsAndBorders) {
     QObject::connect(&playback, &TPlayback::Ended, [&] { ++ended; });
     TEdges borders;
     EXPECT_FALSE(DetectBorders(playback.Latest(), borders));  // no picture yet
-    EXPECT_TRUE(SaveSnapshot(playback.Latest(), dir.File("none.jpg")).IsSet());
+    EXPECT_FALSE(SaveSnapshot(playback.Latest(), dir.File("none.jpg")));
     ASSERT_TRUE(playback.Play());
     ASSERT_TRUE(PumpUntil([&] { return frames >= 3; }));
     EXPECT_EQ(begun, 1);
@@ -378,7 +378,7 @@ TEST(PreviewTest, SnapshotsAndBorders) {
     EXPECT_EQ(borders, (TEdges{0, 30, 0, 30}));  // 320x180 of picture from row 30 on
 
     for (const char* name : {"shots/a.jpg", "shots/b.bmp"}) {
-        ASSERT_FALSE(SaveSnapshot(playback.Latest(), dir.File(name)).IsSet()) << name;
+        ASSERT_TRUE(SaveSnapshot(playback.Latest(), dir.File(name))) << name;
         QImage image(dir.File(name));
         ASSERT_FALSE(image.isNull()) << name;
         EXPECT_EQ(image.width(), 320);

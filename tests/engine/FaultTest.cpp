@@ -91,7 +91,7 @@ const char* ModeName(TDecoderMode mode) {
 std::unique_ptr<TVideoConvertTask> MakeTask(const QString& source, const QString& output,
                                             const TProfile& profile, TDecoderMode mode) {
     auto task = std::make_unique<TVideoConvertTask>(source);
-    task->VideoInfo.Read(true, mode);
+    EXPECT_TRUE(task->VideoInfo.Read(true, mode)) << source.toStdString();
     task->ApplyProfile(profile);
     task->OutputFile = output;
     return task;

@@ -17,7 +17,8 @@ inline std::unique_ptr<TVideoConvertTask> MakeTask(const QString& source, const 
                                                    const TProfile& profile,
                                                    TDecoderMode mode = BuiltInOnly) {
     auto task = std::make_unique<TVideoConvertTask>(source);
-    task->VideoInfo.Read(true, mode);
+    // Sources that cannot be read are cases too: the run says how that went.
+    static_cast<void>(task->VideoInfo.Read(true, mode));
     task->ApplyProfile(profile);
     task->OutputFile = output;
     return task;

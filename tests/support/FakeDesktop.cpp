@@ -31,12 +31,12 @@ QString FakeDesktop::ChooseFolder(const QString&, const QString&) {
 
 bool FakeDesktop::OpenWithShell(const QString& pathOrUrl) {
     shellOpened.append(pathOrUrl);
-    return true;
+    return shellOpens;
 }
 
 bool FakeDesktop::ShutDownSystem() {
     ++shutdownRequests;
-    return true;
+    return shutdownAccepted;
 }
 
 void FakeDesktop::SetBusyCursor(CursorKind) {

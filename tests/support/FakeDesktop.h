@@ -37,7 +37,9 @@ class FakeDesktop : public Desktop {
     std::deque<QStringList> openAnswers;
     std::deque<QString> folderAnswers;
     QStringList shellOpened;
+    bool shellOpens = true;  // what OpenWithShell answers
     int shutdownRequests = 0;
+    bool shutdownAccepted = true;  // what ShutDownSystem answers
     int busyCursorCalls = 0;
     bool busy = false;
     qint64 clock = 0;

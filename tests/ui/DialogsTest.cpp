@@ -231,6 +231,22 @@ TEST_F(DialogsTest, ATableThatCannotBeSavedStillHoldsForThisRunAndIsReported) {
     EXPECT_TRUE(desktop_.messages[0].text.contains("could not be saved"));
 }
 
+// The stream choice is read from the settings file whenever it is needed, so one that is not
+// written would be lost without a word.
+TEST_F(DialogsTest, AStreamChoiceThatCannotBeSavedIsReported) {
+    LoadModes(kModes);
+    ASSERT_TRUE(QDir().mkdir(dir_.File("Reelcast.ini")));  // in the way of the settings file
+    TDecodingModeSettingsForm form;
+    Find<QRadioButton>(form, "cbFirstStream")->setChecked(true);
+    form.accept();
+    EXPECT_EQ(GetDecoderModeMap().Count(), 3);  // the table itself was saved
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].text,
+              QStringLiteral("The choice for files with several streams could not be saved to "
+                             "\"%1\".")
+                  .arg(dir_.File("Reelcast.ini")));
+}
+
 TEST_F(DialogsTest, LoadFailedListKeepsThePathsAndReasonsInOrder) {
     TLoadFailedListForm form;
     form.Add("/videos/b.avi", "the source file is missing");
@@ -257,6 +273,12 @@ TEST_F(DialogsTest, AboutShowsTheVersionLineAndOpensItsLinksThroughTheDesktop) {
     auto* site = Find<QLabel>(form, "lblSiteURL");
     emit site->linkActivated("https://clipper.example/");
     EXPECT_EQ(desktop_.shellOpened, QStringList{"https://clipper.example/"});
+    EXPECT_TRUE(desktop_.messages.empty());
+    // A desktop that opens nothing for it says so.
+    desktop_.shellOpens = false;
+    emit site->linkActivated("https://clipper.example/");
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].text, "The desktop could not open https://clipper.example/.");
     // An address of another kind is shown but never handed to the desktop.
     auto* support = Find<QLabel>(form, "lblSupportMail");
     EXPECT_EQ(support->text(), "file:///etc/passwd");

@@ -53,7 +53,7 @@ class MainFormFixture : public ::testing::Test {
     void TearDown() override {
         form_.reset();
         GetTaskManager().Clear();
-        SaveAndFreeSettings();
+        EXPECT_TRUE(SaveAndFreeSettings());
         GetProfileDeploy() = TProfileDeploy{};
         SetProgramFolder({});
         ProductInfo() = TProductInfo{};

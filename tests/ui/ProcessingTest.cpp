@@ -64,7 +64,7 @@ class ProcessingTest : public ::testing::Test {
     }
     void TearDown() override {
         GetTaskManager().Clear();
-        SaveAndFreeSettings();
+        EXPECT_TRUE(SaveAndFreeSettings());
         SetProgramFolder({});
         ProductInfo() = TProductInfo{};
     }
@@ -319,7 +319,7 @@ TEST_F(ProcessingTest, UncheckingThePreviewStopsThePicturesAndIsStored) {
     EXPECT_EQ(shownWhenUnchecked, 1);
     EXPECT_EQ(Preview(form)->PicturesShown(), shownWhenUnchecked);
     EXPECT_FALSE(GetSettings().PreviewMovie);
-    SaveAndFreeSettings();
+    EXPECT_TRUE(SaveAndFreeSettings());
     EXPECT_FALSE(IniFile(GetSettingsFilePath()).ReadBool("Settings", "PreviewMovie", true));
 
     GetSettings().Shutdown = true;
@@ -396,6 +396,17 @@ TEST(ShutDownFormTest, EscapeCancelsAndShutdownDoesItAtOnce) {
         EXPECT_FALSE(form.isVisible());
     }
     EXPECT_EQ(desktop.shutdownRequests, 1);
+    EXPECT_TRUE(desktop.messages.empty());
+    // A system that refuses to shut down is told: the countdown has closed.
+    desktop.shutdownAccepted = false;
+    {
+        TShutDownForm form;
+        form.show();
+        form.findChild<QPushButton*>("btnOk")->click();
+    }
+    EXPECT_EQ(desktop.shutdownRequests, 2);
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages[0].text, "The computer could not be shut down.");
 }
 
 namespace {
@@ -457,7 +468,7 @@ TEST_F(ProcessingTest, TwoAtOnceMakeWhatOneAfterAnotherMakes) {
         EXPECT_FALSE(hash.isEmpty());
         EXPECT_EQ(hashes[2][name], hash);
     }
-    SaveAndFreeSettings();
+    EXPECT_TRUE(SaveAndFreeSettings());
     EXPECT_EQ(IniFile(GetSettingsFilePath()).ReadInteger("Settings", "SimultaneousTasks", 0), 2);
 }
 

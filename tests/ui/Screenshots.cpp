@@ -137,16 +137,18 @@ bool CopyProgramFolder(const QString& to) {
 }
 
 // What the program's start-up prepares: product information, skins, pictures, decoder table.
-void PrepareLikeTheProgram(const QString& programFolder) {
+// False when a file of the program folder does not load.
+bool PrepareLikeTheProgram(const QString& programFolder) {
     SetProgramFolder(programFolder);
-    ProductInfo().LoadProductInfo(ProductInfoFilePath(), true);
+    if (!ProductInfo().LoadProductInfo(ProductInfoFilePath(), true))
+        return false;
     const QString icon = GetProgramFolder() + ProductInfo().SkinPath + QStringLiteral("Images/") +
                          ProductInfo().ApplicationIcon;
     if (QFileInfo(icon).isFile())
         QApplication::setWindowIcon(QIcon(icon));
-    GetDecoderModeMap().Load(GetProgramFolder() + QStringLiteral("DecoderMode.cfg"));
-    GetProfileDeploy().LoadFromFile(GetProgramFolder() + ProductInfo().ProfilePath +
-                                    QStringLiteral("RCDeploy.xpf"));
+    return GetDecoderModeMap().Load(GetProgramFolder() + QStringLiteral("DecoderMode.cfg")) &&
+           GetProfileDeploy().LoadFromFile(GetProgramFolder() + ProductInfo().ProfilePath +
+                                           QStringLiteral("RCDeploy.xpf"));
 }
 
 // The visible controls of window, placed offset further into the picture.
@@ -278,7 +280,8 @@ bool ShootFormatBar(const QDir& folder) {
 // A bar too narrow for its formats, with "More Formats..." open on a chosen profile.
 bool ShootMoreFormats(const QDir& folder) {
     BarHost bar(QPoint(372, 40), 428);  // the menu to its left stays on the screen
-    bar.Frame().SelectByProfileFile(QStringLiteral("MKV_H265_AAC.xml"));
+    if (!bar.Frame().SelectByProfileFile(QStringLiteral("MKV_H265_AAC.xml")))
+        return false;
     auto* more = bar.Frame().findChild<QToolButton*>(QStringLiteral("btnMore"));
     if (!more || !more->isVisible())
         return false;
@@ -551,7 +554,8 @@ bool ShootAddFolder(const QDir& folder) {
 std::unique_ptr<TVideoConvertTask> ReadTask(const QString& path, const QString& shownAs,
                                             const TProfile& profile) {
     auto task = std::make_unique<TVideoConvertTask>(path);
-    task->VideoInfo.ReadBuiltIn();
+    if (!task->VideoInfo.ReadBuiltIn())
+        std::fprintf(stderr, "ui_screenshots: cannot read %s\n", qPrintable(path));
     task->VideoInfo.duration *= 200;  // a fixture is short; the list shows a feature's length
     task->SourceFile = g_account.Videos() + shownAs;
     task->ApplyProfile(profile);
@@ -694,7 +698,10 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (dark)
         QApplication::setPalette(DarkPalette());
-    PrepareLikeTheProgram(program.path() + u'/');
+    if (!PrepareLikeTheProgram(program.path() + u'/')) {
+        std::fprintf(stderr, "ui_screenshots: the program folder does not load\n");
+        return 1;
+    }
     TResourceForm resources;
     resources.LoadSkins();
     resources.SizeCatalogLists();

@@ -159,6 +159,14 @@ TEST_F(SettingsPreviewTest, SnapshotFolderMenu) {
     // Cancelled: nothing changes.
     MenuAction("Change Snapshot Folder")->trigger();
     EXPECT_EQ(GetSettings().SnapshotFolder, dir_.File("new/deeper/"));
+    // One that cannot be made is told at once, and the folder in use stays.
+    const QString file = dir_.Write("taken", "a file");
+    desktop_.folderAnswers.push_back(file + "/shots");
+    MenuAction("Change Snapshot Folder")->trigger();
+    EXPECT_EQ(GetSettings().SnapshotFolder, dir_.File("new/deeper/"));
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].text,
+              QStringLiteral("Cannot create the folder %1/shots/: not a directory.").arg(file));
 }
 
 // Switching away from a task that is being converted leaves its run alone.

@@ -83,6 +83,19 @@ TEST_F(StartUpTest, RunsTheMainWindowAndSavesTheSettingsAtExit) {
     EXPECT_EQ(settings.ReadInteger("Settings", "UsingDecodingMode", -1), 0);
 }
 
+TEST_F(StartUpTest, SettingsThatCannotBeSavedAtExitAreReported) {
+    WriteProductFile("[Environment]\nApplicationName=Clipper\nConfigFile=Clipper.ini\n");
+    ASSERT_TRUE(QDir().mkdir(dir_.File("Clipper.ini")));  // in the way of the settings file
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(shown_, 1);
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].caption, "Clipper");
+    EXPECT_EQ(
+        desktop_.messages[0].text,
+        QStringLiteral("The settings could not be saved to \"%1\".").arg(dir_.File("Clipper.ini")));
+    EXPECT_EQ(desktop_.messages[0].flags & mb::IconMask, mb::IconWarning);
+}
+
 TEST_F(StartUpTest, UnreadableCatalogueShowsTheMessageAndEndsNormally) {
     WriteProductFile("[Environment]\nConfigFile=R.ini\n", false);
     EXPECT_EQ(Run(), 0);

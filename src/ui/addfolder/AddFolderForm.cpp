@@ -38,7 +38,8 @@ bool ReadIncludedSubdir() {
 void WriteIncludedSubdir(bool included) {
     IniFile ini(GetSettingsFilePath());
     ini.WriteInteger(kSection, kIncludedSubdir, included ? 1 : 0);
-    ini.Flush();  // a settings file that cannot be written only forgets the choice
+    // A settings file that cannot be written only forgets the choice.
+    static_cast<void>(ini.Flush());
 }
 
 }  // namespace
@@ -135,7 +136,8 @@ TAddFolderForm::TAddFolderForm(QWidget* owner)
 
     FillPlaces();
     connect(cbLookIn, &QComboBox::currentIndexChanged, this, &TAddFolderForm::cbLookInChange);
-    SelectFolder(QDir::homePath());
+    // A home that is no folder leaves the tree at its places.
+    static_cast<void>(SelectFolder(QDir::homePath()));
 }
 
 void TAddFolderForm::FillPlaces() {

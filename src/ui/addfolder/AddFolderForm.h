@@ -33,13 +33,13 @@ class TAddFolderForm : public TBaseForm {
 
     bool SearchStarted() const { return searchStarted_; }
     // A search runs and has not been asked to stop.
-    bool Searching() const;
+    [[nodiscard]] bool Searching() const;
     const QStringList& FoundPaths() const { return found_; }
     // Extra tests every found file must pass; none unless the owner adds some before the search.
     SearchLimits& Limits() { return limits_; }
 
     // Selects a folder in the tree, showing the place it lies in; false when it is not one.
-    bool SelectFolder(const QString& path);
+    [[nodiscard]] bool SelectFolder(const QString& path);
     QString SelectedFolder() const;
 
     // Closing the window during a search stops it and keeps what it found.

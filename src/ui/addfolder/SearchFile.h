@@ -24,7 +24,7 @@ struct SearchResultItem {
 class SearchLimit {
   public:
     virtual ~SearchLimit() = default;
-    virtual bool Accept(const QString& fullPath) const = 0;
+    [[nodiscard]] virtual bool Accept(const QString& fullPath) const = 0;
 };
 using SearchLimits = std::vector<std::unique_ptr<SearchLimit>>;
 
@@ -55,8 +55,8 @@ class SearchFile {
   private:
     using FolderId = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
-    bool Matches(const QString& fileName) const;
-    bool Accepted(const QString& fullPath) const;
+    [[nodiscard]] bool Matches(const QString& fileName) const;
+    [[nodiscard]] bool Accepted(const QString& fullPath) const;
     void SearchFolder(const QString& folder, SearchCallBackBase& callback,
                       const std::atomic<bool>& stop);
 

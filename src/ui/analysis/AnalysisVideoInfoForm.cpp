@@ -147,7 +147,8 @@ void TAnalysisVideoInfoForm::AnalyseNext() {
     lblProgress->setText(QStringLiteral("%1 / %2").arg(processed_).arg(totalCount_));
     lblFileName->SetFullText(task.SourceFile);
     busy_.emplace(CursorKind::AppStarting);
-    worker_->Start(task.SourceFile, ModeFor(task));
+    // The worker is idle here: the next file is asked for only once the last one is read.
+    static_cast<void>(worker_->Start(task.SourceFile, ModeFor(task)));
 }
 
 void TAnalysisVideoInfoForm::FileAnalysed() {

@@ -24,9 +24,9 @@ bool TMediaInfoWorker::Start(const QString& path, TDecoderMode mode) {
         context_.get(),
         [this, path, mode] {
             TVideoInfoReader reader(path);
-            reader.Read(true, mode);
+            const bool read = reader.Read(true, mode);
             // Asked here too: a file that would not open may be as slow to look at.
-            const TFailure failure = reader.ok ? TFailure{} : SourceReadFailure(path);
+            const TFailure failure = read ? TFailure{} : SourceReadFailure(path);
             // The result travels by value: the worker writes nothing the window reads.
             QMetaObject::invokeMethod(
                 this,

@@ -26,7 +26,7 @@ class TMediaInfoWorker : public QObject {
 
     // Reads path with the given decoder mode; Finished follows on this object's thread. False,
     // starting nothing, while a read is in progress.
-    bool Start(const QString& path, TDecoderMode mode);
+    [[nodiscard]] bool Start(const QString& path, TDecoderMode mode);
     bool Busy() const { return busy_; }
     // What the last finished read found.
     const TVideoInfoReader& Result() const { return result_; }

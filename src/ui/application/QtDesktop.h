@@ -11,8 +11,8 @@ class QtDesktop : public Desktop {
     QStringList OpenFileNames(const QString& title, const QString& folder,
                               const QString& filter) override;
     QString ChooseFolder(const QString& title, const QString& folder) override;
-    bool OpenWithShell(const QString& pathOrUrl) override;
-    bool ShutDownSystem() override;
+    [[nodiscard]] bool OpenWithShell(const QString& pathOrUrl) override;
+    [[nodiscard]] bool ShutDownSystem() override;
     void SetBusyCursor(CursorKind kind) override;
     void RestoreCursor() override;
     std::vector<MountedVolume> MountedVolumes() override;

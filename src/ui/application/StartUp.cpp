@@ -94,7 +94,10 @@ int RunSteps(QApplication& app, const StartUpHooks& hooks) {
         installedUpdate = mainForm->TakeInstalledUpdate();
     }
     mainForm.reset();
-    SaveAndFreeSettings();
+    if (!SaveAndFreeSettings())
+        ShowMessageBox(
+            QStringLiteral("The settings could not be saved to \"%1\".").arg(GetSettingsFilePath()),
+            info.ApplicationName, mb::IconWarning);
     if (installedUpdate)
         StartInstalledVersion(*installedUpdate);
     return 0;

@@ -24,10 +24,11 @@ TBaseForm::TBaseForm(QWidget* parent, TSkinKind skin) : QDialog(parent), skin_(S
 }
 
 void TBaseForm::AttachShadow() {
-    shadow_.SetSize(10);
-    shadow_.SetSharpness(15);
-    shadow_.SetDarkness(120);
-    shadow_.SetPosition(2, 4);
+    // Values within the shadow's ranges, which it takes.
+    static_cast<void>(shadow_.SetSize(10));
+    static_cast<void>(shadow_.SetSharpness(15));
+    static_cast<void>(shadow_.SetDarkness(120));
+    static_cast<void>(shadow_.SetPosition(2, 4));
     shadow_.Create(this);
 }
 

@@ -8,7 +8,7 @@ class QWidget;
 namespace reelcast {
 
 // Whether a widget is something a user works: a button, field, list, slider, gauge or link.
-bool IsControl(const QWidget* widget);
+[[nodiscard]] bool IsControl(const QWidget* widget);
 
 // The controls of root, outermost only: the parts of a control (a list's scroll bars) are not
 // listed on their own.

@@ -9,6 +9,6 @@ enum class TMultiStreamsMethod { FirstStream = 0, SelectByUser = 1 };
 // is FirstStream, any other number SelectByUser.
 TMultiStreamsMethod ReadMultiStreamsMethod(TMultiStreamsMethod def);
 // False when the settings file could not be written.
-bool WriteMultiStreamsMethod(TMultiStreamsMethod method);
+[[nodiscard]] bool WriteMultiStreamsMethod(TMultiStreamsMethod method);
 
 }  // namespace reelcast

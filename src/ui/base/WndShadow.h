@@ -10,10 +10,10 @@ namespace reelcast {
 class TWndShadow {
   public:
     // Each refuses a value outside its range and then changes nothing.
-    bool SetSize(int size);            // -20 to 20
-    bool SetSharpness(int sharpness);  // 0 to 20
-    bool SetDarkness(int darkness);    // 0 to 255
-    bool SetPosition(int x, int y);    // each -20 to 20
+    [[nodiscard]] bool SetSize(int size);            // -20 to 20
+    [[nodiscard]] bool SetSharpness(int sharpness);  // 0 to 20
+    [[nodiscard]] bool SetDarkness(int darkness);    // 0 to 255
+    [[nodiscard]] bool SetPosition(int x, int y);    // each -20 to 20
 
     void Create(QWidget* window);
     void Remove(QWidget* window);

@@ -11,6 +11,7 @@
 #include "core/Desktop.h"
 #include "core/ProductInfo.h"
 #include "ui/base/DialogLayout.h"
+#include "ui/base/Messages.h"
 
 namespace reelcast {
 
@@ -37,7 +38,7 @@ QLabel* MakeLinkLabel(const QString& name, const QString& address, const QColor&
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->setCursor(Qt::PointingHandCursor);
     QObject::connect(label, &QLabel::linkActivated, label,
-                     [address] { GetDesktop().OpenWithShell(address); });
+                     [address] { OpenThroughDesktop(address); });
     return label;
 }
 

@@ -27,6 +27,6 @@ QString VersionLine(const TProductInfo& info);
 
 // Whether an address from the product information may be handed to the desktop to open: web and
 // mail addresses only.
-bool IsOpenableAddress(const QString& address);
+[[nodiscard]] bool IsOpenableAddress(const QString& address);
 
 }  // namespace reelcast

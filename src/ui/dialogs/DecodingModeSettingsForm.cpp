@@ -15,6 +15,7 @@
 
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
+#include "core/Settings.h"
 #include "core/ShellHelpers.h"
 #include "ui/base/DialogLayout.h"
 #include "ui/base/MultiStreamsMethod.h"
@@ -185,7 +186,8 @@ void TDecodingModeSettingsForm::btnAddClick() {
 
 void TDecodingModeSettingsForm::btnSaveClick() {
     if (!adding_ && RowSelected())
-        map_.Remove(buffer_.Ext);  // the item being edited, under its old extension
+        // The item being edited, under its old extension; a new one has none to remove.
+        static_cast<void>(map_.Remove(buffer_.Ext));
     buffer_.Mode = static_cast<std::uint8_t>(std::max(0, cbDecoderMode->currentIndex()));
     buffer_.Ext = edtExt->text();
     buffer_.Note = edtNote->text();
@@ -196,7 +198,7 @@ void TDecodingModeSettingsForm::btnSaveClick() {
 
 void TDecodingModeSettingsForm::btnDeleteClick() {
     if (!adding_ && RowSelected())
-        map_.Remove(buffer_.Ext);
+        static_cast<void>(map_.Remove(buffer_.Ext));  // a row not saved yet is in no map
     adding_ = false;
     ShowBuffer();
 }
@@ -206,7 +208,9 @@ void TDecodingModeSettingsForm::accept() {
         static_cast<std::uint8_t>(std::max(0, cbDefaultDecoderMode->currentIndex())));
     const QString path = GetProgramFolder() + QStringLiteral("DecoderMode.cfg");
     if (map_.Save(path)) {
-        GetDecoderModeMap().Load(path);
+        // Read back as the next start reads it; the choice holds either way.
+        if (!GetDecoderModeMap().Load(path))
+            GetDecoderModeMap() = map_;
     } else {
         // The choice still holds for this run of the program.
         GetDecoderModeMap() = map_;
@@ -215,8 +219,13 @@ void TDecodingModeSettingsForm::accept() {
                            .arg(path),
                        ProductInfo().ApplicationName, mb::IconWarning);
     }
-    WriteMultiStreamsMethod(cbFirstStream->isChecked() ? TMultiStreamsMethod::FirstStream
-                                                       : TMultiStreamsMethod::SelectByUser);
+    // Read from the file each time it is needed: one not written does not take effect at all.
+    if (!WriteMultiStreamsMethod(cbFirstStream->isChecked() ? TMultiStreamsMethod::FirstStream
+                                                            : TMultiStreamsMethod::SelectByUser))
+        ShowMessageBox(QStringLiteral("The choice for files with several streams could not be "
+                                      "saved to \"%1\".")
+                           .arg(GetSettingsFilePath()),
+                       ProductInfo().ApplicationName, mb::IconWarning);
     TBaseForm::accept();
 }
 

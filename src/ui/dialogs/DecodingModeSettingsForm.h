@@ -36,7 +36,7 @@ class TDecodingModeSettingsForm : public TBaseForm {
     void btnDeleteClick();
     // Refreshes the list, keeping the selected position, and puts the buffer into the fields.
     void ShowBuffer();
-    bool RowSelected() const;
+    [[nodiscard]] bool RowSelected() const;
 
     TDecoderModeMap map_;
     TDecoderModeMapItem buffer_;

@@ -39,6 +39,6 @@ class TMetaDataForm : public TBaseForm {
 };
 
 // Shows the dialog for a task; on OK the task takes the texts and the output file. True on OK.
-bool EditTaskMetadata(QWidget* owner, TConvertTaskBase& task);
+[[nodiscard]] bool EditTaskMetadata(QWidget* owner, TConvertTaskBase& task);
 
 }  // namespace reelcast

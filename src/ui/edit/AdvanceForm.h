@@ -98,7 +98,7 @@ class TAdvanceForm : public TBaseForm {
     void ShowPreview(bool original, bool shown);
     void MakePreviews();
     // Plays the task's source from the start in both previews; false when it will not play.
-    bool StartPlayback();
+    [[nodiscard]] bool StartPlayback();
     void StopPlayback();
     // The previews made so far.
     std::vector<TVideoPreviewHelper*> Previews() const;

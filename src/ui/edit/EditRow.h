@@ -16,6 +16,7 @@ TEditOptions EditOptionsFor(const TTaskListModel& model, const QModelIndex& row,
 
 // Opens the edit window for the row's task (a merged item's own, a merge's first item, else the
 // owning task); true when OK wrote the edits into it. Rebuilding the rows is the caller's.
-bool EditRow(QWidget* owner, const TTaskListModel& model, const QModelIndex& row, int volume);
+[[nodiscard]] bool EditRow(QWidget* owner, const TTaskListModel& model, const QModelIndex& row,
+                           int volume);
 
 }  // namespace reelcast

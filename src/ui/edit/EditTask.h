@@ -21,6 +21,7 @@ struct TEditOptions {
 
 // Opens the edit window for the task; true when OK wrote crop, zoom and split into it (Cancel
 // leaves it as it was). The task's controller is released when the window closes.
-bool EditTask(QWidget* owner, TConvertTaskBase& task, const TEditOptions& options = {});
+[[nodiscard]] bool EditTask(QWidget* owner, TConvertTaskBase& task,
+                            const TEditOptions& options = {});
 
 }  // namespace reelcast

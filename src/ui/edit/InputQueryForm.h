@@ -19,6 +19,7 @@ class TInputQueryForm : public TBaseForm {
 };
 
 // Asks through the form; true with text set when the user pressed OK.
-bool InputQuery(QWidget* owner, const QString& title, const QString& prompt, QString& text);
+[[nodiscard]] bool InputQuery(QWidget* owner, const QString& title, const QString& prompt,
+                              QString& text);
 
 }  // namespace reelcast

@@ -79,7 +79,8 @@ bool RunAutoUpdateSchedule(TAutoUpdate choice, const QDate& today,
         return false;
     startCheck();
     ini.WriteString(kSection, kLastDateKey, UpdateDateText(today));
-    ini.Flush();
+    // A date that is not kept only makes the next start check again.
+    static_cast<void>(ini.Flush());
     return true;
 }
 

@@ -23,11 +23,11 @@ std::optional<QDate> ParseUpdateDate(const QString& text);
 // Whether an automatic check is due today. Every Day checks at every start; the longer periods
 // when more than their days have passed, when no check is recorded, or when the record cannot be
 // read or lies in the future (a clock that was wrong must not stop checks for good).
-bool AutoUpdateDue(TAutoUpdate choice, const QString& lastDate, const QDate& today);
+[[nodiscard]] bool AutoUpdateDue(TAutoUpdate choice, const QString& lastDate, const QDate& today);
 
 // One run of the schedule against the settings file: when due, starts the check and records
 // today. Returns whether it started one. Errors writing the file are ignored.
-bool RunAutoUpdateSchedule(TAutoUpdate choice, const QDate& today,
-                           const std::function<void()>& startCheck);
+[[nodiscard]] bool RunAutoUpdateSchedule(TAutoUpdate choice, const QDate& today,
+                                         const std::function<void()>& startCheck);
 
 }  // namespace reelcast

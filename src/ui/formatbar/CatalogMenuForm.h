@@ -130,8 +130,8 @@ class TCatalogMenuForm : public QWidget {
     int ListFrame() const;
     QRect WorkArea(const QPoint& at) const;
     void Finish();
-    bool HandleKey(QKeyEvent* event, QWidget* list);
-    bool ClosesMenu(QObject* watched, QEvent* event) const;
+    [[nodiscard]] bool HandleKey(QKeyEvent* event, QWidget* list);
+    [[nodiscard]] bool ClosesMenu(QObject* watched, QEvent* event) const;
     void LeftRowEntered(int row);
     void RightRowEntered(int row);
     void HoverTimerFired();

@@ -674,7 +674,8 @@ void TFormatFrame::SaveState() const {
     ini.WriteInteger(kFormatSection, kLastProfileKey, std::max(curProfileIndex_, 0));
     ini.WriteInteger(kSettingsSection, kAutoUpdateKey,
                      static_cast<int>(HelpPopupMenu->AutoUpdate()));
-    ini.Flush();
+    // The program's settings go into the same file as it ends, and say when they cannot.
+    static_cast<void>(ini.Flush());
 }
 
 void TFormatFrame::CheckForUpdatesClick() {
@@ -684,7 +685,9 @@ void TFormatFrame::CheckForUpdatesClick() {
 
 void TFormatFrame::AutoUpdateTimerTimer() {
     AutoUpdateTimer->stop();
-    RunAutoUpdateSchedule(HelpPopupMenu->AutoUpdate(), today_(), [] { StartUpdateCheck(true); });
+    // The timer runs once a start: whether a check was due changes nothing after it.
+    static_cast<void>(RunAutoUpdateSchedule(HelpPopupMenu->AutoUpdate(), today_(),
+                                            [] { StartUpdateCheck(true); }));
 }
 
 }  // namespace reelcast

@@ -43,7 +43,7 @@ class TFormatFrame : public QWidget {
     void Setup();
     // Selects the first entry whose profile file is the file name of path, without telling the
     // handler. False, leaving the selection, when the catalogue has none or before Setup.
-    bool SelectByProfileFile(const QString& path);
+    [[nodiscard]] bool SelectByProfileFile(const QString& path);
 
     int CurCatalogIndex() const { return curCatalogIndex_; }
     int CurFormatIndex() const { return curFormatIndex_; }
@@ -88,8 +88,8 @@ class TFormatFrame : public QWidget {
     void SaveState() const;
 
     const TFormatButtonData* FormatButton(int category, int format) const;
-    bool ValidCategory(int category) const;
-    bool ValidFormat(int category, int format) const;
+    [[nodiscard]] bool ValidCategory(int category) const;
+    [[nodiscard]] bool ValidFormat(int category, int format) const;
     int ProfileCount(int category, int format) const;
 
     void CategoryButtonClick(int category);

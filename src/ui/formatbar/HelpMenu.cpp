@@ -7,6 +7,7 @@
 #include "core/Desktop.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
+#include "ui/base/Messages.h"
 #include "ui/base/ModalDialogs.h"
 #include "ui/dialogs/AboutForm.h"
 #include "ui/transfer/PSPVideoTransferForm.h"
@@ -24,7 +25,7 @@ QAction* AddItem(QMenu* menu, const QString& name, const QString& caption) {
 // Web and mail addresses from the product information open through the desktop.
 void OpenAddress(const QString& address) {
     if (IsOpenableAddress(address))
-        GetDesktop().OpenWithShell(address);
+        OpenThroughDesktop(address);
 }
 
 }  // namespace
@@ -104,7 +105,7 @@ void THelpMenu::SetAutoUpdate(TAutoUpdate choice) {
 void THelpMenu::HelpTopicsClick() {
     const QString path = HelpFilePath();
     if (!path.isEmpty() && QFileInfo(path).isFile())
-        GetDesktop().OpenWithShell(path);
+        OpenThroughDesktop(path);
 }
 
 void THelpMenu::PSPTransferClick() {

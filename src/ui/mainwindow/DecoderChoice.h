@@ -30,7 +30,7 @@ class TDecoderChoice : public QObject {
 
   private:
     // False when the task could not be switched.
-    bool SwitchTask(TVideoConvertTask& task, TDecoderKind kind, bool askStreams);
+    [[nodiscard]] bool SwitchTask(TVideoConvertTask& task, TDecoderKind kind, bool askStreams);
 
     QWidget* window_;
     TTaskListModel& model_;

@@ -238,7 +238,8 @@ std::unique_ptr<TStagedUpdate> TMainForm::TakeInstalledUpdate() {
 
 void TMainForm::ShowTaskInPanels(TVideoConvertTask* task) {
     if (task)
-        FormatFrame_->SelectByProfileFile(task->GetProfile().FileName);
+        // A profile outside the catalogue leaves the format bar as it was.
+        static_cast<void>(FormatFrame_->SelectByProfileFile(task->GetProfile().FileName));
     SettingsFrame_->ShowTask(task);
 }
 
@@ -261,7 +262,8 @@ void TMainForm::OnProfileChosen(QObject* /*sender*/, const QString& profilePath)
     const QModelIndex current = TasksList_->currentIndex();
     if (current.isValid()) {
         TProfile profile;
-        profile.LoadFromFile(profilePath);  // what was read, as the settings frame shows it
+        // What was read, as the settings frame shows it.
+        static_cast<void>(profile.LoadFromFile(profilePath));
         for (const QModelIndex& row : TasksList_->selectionModel()->selectedRows())
             if (TConvertTaskBase* task = model_->OwningTaskOf(row); task && !task->Busy())
                 task->ApplyProfile(profile);

@@ -73,14 +73,14 @@ class TMainForm : public QMainWindow {
     void ShowTaskInPanels(TVideoConvertTask* task);
     void EnableSettingsFor(const QModelIndex& current);
     // Asks whether to stop the running batch; true once it has stopped, false to keep it.
-    bool StopBatchBeforeClosing();
+    [[nodiscard]] bool StopBatchBeforeClosing();
     void FormShow();
     void Edit();
     // "Convert Now!": a batch begins, or the one running takes the newly checked tasks.
     void ConvertNow();
     void BatchProgress(int percent);
     // Whether the focused row's task is being converted, so it cannot be edited.
-    bool FocusedBusy() const;
+    [[nodiscard]] bool FocusedBusy() const;
 
     TTaskListModel* model_;
     TMainActions* actions_;

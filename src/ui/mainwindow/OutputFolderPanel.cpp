@@ -39,24 +39,23 @@ TOutputFolderPanel::TOutputFolderPanel(QWidget* parent) : QWidget(parent) {
             &TOutputFolderPanel::edtOutputPathConfirmed);
 }
 
-bool TOutputFolderPanel::UseFolder(const QString& folder, const QString& asTyped) {
+void TOutputFolderPanel::UseFolder(const QString& folder, const QString& asTyped) {
     RCSettings& settings = GetSettings();
-    const QString problem =
-        folder.isEmpty() ? QStringLiteral("it is not a full path") : FolderProblem(folder);
+    const QString problem = folder.isEmpty() ? QStringLiteral("it is not a full path")
+                                             : FolderUsable(folder).Failure().Why;
     if (!problem.isEmpty()) {
         // The box shows the folder in use before the message, which takes the focus away.
         edtOutputPath->setText(settings.OutputFolder);
         ShowInformation(QStringLiteral("The folder %1 cannot be used: %2.\n\nThe outputs still go "
                                        "to %3")
                             .arg(asTyped, problem, settings.OutputFolder));
-        return false;
+        return;
     }
     edtOutputPath->setText(folder);
     if (folder == settings.OutputFolder)
-        return true;
+        return;
     settings.OutputFolder = folder;
     emit OutputFolderChanged(folder);
-    return true;
 }
 
 void TOutputFolderPanel::btnBrowseClick() {
@@ -77,12 +76,12 @@ void TOutputFolderPanel::edtOutputPathConfirmed() {
 void TOutputFolderPanel::btnOpenClick() {
     edtOutputPathConfirmed();
     const QString folder = GetSettings().OutputFolder;
-    if (const int error = MakeFolderPath(folder)) {
+    if (const TResult made = MakeFolder(folder); !made) {
         ShowInformation(
-            QStringLiteral("Cannot create the folder %1: %2.").arg(folder, SystemWords(error)));
+            QStringLiteral("Cannot create the folder %1: %2.").arg(folder, made.Failure().Why));
         return;
     }
-    GetDesktop().OpenWithShell(folder);
+    OpenThroughDesktop(folder);
 }
 
 }  // namespace reelcast

@@ -27,8 +27,8 @@ class TOutputFolderPanel : public QWidget {
     void OutputFolderChanged(const QString& folder);
 
   private:
-    // Makes folder the output folder when it can be used; false, with a message, when not.
-    bool UseFolder(const QString& folder, const QString& asTyped);
+    // Makes folder the output folder when it can be used; a message says why when not.
+    void UseFolder(const QString& folder, const QString& asTyped);
 
     QLabel* lblOutputFolder;
     QLineEdit* edtOutputPath;

@@ -32,7 +32,7 @@ class TCropFrame : public TViewLayer {
     unsigned Grip() const { return grip_; }
 
     void Paint(QPainter& painter) override;
-    bool MousePress(const QPointF& point) override;
+    [[nodiscard]] bool MousePress(const QPointF& point) override;
     void MouseMove(const QPointF& point) override;
     void MouseRelease(const QPointF& point) override;
     Qt::CursorShape CursorAt(const QPointF& point) const override;

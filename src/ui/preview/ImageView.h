@@ -36,7 +36,7 @@ class TViewLayer {
 
     virtual void Paint(QPainter& painter) = 0;
     // A press the layer takes: it then receives the moves and the release.
-    virtual bool MousePress(const QPointF&) { return false; }
+    [[nodiscard]] virtual bool MousePress(const QPointF&) { return false; }
     virtual void MouseMove(const QPointF&) {}
     virtual void MouseRelease(const QPointF&) {}
     // The pointer's shape over point, or Qt::ArrowCursor where the layer takes nothing.

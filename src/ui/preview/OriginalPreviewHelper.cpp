@@ -17,22 +17,22 @@ TOriginalPreviewHelper::~TOriginalPreviewHelper() {
     End();
 }
 
-bool TOriginalPreviewHelper::Begin(int width, int height, int pixelFormat) {
+void TOriginalPreviewHelper::Begin(int width, int height, int pixelFormat) {
     Release();
     Configure(width, height, pixelFormat);
-    return true;
 }
 
-bool TOriginalPreviewHelper::ShowFrame(const Picture* picture) {
-    return prepared_ && chain_.Show(picture, *View);
+void TOriginalPreviewHelper::ShowFrame(const Picture* picture) {
+    // A picture the chain refuses (not of the size or format begun with) is left out.
+    if (prepared_)
+        static_cast<void>(chain_.Show(picture, *View));
 }
 
-bool TOriginalPreviewHelper::End() {
+void TOriginalPreviewHelper::End() {
     if (prepared_)
         Release();
     sourceWidth_ = sourceHeight_ = 0;
     sourcePixelFormat_ = PixelFormatIYUV;
-    return true;
 }
 
 void TOriginalPreviewHelper::SetCrop(const TEdges& crop) {

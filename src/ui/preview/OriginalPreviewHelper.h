@@ -24,8 +24,8 @@ class TOriginalPreviewHelper : public TVideoPreviewHelper {
     explicit TOriginalPreviewHelper(TImageView* view);
     ~TOriginalPreviewHelper() override;
 
-    bool Begin(int width, int height, int pixelFormat) override;
-    bool End() override;
+    void Begin(int width, int height, int pixelFormat) override;
+    void End() override;
 
     // Stores the crop, places the rectangle and tells the crop handler.
     void SetCrop(const TEdges& crop);
@@ -42,7 +42,7 @@ class TOriginalPreviewHelper : public TVideoPreviewHelper {
     TCropFrame* CropFrame() const { return cropFrame_.get(); }
 
   protected:
-    bool ShowFrame(const Picture* picture) override;
+    void ShowFrame(const Picture* picture) override;
 
   private:
     void Configure(int width, int height, int pixelFormat);

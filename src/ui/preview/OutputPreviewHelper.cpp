@@ -14,25 +14,25 @@ TOutputPreviewHelper::~TOutputPreviewHelper() {
     End();
 }
 
-bool TOutputPreviewHelper::Begin(int width, int height, int pixelFormat) {
+void TOutputPreviewHelper::Begin(int width, int height, int pixelFormat) {
     // A source of another size or format needs another chain.
     if (prepared_ &&
         (width != sourceWidth_ || height != sourceHeight_ || pixelFormat != sourcePixelFormat_))
         Release();
     Configure(width, height, pixelFormat);
-    return true;
 }
 
-bool TOutputPreviewHelper::ShowFrame(const Picture* picture) {
-    return prepared_ && chain_.Show(picture, *View);
+void TOutputPreviewHelper::ShowFrame(const Picture* picture) {
+    // A picture the chain refuses (not of the size or format begun with) is left out.
+    if (prepared_)
+        static_cast<void>(chain_.Show(picture, *View));
 }
 
-bool TOutputPreviewHelper::End() {
+void TOutputPreviewHelper::End() {
     if (prepared_)
         Release();
     sourceWidth_ = sourceHeight_ = 0;
     sourcePixelFormat_ = PixelFormatIYUV;
-    return true;
 }
 
 void TOutputPreviewHelper::SetCrop(const TEdges& crop) {

@@ -18,8 +18,8 @@ class TOutputPreviewHelper : public TVideoPreviewHelper {
     explicit TOutputPreviewHelper(TImageView* view);
     ~TOutputPreviewHelper() override;
 
-    bool Begin(int width, int height, int pixelFormat) override;
-    bool End() override;
+    void Begin(int width, int height, int pixelFormat) override;
+    void End() override;
 
     // Both redraw the owner's current picture at once while there is a source.
     void SetCrop(const TEdges& crop);
@@ -35,7 +35,7 @@ class TOutputPreviewHelper : public TVideoPreviewHelper {
     TZoomMode ZoomMode() const { return zoomMode_; }
 
   protected:
-    bool ShowFrame(const Picture* picture) override;
+    void ShowFrame(const Picture* picture) override;
 
   private:
     void Configure(int width, int height, int pixelFormat);

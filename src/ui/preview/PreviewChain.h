@@ -21,14 +21,15 @@ class TPreviewChain {
 
     // A chain from source pictures of sourceWidth x sourceHeight in sourceFormat to pictures of
     // width x height; false, leaving no chain, when libquillon refuses any part.
-    bool Configure(int width, int height, int sourceWidth, int sourceHeight, int sourceFormat,
-                   bool keepAspect, const TEdges& margins, const TEdges& pads);
+    [[nodiscard]] bool Configure(int width, int height, int sourceWidth, int sourceHeight,
+                                 int sourceFormat, bool keepAspect, const TEdges& margins,
+                                 const TEdges& pads);
     void Release();
     bool Ready() const { return processor_ != nullptr; }
 
     // The picture into the view's canvas, upright; false when the processor refuses it (another
     // size or format than configured).
-    bool Show(const Picture* picture, TImageView& view);
+    [[nodiscard]] bool Show(const Picture* picture, TImageView& view);
 
   private:
     struct Free {

@@ -12,20 +12,22 @@ class TVideoPreviewHelper {
   public:
     virtual ~TVideoPreviewHelper() = default;
 
-    virtual bool Begin(int width, int height, int pixelFormat) = 0;
+    // A picture the view cannot show leaves it as it was: a preview has nothing to tell.
+    virtual void Begin(int width, int height, int pixelFormat) = 0;
     // Shows the picture while enabled; keeps it either way.
-    bool Show(const TSharedPicture& picture) {
+    void Show(const TSharedPicture& picture) {
         shown_ = picture;
-        return !Enabled || !picture || ShowFrame(picture.get());
+        if (Enabled && picture)
+            ShowFrame(picture.get());
     }
-    virtual bool End() = 0;
+    virtual void End() = 0;
 
     bool Enabled = true;
     // Pixel aspect of the pictures of the current source, set before Begin (unknown is square).
     TRatio SourceAspect;
 
   protected:
-    virtual bool ShowFrame(const Picture* picture) = 0;
+    virtual void ShowFrame(const Picture* picture) = 0;
     // The picture kept, shown again.
     void ShowAgain() {
         if (Enabled && shown_)

@@ -9,6 +9,7 @@
 #include "core/Desktop.h"
 #include "engine/BatchSummary.h"
 #include "ui/base/DialogLayout.h"
+#include "ui/base/Messages.h"
 
 namespace reelcast {
 
@@ -57,7 +58,7 @@ TBatchSummaryForm::TBatchSummaryForm(QWidget* owner, const TBatchSummary& summar
     btnOpenFolder->setAutoDefault(false);
     AddDialogButton(buttons, "btnClose", "Close", QDialogButtonBox::RejectRole)->setDefault(true);
     connect(btnOpenFolder, &QPushButton::clicked, this, [this] {
-        GetDesktop().OpenWithShell(folder_);
+        OpenThroughDesktop(folder_);
         accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -24,6 +24,7 @@
 #include "engine/TaskManager.h"
 #include "profiles/TimeUtils.h"
 #include "ui/base/DialogLayout.h"
+#include "ui/base/Messages.h"
 #include "ui/base/ModalDialogs.h"
 #include "ui/preview/ImageView.h"
 #include "ui/preview/OutputPreviewHelper.h"
@@ -343,7 +344,7 @@ void TProcessingForm::AfterBatch(bool shutdown) {
     // A batch the user stopped shows nothing; one that made nothing has nothing to show.
     const QString folder = OutputsFolder();
     if (!stopAll_ && !folder.isEmpty())
-        GetDesktop().OpenWithShell(folder);
+        OpenThroughDesktop(folder);
 }
 
 void TProcessingForm::Refresh() {

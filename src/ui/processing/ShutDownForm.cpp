@@ -10,6 +10,7 @@
 
 #include "core/Desktop.h"
 #include "ui/base/DialogLayout.h"
+#include "ui/base/Messages.h"
 #include "ui/resources/ImageList.h"
 #include "ui/resources/ResourceForm.h"
 
@@ -25,7 +26,9 @@ QPixmap ShutDownPicture(int side) {
     if (!resources)
         return {};
     TImageList pictures(side, side);
-    pictures.Add(resources->SkinFolder() + QStringLiteral("Images/shutdown.png"));
+    // Without the picture the form shows an empty one.
+    static_cast<void>(
+        pictures.Add(resources->SkinFolder() + QStringLiteral("Images/shutdown.png")));
     return pictures.Icon(0).pixmap(side);
 }
 
@@ -121,7 +124,8 @@ void TShutDownForm::ShutDown() {
     Timer->stop();
     SecondsLeft_ = 0;
     accept();
-    GetDesktop().ShutDownSystem();
+    if (!GetDesktop().ShutDownSystem())
+        ShowInformation(QStringLiteral("The computer could not be shut down."));
 }
 
 }  // namespace reelcast

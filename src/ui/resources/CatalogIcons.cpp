@@ -23,9 +23,12 @@ void WalkCategoriesBackwards(const TProfileDeploy& deploy, Visit visit) {
 }  // namespace
 
 void TResourceForm::SizeCatalogLists(const TProfileDeploy& deploy) {
-    CatalogImageList.SetSize(deploy.CategoryIconWidth, deploy.CategoryIconHeight);
-    FormatIconImageList.SetSize(deploy.FormatIconWidth, deploy.FormatIconHeight);
-    ProfilesPngImageList.SetSize(deploy.ProfileIconWidth, deploy.ProfileIconHeight);
+    // A catalogue's size the lists refuse leaves them at their own.
+    static_cast<void>(
+        CatalogImageList.SetSize(deploy.CategoryIconWidth, deploy.CategoryIconHeight));
+    static_cast<void>(FormatIconImageList.SetSize(deploy.FormatIconWidth, deploy.FormatIconHeight));
+    static_cast<void>(
+        ProfilesPngImageList.SetSize(deploy.ProfileIconWidth, deploy.ProfileIconHeight));
 }
 
 void TResourceForm::LoadIcons(const QStringList& names, TImageList& list,
@@ -37,7 +40,7 @@ void TResourceForm::LoadIcons(const QStringList& names, TImageList& list,
         if (map.contains(name) || !IsPlainFileName(name) || !QFileInfo(folder + name).isFile())
             continue;
         map.insert(name, list.Count());
-        list.Add(folder + name);
+        static_cast<void>(list.Add(folder + name));  // an unreadable icon keeps its slot, empty
     }
 }
 

@@ -15,16 +15,16 @@ class TImageList {
 
     QSize Size() const { return size_; }
     // Sizes outside 1 to 512 are refused and change nothing.
-    bool SetSize(int width, int height);
+    [[nodiscard]] bool SetSize(int width, int height);
     int Count() const { return static_cast<int>(icons_.size()); }
     void Clear() { icons_.clear(); }
 
     // Adds a slot holding the picture file at path, with its "@2x" copy for dense screens when
     // there is one. The slot stays empty when the file is missing or not a readable picture.
-    bool Add(const QString& path);
+    [[nodiscard]] bool Add(const QString& path);
     void AddEmpty() { icons_.emplace_back(); }
 
-    bool IsEmpty(int index) const { return Icon(index).isNull(); }
+    [[nodiscard]] bool IsEmpty(int index) const { return Icon(index).isNull(); }
     // A null icon for an empty slot or a position outside the list.
     QIcon Icon(int index) const;
 

@@ -19,7 +19,7 @@ void FillFixedList(TImageList& list, const std::vector<QString>& files, const QS
         if (file.isEmpty())
             list.AddEmpty();
         else
-            list.Add(folder + file);
+            static_cast<void>(list.Add(folder + file));  // an unreadable one keeps its slot, empty
     }
 }
 
@@ -43,8 +43,9 @@ QString TResourceForm::SkinFolder() const {
 }
 
 void TResourceForm::LoadSkins() {
-    MainSkinData.LoadFromFile(SkinFolder() + QStringLiteral("MainForm.ini"));
-    FormSkinData.LoadFromFile(SkinFolder() + QStringLiteral("Form.ini"));
+    // A skin file that is missing leaves the look it gives at its defaults.
+    static_cast<void>(MainSkinData.LoadFromFile(SkinFolder() + QStringLiteral("MainForm.ini")));
+    static_cast<void>(FormSkinData.LoadFromFile(SkinFolder() + QStringLiteral("Form.ini")));
 }
 
 void TResourceForm::LoadFixedPictures() {

@@ -27,13 +27,13 @@ class TSkinData {
 
     // Empties the skin and reads the file; false, leaving the desktop's own look, when the file
     // is missing or not a regular file.
-    bool LoadFromFile(const QString& path);
+    [[nodiscard]] bool LoadFromFile(const QString& path);
     bool Loaded() const { return loaded_; }
 
     TSkinTheme Theme() const { return theme_; }
     void SetTheme(TSkinTheme theme) { theme_ = theme; }
     // Whether the dark colours are in use: the skin's choice, or for Auto the desktop's.
-    bool IsDark() const;
+    [[nodiscard]] bool IsDark() const;
 
     // The colour of a role in the look in use.
     QColor Color(const QString& role) const;
@@ -60,6 +60,6 @@ class TSkinData {
 };
 
 // Whether the desktop shows dark windows.
-bool DesktopIsDark();
+[[nodiscard]] bool DesktopIsDark();
 
 }  // namespace reelcast

@@ -50,7 +50,7 @@ struct TGridRow {
     int EntryIndex() const { return Entries.indexOf(Text()); }
     // The value as a flag: a yes/no or number row is set when not 0; a drop-down or text row by
     // the candidate value behind its text, else the text itself as a number.
-    bool Flag() const;
+    [[nodiscard]] bool Flag() const;
     TGridRow* AddChild(std::unique_ptr<TGridRow> row);
 };
 

@@ -138,7 +138,8 @@ void TSettingsFrame::RefreshTitle() {
 
 void TSettingsFrame::ShowProfileFile(const QString& path) {
     auto profile = std::make_unique<TProfile>();
-    profile->LoadFromFile(path);  // a file that does not load shows what was read
+    // A file that does not load shows what was read.
+    static_cast<void>(profile->LoadFromFile(path));
     TProfile* shown = profile.get();
     ShowProfile(std::move(profile), shown);
     SyncAll();

@@ -77,7 +77,7 @@ class TSettingsFrame : public QWidget {
     bool OwnsProfile() const { return OwnsProfile_; }
     TConvertTaskBase* Task() const { return Task_; }
     TSettingsGrid* Grid() const { return CustomSettingsGrid; }
-    bool CustomMode() const;
+    [[nodiscard]] bool CustomMode() const;
 
     // The mode switch, as its radio buttons do it.
     void rbSimpleModeClick();
@@ -90,7 +90,7 @@ class TSettingsFrame : public QWidget {
     // The preview's volume slider, for windows that play the task too.
     int Volume() const;
     // Whether the preview plays (not paused, not stopped).
-    bool Playing() const;
+    [[nodiscard]] bool Playing() const;
     // The task's source playing in the preview; null while stopped.
     TPlayback* Playback() const { return playback_.get(); }
 

@@ -346,21 +346,21 @@ void TSettingsFrame::btnSnapshotClick() {
         actSaveJpeg->isChecked() ? TSnapshotFormat::Jpeg : TSnapshotFormat::Bitmap;
     const QString path =
         SnapshotPath(GetSettings().SnapshotFolder, Task_->OutputFile, TrackBar->value(), format);
-    const TFailure failure = SaveSnapshot(playback_ ? playback_->Latest() : nullptr, path);
-    if (failure.IsSet())
-        ShowInformation(
-            QStringLiteral("The snapshot could not be saved: %1.").arg(OutcomeText({}, failure)));
+    const TResult saved = SaveSnapshot(playback_ ? playback_->Latest() : nullptr, path);
+    if (!saved)
+        ShowInformation(QStringLiteral("The snapshot could not be saved: %1.")
+                            .arg(OutcomeText({}, saved.Failure())));
 }
 
 void TSettingsFrame::OpenSnapshotFolderClick() {
     const QString folder = GetSettings().SnapshotFolder;
     // Before the first snapshot the folder may not be there yet.
-    if (const int error = MakeFolderPath(folder)) {
+    if (const TResult made = MakeFolder(folder); !made) {
         ShowInformation(
-            QStringLiteral("Cannot create the folder %1: %2.").arg(folder, SystemWords(error)));
+            QStringLiteral("Cannot create the folder %1: %2.").arg(folder, made.Failure().Why));
         return;
     }
-    GetDesktop().OpenWithShell(folder);
+    OpenThroughDesktop(folder);
 }
 
 void TSettingsFrame::ChangeSnapshotFolderClick() {
@@ -369,8 +369,13 @@ void TSettingsFrame::ChangeSnapshotFolderClick() {
     if (folder.isEmpty())
         return;
     folder = WithTrailingSlash(folder);
+    // A folder that cannot be made would fail every snapshot: the one in use stays.
+    if (const TResult made = MakeFolder(folder); !made) {
+        ShowInformation(
+            QStringLiteral("Cannot create the folder %1: %2.").arg(folder, made.Failure().Why));
+        return;
+    }
     GetSettings().SnapshotFolder = folder;
-    MakeFolderPath(folder);  // one that cannot be made says so at the first snapshot
 }
 
 }  // namespace reelcast

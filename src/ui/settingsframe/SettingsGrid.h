@@ -56,7 +56,7 @@ class TSettingsGrid : public QWidget {
     void FocusRow(TGridRow* row);
     TGridRow* FocusedRow() const;
     // Whether the view shows the row (its own flag and every band above it).
-    bool RowShown(const TGridRow* row) const;
+    [[nodiscard]] bool RowShown(const TGridRow* row) const;
 
     // What runs when the user changes "s", "ac", "b" or "ab": the simple page's synchronisation.
     void SetSimpleSync(std::function<void(const QString& key)> sync) { sync_ = std::move(sync); }

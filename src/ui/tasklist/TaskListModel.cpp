@@ -386,7 +386,8 @@ int TTaskListModel::RemoveRows(const QModelIndexList& rows) {
         beginRemoveRows({}, row, row);
         rows_.erase(rows_.begin() + row);
         ForgetRowNumbers();
-        tasks_.Remove(task);  // frees it
+        // Frees it; every row's task is the manager's.
+        static_cast<void>(tasks_.Remove(task));
         endRemoveRows();
     };
     for (const QPersistentModelIndex& row : order) {

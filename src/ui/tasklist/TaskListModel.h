@@ -44,7 +44,7 @@ class TTaskListModel : public QAbstractItemModel {
     // The top-level task a row belongs to.
     TConvertTaskBase* OwningTaskOf(const QModelIndex& index) const;
     // Whether the row's task is being converted: it cannot be edited, checked or removed.
-    bool IsBusy(const QModelIndex& index) const;
+    [[nodiscard]] bool IsBusy(const QModelIndex& index) const;
     QModelIndex TopRowOf(const QModelIndex& index) const;
     // The one-file task the settings, the preview and the edit window work on: a merged item's
     // own task, a merge task's first item, else the owning task.
@@ -64,10 +64,10 @@ class TTaskListModel : public QAbstractItemModel {
     void ClearAll();
     // Moves a row among its siblings: a merged item within its merge task, any other row's
     // top-level row within the list. False when it cannot move that way.
-    bool MoveUp(const QModelIndex& index);
-    bool MoveDown(const QModelIndex& index);
-    bool CanMoveUp(const QModelIndex& index) const;
-    bool CanMoveDown(const QModelIndex& index) const;
+    [[nodiscard]] bool MoveUp(const QModelIndex& index);
+    [[nodiscard]] bool MoveDown(const QModelIndex& index);
+    [[nodiscard]] bool CanMoveUp(const QModelIndex& index) const;
+    [[nodiscard]] bool CanMoveDown(const QModelIndex& index) const;
     // Outputs follow their profiles' extensions and get the names their next run will give
     // them; every row is shown again.
     void RefreshRows();
@@ -75,7 +75,7 @@ class TTaskListModel : public QAbstractItemModel {
     void Reload();
 
     // Whether any task is split, so the list needs its tree lines.
-    bool AnySplit() const;
+    [[nodiscard]] bool AnySplit() const;
     int CheckedCount() const;
     // "Total ... task(s), ... Checked, Ready to Encoding..." or "Please Add Files...".
     QString StatusText() const;
@@ -89,7 +89,7 @@ class TTaskListModel : public QAbstractItemModel {
 
     TTopRow* TopOf(const QModelIndex& index) const;
     int ChildCountOf(const TConvertTaskBase* task, bool merge) const;
-    bool IsSizeLimitRow(const QModelIndex& index) const;
+    [[nodiscard]] bool IsSizeLimitRow(const QModelIndex& index) const;
     bool* CheckOf(const QModelIndex& index) const;
     TRowTexts TextsOf(const QModelIndex& index) const;
     int TopRowNumber(const TConvertTaskBase* task) const;

@@ -83,9 +83,9 @@ std::optional<TPSPCopyWorker::TResult> TPSPCopyWorker::CopyOne(const TCopyReques
     if (!in.Open(source))
         return failed(in.ErrorString());
     const QString& folder = request.targetFolder;
-    if (const int error = MakeFolderPath(folder))
+    if (const reelcast::TResult made = MakeFolder(folder); !made)
         return failed(
-            QStringLiteral("cannot create the folder %1: %2").arg(folder, SystemWords(error)));
+            QStringLiteral("cannot create the folder %1: %2").arg(folder, made.Failure().Why));
 
     // The PSP finds numbered copies only under their exact names; other copies never replace a
     // file but take the next free name beside it.
@@ -139,9 +139,10 @@ std::optional<TPSPCopyWorker::TResult> TPSPCopyWorker::CopyOne(const TCopyReques
         emit OutputIndexChanged(outputIndex);
     }
 
-    // A video without a picture the decoder can read simply has no thumbnail.
+    // A video without a picture the decoder can read, or whose picture cannot be written, simply
+    // has no thumbnail: the video itself is copied.
     if (request.direction == TTransferDirection::ToPSP && request.saveThumbnails)
-        SaveThumbnailBeside(out.FinalPath(), MakeVideoThumbnail(source));
+        static_cast<void>(SaveThumbnailBeside(out.FinalPath(), MakeVideoThumbnail(source)));
     return std::nullopt;
 }
 

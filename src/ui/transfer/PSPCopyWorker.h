@@ -42,7 +42,7 @@ class TPSPCopyWorker : public QObject {
     ~TPSPCopyWorker() override;
 
     // False, starting nothing, while a run is in progress.
-    bool Start(const TCopyRequest& request);
+    [[nodiscard]] bool Start(const TCopyRequest& request);
     // Asks the run to stop after the block in hand; any thread.
     void Cancel() { cancel_ = true; }
     bool Busy() const { return busy_; }
@@ -65,7 +65,7 @@ class TPSPCopyWorker : public QObject {
         QString fileName;
         QString reason;
     };
-    TResult Run(const TCopyRequest& request);
+    [[nodiscard]] TResult Run(const TCopyRequest& request);
     // Copies one file; nullopt when it was copied.
     std::optional<TResult> CopyOne(const TCopyRequest& request, const QString& source,
                                    int& outputIndex, qint64& doneBytes);

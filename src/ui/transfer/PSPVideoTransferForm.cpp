@@ -96,7 +96,8 @@ int ReadOutputIndex() {
 void WriteOutputIndex(int index) {
     IniFile ini(GetSettingsFilePath());
     ini.WriteInteger(kSettingsSection, kOutputIndexKey, index);
-    ini.Flush();
+    // A settings file that cannot be written only forgets where the numbering got to.
+    static_cast<void>(ini.Flush());
 }
 
 }  // namespace
@@ -572,8 +573,9 @@ void TPSPVideoTransferForm::DeleteSelected(QTableView* list, TPSPFileListModel* 
             continue;
         }
         const QString thumbnail = ThumbnailPathOf(path);
-        if (QFileInfo::exists(thumbnail))
-            QFile::remove(thumbnail);
+        if (QFileInfo::exists(thumbnail) && !QFile::remove(thumbnail) &&
+            QFileInfo::exists(thumbnail))
+            kept.append(QFileInfo(thumbnail).fileName());
     }
     CopyInfoPanel->setText(
         kept.isEmpty() ? QString() : QStringLiteral("Could not delete %1").arg(kept.join(", ")));

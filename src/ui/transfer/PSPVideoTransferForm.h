@@ -39,7 +39,7 @@ class TPSPVideoTransferForm : public TBaseForm {
     // The root of the detected PSP volume, ending in "/"; empty when none is.
     const QString& PSPRoot() const { return pspRoot_; }
     // True while the computer's list is being read.
-    bool ComputerListPending() const;
+    [[nodiscard]] bool ComputerListPending() const;
     // The copying, for whoever follows its progress.
     const TPSPCopyWorker& CopyWorker() const { return *copier_; }
 

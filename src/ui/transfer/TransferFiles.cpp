@@ -17,7 +17,7 @@ QString ErrorText(int error) {
 
 TSourceReader::~TSourceReader() {
     if (fd_ >= 0)
-        ::close(fd_);
+        static_cast<void>(::close(fd_));  // only read
 }
 
 bool TSourceReader::Open(const QString& path) {
@@ -31,7 +31,7 @@ bool TSourceReader::Open(const QString& path) {
     const bool stated = ::fstat(fd_, &st) == 0;
     if (!stated || !S_ISREG(st.st_mode)) {
         error_ = stated ? 0 : errno;
-        ::close(fd_);
+        static_cast<void>(::close(fd_));
         fd_ = -1;
         return false;
     }
@@ -66,8 +66,9 @@ TOutputWriter::TOutputWriter(const TOutputFile& output) {
 }
 
 TOutputWriter::~TOutputWriter() {
+    // A writer not closed was abandoned: its output is never committed.
     if (fd_ >= 0)
-        ::close(fd_);
+        static_cast<void>(::close(fd_));
 }
 
 bool TOutputWriter::Write(const char* data, qint64 size) {

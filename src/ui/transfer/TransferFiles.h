@@ -18,7 +18,7 @@ class TSourceReader {
     TSourceReader(const TSourceReader&) = delete;
     TSourceReader& operator=(const TSourceReader&) = delete;
 
-    bool Open(const QString& path);
+    [[nodiscard]] bool Open(const QString& path);
     // Bytes read, 0 at the end, -1 on an error.
     qint64 Read(char* data, qint64 size);
     // Why the last step failed, in words.
@@ -38,9 +38,9 @@ class TOutputWriter {
     TOutputWriter& operator=(const TOutputWriter&) = delete;
 
     bool IsOpen() const { return fd_ >= 0; }
-    bool Write(const char* data, qint64 size);
+    [[nodiscard]] bool Write(const char* data, qint64 size);
     // Closing reports what a delayed write could not store.
-    bool Close();
+    [[nodiscard]] bool Close();
     int Error() const { return error_; }
 
   private:

@@ -97,7 +97,8 @@ QImage MakeVideoThumbnail(const QString& path) {
             return {};
         picture = std::move(capture.picture);
     }
-    decoder->ops->Stop(decoder.get());
+    // Finish, as the decoder is freed, stops it in any case.
+    static_cast<void>(decoder->ops->Stop(decoder.get()));
     if (picture.isNull())
         return {};
     return picture.scaled(kThumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -124,9 +125,10 @@ bool SaveThumbnailBeside(const QString& videoPath, const QImage& thumbnail) {
     if (data.isEmpty())
         return false;
     const QString path = ThumbnailPathOf(videoPath);
-    // The video's name is new, so a thumbnail of that name belonged to a video that is gone.
-    if (QFileInfo(path).isFile())
-        QFile::remove(path);
+    // The video's name is new, so a thumbnail of that name belonged to a video that is gone; one
+    // that stays would leave the new one a name the PSP does not pair with the video.
+    if (QFileInfo(path).isFile() && !QFile::remove(path))
+        return false;
     TOutputFile out;
     if (!out.Reserve(path))
         return false;

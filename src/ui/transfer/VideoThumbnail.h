@@ -22,6 +22,6 @@ QString ThumbnailPathOf(const QString& videoPath);
 
 // Writes thumbnail as the ".THM" file of a video that has just been given its name; a thumbnail
 // left there by an earlier video of that name is replaced. False when nothing was written.
-bool SaveThumbnailBeside(const QString& videoPath, const QImage& thumbnail);
+[[nodiscard]] bool SaveThumbnailBeside(const QString& videoPath, const QImage& thumbnail);
 
 }  // namespace reelcast

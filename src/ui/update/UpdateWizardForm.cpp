@@ -16,6 +16,7 @@
 #include "core/ShellHelpers.h"
 #include "ui/base/DialogLayout.h"
 #include "ui/base/ElidedLabel.h"
+#include "ui/base/Messages.h"
 #include "update/UpdateLog.h"
 #include "update/Updater.h"
 
@@ -208,7 +209,7 @@ void TUpdateWizardForm::OpenDownloadPage() {
     WriteUpdateLog(offer_.Settings.LogPath,
                    QStringLiteral("The program folder cannot be written; offered %1")
                        .arg(offer_.DownloadPage));
-    GetDesktop().OpenWithShell(offer_.DownloadPage);
+    OpenThroughDesktop(offer_.DownloadPage);
     accept();
 }
 
