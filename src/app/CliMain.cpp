@@ -187,9 +187,9 @@ int Run(const CliOptions& o) {
         return 2;
     }
     // A profile is data from anywhere: it is used only when everything in it may be.
-    if (const QString problem = CheckProfile(profile); !problem.isEmpty()) {
+    if (const TResult usable = ProfileUsable(profile); !usable) {
         Print(stderr, QStringLiteral("reelcast-cli: the profile %1 cannot be used: %2\n")
-                          .arg(profile.Name, problem));
+                          .arg(profile.Name, usable.Failure().Why));
         return 2;
     }
     for (const auto& [key, value] : o.sets) {
@@ -199,11 +199,11 @@ int Run(const CliOptions& o) {
             return 2;
         }
     }
-    if (const QString problem = CheckProfile(profile); !problem.isEmpty()) {
+    if (const TResult usable = ProfileUsable(profile); !usable) {
         Print(stderr,
               QStringLiteral("reelcast-cli: the profile with these settings cannot be used: "
                              "%1\n")
-                  .arg(problem));
+                  .arg(usable.Failure().Why));
         return 2;
     }
 
@@ -213,9 +213,9 @@ int Run(const CliOptions& o) {
         QDir(o.outputDir.isEmpty() ? settings.OutputFolder : o.outputDir).absolutePath();
     if (!outputDir.endsWith(u'/'))
         outputDir += u'/';
-    if (const int error = MakeFolderPath(outputDir)) {
+    if (const TResult made = MakeFolder(outputDir); !made) {
         Print(stderr, QStringLiteral("reelcast-cli: cannot create the folder %1: %2\n")
-                          .arg(outputDir, SystemWords(error)));
+                          .arg(outputDir, made.Failure().Why));
         return 1;
     }
     const TUsingDecodingMode mode = o.decoder.value_or(settings.UsingDecodingMode);

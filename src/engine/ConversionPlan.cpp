@@ -10,13 +10,6 @@ namespace reelcast {
 
 namespace {
 
-TFailure Refusal(const QString& why) {
-    TFailure f;
-    f.Kind = TFailureKind::Refused;
-    f.Why = why;
-    return f;
-}
-
 // One run over the whole source into one file, cut by size or not.
 TConversionPlan WholePlan(const TVideoConvertTask& task) {
     TConversionPlan plan;
@@ -42,7 +35,7 @@ int LastOfRun(const TSplitInfo& split, int first, double known) {
         const TSplitSegment& before = *segments[k - 1];
         const TSplitSegment& next = *segments[k];
         if (!next.Checked || before.EndTime < 0 || next.StartTime != before.EndTime ||
-            !CheckSegment(next, known).isEmpty())
+            !CheckSegment(next, known))
             break;
         last = k;
     }
@@ -71,8 +64,8 @@ TConversionPlan SegmentsPlan(const TVideoConvertTask& task) {
         run.Before = before;
         // A decoder asked for a piece that is not there may give the last key frame's pictures:
         // the conversion fails when it gets there.
-        if (const QString problem = CheckSegment(*segments[i], known); !problem.isEmpty()) {
-            run.Refused = Refusal(problem);
+        if (const TResult check = CheckSegment(*segments[i], known); !check) {
+            run.Refused = check.Failure();
             plan.Runs.push_back(std::move(run));
             break;
         }

@@ -12,9 +12,9 @@ namespace reelcast {
 
 namespace {
 
-void Add(std::vector<TTaskCheck>& checks, TTaskProblem kind, const QString& words) {
-    if (!words.isEmpty())
-        checks.push_back({kind, words});
+void Add(std::vector<TTaskCheck>& checks, TTaskProblem kind, const TResult& check) {
+    if (!check)
+        checks.push_back({kind, check.Failure().Why});
 }
 
 void CheckSource(const TVideoConvertTask& task, std::vector<TTaskCheck>& checks) {

@@ -19,13 +19,16 @@ double KnownDuration(const TVideoInfoReader& source) {
     return source.durationKnown && source.duration > 0 ? source.duration : -1;
 }
 
-QString CheckCrop(const TVideoConvertTask& task) {
+namespace {
+
+QString CropWords(const TVideoConvertTask& task) {
     const TVideoInfoReader& info = task.VideoInfo;
     if (info.videoCount < 1)
         return {};
     const CodecVideoEntry& video = info.videoStreams[0];
     int32_t width = 0, height = 0;
-    task.Profile.GetFrameSize(width, height);
+    if (!task.Profile.GetFrameSize(width, height))
+        width = height = 0;  // as large as the source
     TFrameGeometry g;
     g.SetSourceSize(video.width, video.height);
     g.SetOutputSize(width, height);
@@ -44,11 +47,7 @@ QString CheckCrop(const TVideoConvertTask& task) {
         .arg(video.height);
 }
 
-QString CheckSegment(const TSplitSegment& segment, const TVideoInfoReader& source) {
-    return CheckSegment(segment, KnownDuration(source));
-}
-
-QString CheckSegment(const TSplitSegment& segment, double knownDuration) {
+QString SegmentWords(const TSplitSegment& segment, double knownDuration) {
     const double start = segment.StartTime, end = segment.EndTime;
     if (!IsTime(start) || !IsTime(end))
         return QStringLiteral("a segment time is not a time");
@@ -61,11 +60,7 @@ QString CheckSegment(const TSplitSegment& segment, double knownDuration) {
     return {};
 }
 
-QString CheckSplitTime(double length, const TVideoInfoReader& source) {
-    return CheckSplitTime(length, KnownDuration(source));
-}
-
-QString CheckSplitTime(double length, double knownDuration) {
+QString SplitTimeWords(double length, double knownDuration) {
     if (!std::isfinite(length) || length <= 0)
         return QStringLiteral("a piece length is not a time");
     if (knownDuration > 0 && knownDuration / length > kMostPieces)
@@ -76,12 +71,48 @@ QString CheckSplitTime(double length, double knownDuration) {
     return {};
 }
 
-QString CheckSegmentCount(std::size_t count) {
+QString SegmentCountWords(std::size_t count) {
     if (count > static_cast<std::size_t>(kMostPieces))
         return QStringLiteral("%1 segments are more than the %2 one task may have")
             .arg(count)
             .arg(kMostPieces);
     return {};
+}
+
+// What is asked that cannot be done, as a result.
+TResult Refusal(const QString& words) {
+    if (words.isEmpty())
+        return TResult::Success();
+    TFailure f;
+    f.Kind = TFailureKind::Refused;
+    f.Why = words;
+    return f;
+}
+
+}  // namespace
+
+TResult CheckCrop(const TVideoConvertTask& task) {
+    return Refusal(CropWords(task));
+}
+
+TResult CheckSegment(const TSplitSegment& segment, const TVideoInfoReader& source) {
+    return Refusal(SegmentWords(segment, KnownDuration(source)));
+}
+
+TResult CheckSegment(const TSplitSegment& segment, double knownDuration) {
+    return Refusal(SegmentWords(segment, knownDuration));
+}
+
+TResult CheckSplitTime(double length, const TVideoInfoReader& source) {
+    return Refusal(SplitTimeWords(length, KnownDuration(source)));
+}
+
+TResult CheckSplitTime(double length, double knownDuration) {
+    return Refusal(SplitTimeWords(length, knownDuration));
+}
+
+TResult CheckSegmentCount(std::size_t count) {
+    return Refusal(SegmentCountWords(count));
 }
 
 TSplitSegment FitSegment(TSplitSegment segment, const TVideoInfoReader& source) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstddef>
 
+#include "core/Result.h"
 #include "engine/ConvertTask.h"
 
 namespace reelcast {
@@ -13,24 +14,27 @@ namespace reelcast {
 // window makes a row of each.
 constexpr int kMostPieces = 1000;
 
-// Why the task's crop leaves no picture of its source at its profile's frame size and zoom;
-// empty when it leaves one (or the source has no picture).
-QString CheckCrop(const TVideoConvertTask& task);
+// Each check answers success, or a failure of kind Refused whose Why says what is wrong in words
+// that follow the file's name.
 
-// Why the segment cannot be cut from the source: a time that is not one, an end before the
-// start, or a start at or past the source's end. Empty when it can.
-QString CheckSegment(const TSplitSegment& segment, const TVideoInfoReader& source);
+// Whether the task's crop leaves a picture of its source at its profile's frame size and zoom
+// (a source without pictures passes).
+TResult CheckCrop(const TVideoConvertTask& task);
+
+// Whether the segment can be cut from the source: not a time that is not one, an end before the
+// start, or a start at or past the source's end.
+TResult CheckSegment(const TSplitSegment& segment, const TVideoInfoReader& source);
 // The same against a length in seconds, -1 when the source does not say.
-QString CheckSegment(const TSplitSegment& segment, double knownDuration);
+TResult CheckSegment(const TSplitSegment& segment, double knownDuration);
 
-// Why pieces of length seconds cannot be cut from the source: a length that is not one, or more
-// than kMostPieces of them. Empty when they can.
-QString CheckSplitTime(double length, const TVideoInfoReader& source);
+// Whether pieces of length seconds can be cut from the source: a length that is one, and at
+// most kMostPieces of them.
+TResult CheckSplitTime(double length, const TVideoInfoReader& source);
 // The same against a length in seconds, -1 when the source does not say.
-QString CheckSplitTime(double length, double knownDuration);
+TResult CheckSplitTime(double length, double knownDuration);
 
-// Why a task cannot hold count segments: more than kMostPieces. Empty when it can.
-QString CheckSegmentCount(std::size_t count);
+// Whether a task can hold count segments: at most kMostPieces.
+TResult CheckSegmentCount(std::size_t count);
 
 // The source's length in seconds, -1 when it does not say.
 double KnownDuration(const TVideoInfoReader& source);

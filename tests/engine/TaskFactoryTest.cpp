@@ -282,7 +282,7 @@ TEST(TaskFactoryChecksTest, AnEditedTaskIsCheckedAsANewOne) {
     ASSERT_EQ(checks.size(), 2u);
     EXPECT_EQ(checks[0].Kind, TTaskProblem::CropLeavesNoPicture);
     EXPECT_EQ(checks[1].Kind, TTaskProblem::SegmentOutsideSource);
-    EXPECT_EQ(checks[1].Words, CheckSegment({true, 5, -1}, task.VideoInfo));
+    EXPECT_EQ(checks[1].Words, CheckSegment({true, 5, -1}, task.VideoInfo).Failure().Why);
 
     task.Crop = {};
     task.SplitInfo.ClearSegments();

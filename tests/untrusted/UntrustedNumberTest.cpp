@@ -93,33 +93,33 @@ TEST(UntrustedNumberTest, TheCommandLineRefusesThemAsUsageErrors) {
 TEST(UntrustedNumberTest, TaskChecksMatchTheSource) {
     TVideoInfoReader clip(Fixture("clip.avi"));
     ASSERT_TRUE(clip.Read(true, BuiltInOnly));
-    EXPECT_EQ(CheckSegment({true, -1, -1}, clip), "");
-    EXPECT_EQ(CheckSegment({true, 1, 2}, clip), "");
-    EXPECT_NE(CheckSegment({true, 3.5, -1}, clip), "");
-    EXPECT_NE(CheckSegment({true, std::nan(""), -1}, clip), "");
-    EXPECT_NE(CheckSegment({true, -1, HUGE_VAL}, clip), "");
-    EXPECT_NE(CheckSegment({true, -5, -1}, clip), "");
+    EXPECT_TRUE(CheckSegment({true, -1, -1}, clip).Succeeded());
+    EXPECT_TRUE(CheckSegment({true, 1, 2}, clip).Succeeded());
+    EXPECT_FALSE(CheckSegment({true, 3.5, -1}, clip).Succeeded());
+    EXPECT_FALSE(CheckSegment({true, std::nan(""), -1}, clip).Succeeded());
+    EXPECT_FALSE(CheckSegment({true, -1, HUGE_VAL}, clip).Succeeded());
+    EXPECT_FALSE(CheckSegment({true, -5, -1}, clip).Succeeded());
     EXPECT_EQ(FitSegment({true, 1, 1e300}, clip).EndTime, -1);
     EXPECT_EQ(FitSegment({true, 1, 2}, clip).EndTime, 2);
-    EXPECT_EQ(CheckSplitTime(1, clip), "");
-    EXPECT_EQ(CheckSplitTime(1e300, clip), "");
-    EXPECT_NE(CheckSplitTime(std::nan(""), clip), "");
+    EXPECT_TRUE(CheckSplitTime(1, clip).Succeeded());
+    EXPECT_TRUE(CheckSplitTime(1e300, clip).Succeeded());
+    EXPECT_FALSE(CheckSplitTime(std::nan(""), clip).Succeeded());
     TVideoInfoReader endless = clip;  // a file may claim to last for 30 years
     endless.duration = 1e9;
-    EXPECT_NE(CheckSplitTime(1, endless), "");
-    EXPECT_NE(CheckSplitTime(86400, endless), "");
+    EXPECT_FALSE(CheckSplitTime(1, endless).Succeeded());
+    EXPECT_FALSE(CheckSplitTime(86400, endless).Succeeded());
     // As many pieces as one task may have, and one more.
-    EXPECT_EQ(CheckSplitTime(endless.duration / kMostPieces, endless), "");
-    EXPECT_NE(CheckSplitTime(endless.duration / (kMostPieces + 1), endless), "");
+    EXPECT_TRUE(CheckSplitTime(endless.duration / kMostPieces, endless).Succeeded());
+    EXPECT_FALSE(CheckSplitTime(endless.duration / (kMostPieces + 1), endless).Succeeded());
 
     TVideoConvertTask task(Fixture("clip.avi"));
     ASSERT_TRUE(task.VideoInfo.Read(true, BuiltInOnly));
     task.ApplyProfile(Mp4Profile());
-    EXPECT_EQ(CheckCrop(task), "");
+    EXPECT_TRUE(CheckCrop(task).Succeeded());
     task.Crop = TEdges{0, 118, 0, 118};  // four rows stay
-    EXPECT_EQ(CheckCrop(task), "");
+    EXPECT_TRUE(CheckCrop(task).Succeeded());
     task.Crop = TEdges{0, 2147483647, 0, 2147483647};
-    EXPECT_NE(CheckCrop(task), "");
+    EXPECT_FALSE(CheckCrop(task).Succeeded());
 }
 
 TEST(UntrustedNumberTest, TheEngineGivenThemDirectlyFailsCleanly) {

@@ -121,7 +121,9 @@ void TAdvanceForm::cbSplitModeChange() {
 
 QString TAdvanceForm::SplitTimeProblem(int seconds) const {
     const double duration = Duration();
-    return CheckSplitTime(seconds, std::isfinite(duration) && duration > 0 ? duration : -1);
+    return CheckSplitTime(seconds, std::isfinite(duration) && duration > 0 ? duration : -1)
+        .Failure()
+        .Why;
 }
 
 void TAdvanceForm::GenerateByTime(int seconds) {
@@ -185,8 +187,8 @@ void TAdvanceForm::btnAverageClick() {
 void TAdvanceForm::btnAddSegmentClick() {
     if (!task_)
         return;
-    if (const QString problem = CheckSegmentCount(frames_.size() + 1); !problem.isEmpty()) {
-        ShowMessageBox(QStringLiteral("Cannot add a segment: %1.").arg(problem),
+    if (const TResult check = CheckSegmentCount(frames_.size() + 1); !check) {
+        ShowMessageBox(QStringLiteral("Cannot add a segment: %1.").arg(check.Failure().Why),
                        ProductInfo().ApplicationName, mb::IconInformation);
         return;
     }

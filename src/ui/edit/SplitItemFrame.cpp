@@ -291,7 +291,7 @@ QString TSplitItemFrame::PastTheEnd(const QString& typedStart) const {
     const double start = ParsePointText(typedStart);
     if (start < 0)
         return {};
-    return CheckSegment({true, start, -1}, duration_ > 0 ? duration_ : -1);
+    return CheckSegment({true, start, -1}, duration_ > 0 ? duration_ : -1).Failure().Why;
 }
 
 std::optional<double> TSplitItemFrame::TypedEnd() const {
