@@ -215,17 +215,17 @@ PicturePtr WovenPicture(int32_t format, int picture) {
     return p;
 }
 
-// Mean of |row(y) - (row(y-1) + row(y+1)) / 2| over the odd rows less the same over the even
-// ones: the teeth of two fields woven together, near 0 in a progressive picture.
+// The energy at the highest frequency rows can have, the teeth of two fields woven together:
+// near 0 for a progressive picture.
 double Combing(const Picture& p) {
-    double odd = 0, even = 0;
-    for (int y = 1; y + 1 < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            const double d =
-                std::abs(LumaAt(p, x, y) - (LumaAt(p, x, y - 1) + LumaAt(p, x, y + 1)) / 2.0);
-            (y % 2 ? odd : even) += d;
-        }
-    return std::abs(odd - even) / (p.width * (p.height / 2));
+    double sum = 0;
+    for (int x = 0; x < p.width; ++x) {
+        int alternating = 0;
+        for (int y = 0; y < p.height; ++y)
+            alternating += y % 2 ? -LumaAt(p, x, y) : LumaAt(p, x, y);
+        sum += std::abs(alternating);
+    }
+    return sum / (static_cast<double>(p.width) * p.height);
 }
 
 }  // namespace
