@@ -2,8 +2,6 @@
 // and every kind of output; progressive ones come out untouched.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "TaskRun.h"
 #include "support/Media.h"
 #include "support/Profiles.h"
@@ -30,25 +28,6 @@ TProfile Wmv() {
                         {"abufwin", "0"},
                         {"quality", "0"},
                         {"secskeyframe", "2"}});
-}
-
-// The energy of the decoded luma at the highest frequency rows can have, per pixel: the teeth of
-// two fields woven together. Near 0 for a progressive picture.
-double Combing(const QString& path, double t) {
-    int w = 0, h = 0;
-    const QByteArray luma = LumaFrame(path, t, &w, &h);
-    if (luma.size() < w * h || w == 0 || h == 0)
-        return -1;
-    double sum = 0;
-    for (int x = 0; x < w; ++x) {
-        int alternating = 0;
-        for (int y = 0; y < h; ++y) {
-            const int v = static_cast<unsigned char>(luma[y * w + x]);
-            alternating += y % 2 ? -v : v;
-        }
-        sum += std::abs(alternating);
-    }
-    return sum / (static_cast<double>(w) * h);
 }
 
 std::string DecoderName(TDecoderMode mode) {

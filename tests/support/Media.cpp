@@ -712,4 +712,21 @@ QByteArray LumaFrame(const QString& path, double t, int* width, int* height) {
     return luma.size() >= size ? luma.left(size) : QByteArray();
 }
 
+double Combing(const QString& path, double t) {
+    int w = 0, h = 0;
+    const QByteArray luma = LumaFrame(path, t, &w, &h);
+    if (w <= 0 || h <= 0 || luma.size() < w * h)
+        return -1;
+    double sum = 0;
+    for (int x = 0; x < w; ++x) {
+        int alternating = 0;
+        for (int y = 0; y < h; ++y) {
+            const int v = static_cast<unsigned char>(luma[y * w + x]);
+            alternating += y % 2 ? -v : v;
+        }
+        sum += std::abs(alternating);
+    }
+    return sum / (static_cast<double>(w) * h);
+}
+
 }  // namespace reelcast::test
