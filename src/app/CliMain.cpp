@@ -131,6 +131,7 @@ TTaskOptions TaskOptionsOf(const CliOptions& o, const TProfile& profile, const Q
     options.DecodingMode = mode;
     options.Crop = o.crop;
     options.Zoom = o.zoom;
+    options.Deinterlace = o.deinterlace;
     for (const auto& [start, end] : o.segments)
         options.Segments.push_back({true, start, end});
     options.SplitTime = o.splitTime;

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "profiles/TimeUtils.h"
@@ -21,6 +22,8 @@ QString CliUsage() {
         "  --crop L,T,R,B             pixels cut off each edge of the source; auto: the bars\n"
         "                             found in its pictures\n"
         "  --zoom MODE                letterbox, full, panscan, 4:3 or 16:9\n"
+        "  --deinterlace auto|on|off  makes interlaced pictures progressive: auto where the\n"
+        "                             source is interlaced (default), on always, off never\n"
         "  --split-time SECONDS       one output per stretch of that length\n"
         "  --split-size MB            a new output file each time one reaches that size\n"
         "  --segment START-END        converts that part only (repeatable; hh:mm:ss or\n"
@@ -138,6 +141,17 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                     o.zoom = mode;
             if (!o.zoom)
                 return fail(QStringLiteral("--zoom takes letterbox, full, panscan, 4:3 or 16:9"));
+        } else if (name == u"--deinterlace") {
+            if (!value(v))
+                return fail(QStringLiteral("--deinterlace needs auto, on or off"));
+            static const std::pair<const char*, TDeinterlace> kChoices[] = {
+                {"auto", TDeinterlace::Auto}, {"on", TDeinterlace::On}, {"off", TDeinterlace::Off}};
+            const auto it = std::find_if(std::begin(kChoices), std::end(kChoices), [&](auto& c) {
+                return v.toLower() == QLatin1String(c.first);
+            });
+            if (it == std::end(kChoices))
+                return fail(QStringLiteral("--deinterlace takes auto, on or off"));
+            o.deinterlace = it->second;
         } else if (name == u"--split-time") {
             if (!value(v))
                 return fail(QStringLiteral("--split-time needs seconds"));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "backends/FrameGeometry.h"
+#include "backends/OutputSettings.h"
 #include "core/Settings.h"
 
 namespace reelcast {
@@ -24,6 +25,7 @@ struct CliOptions {
     std::optional<TEdges> crop;
     bool cropAuto = false;          // --crop auto: each source's bars, found in its pictures
     std::optional<TZoomMode> zoom;  // none: the task's default
+    TDeinterlace deinterlace = TDeinterlace::Auto;
     double splitTime = 0;
     int splitSizeMB = 0;
     std::vector<std::pair<double, double>> segments;  // -1: open

@@ -35,6 +35,22 @@ PictureLook CodecLookOf(const TPictureLook& look) {
     return c;
 }
 
+uint8_t FieldOrderToWeave(TDeinterlace choice, const SourceStreamInfo& source) {
+    // A quarter turn makes rows of the fields' columns: nothing can weave them.
+    if (choice == TDeinterlace::Off || source.Look.Turns % 2 == 1)
+        return FieldOrderProgressive;
+    uint8_t order = source.FieldOrder;
+    if (order != FieldOrderTopFirst && order != FieldOrderBottomFirst) {
+        if (choice == TDeinterlace::Auto)
+            return FieldOrderProgressive;
+        order = FieldOrderTopFirst;  // the usual order, where the source says none
+    }
+    // Upside down, the rows of the top field are the bottom ones.
+    if (source.Look.Turns == 2 && source.Height % 2 == 0)
+        order = order == FieldOrderTopFirst ? FieldOrderBottomFirst : FieldOrderTopFirst;
+    return order;
+}
+
 bool TEncoderObject::BeginEncode() {
     std::lock_guard lock(lock_);
     return DoBegin();
@@ -272,7 +288,8 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
             rate = source.FrameRate;
         frameRate_ = rate;
         ok = ok && e->ops->SetSourceLook(e, &sourceLook) == 0 &&
-             e->ops->SetOutputLook(e, &outputLook) == 0;
+             e->ops->SetOutputLook(e, &outputLook) == 0 &&
+             e->ops->SetDeinterlace(e, FieldOrderToWeave(settings.Deinterlace, source)) == 0;
         const auto bitrate = ProfileBitrate(p, "b");
         ok = ok &&
              e->ops->SetVideo(e, g.OutputWidth, g.OutputHeight, bitrate, rate, source.Width,
@@ -396,6 +413,8 @@ bool TFFMPEGEncoderObject::DoConfigureSource(const SourceStreamInfo& source, con
                         encoder_->ops->OutputHeight(encoder_), crop, zoom, outputLook_.Aspect);
         const PictureLook look = CodecLookOf(source.Look);
         if (g.Empty() || encoder_->ops->SetSourceLook(encoder_, &look) != 0 ||
+            encoder_->ops->SetDeinterlace(encoder_,
+                                          FieldOrderToWeave(settings_.Deinterlace, source)) != 0 ||
             encoder_->ops->ReconfigureVideo(
                 encoder_, source.Width, source.Height, source.PixelFormat, g.KeepAspect,
                 g.SourceMargins.Left, g.SourceMargins.Right, g.SourceMargins.Top,

@@ -119,6 +119,10 @@ TFrameGeometry GeometryFor(const SourceStreamInfo& source, int32_t outputWidth,
 // A look as libquillon takes it.
 PictureLook CodecLookOf(const TPictureLook& look);
 
+// The field order the output weaves the source's pictures from (libquillon's SetDeinterlace):
+// progressive where they are to stay as they are.
+uint8_t FieldOrderToWeave(TDeinterlace choice, const SourceStreamInfo& source);
+
 class TFFMPEGEncoderObject : public TEncoderObject {
   public:
     ~TFFMPEGEncoderObject() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 #include "backends/FrameGeometry.h"
 
@@ -13,6 +14,13 @@ struct TMetadata {
     QString Title, Author, Year, Rights, Comment;
 };
 
+// Whether the source's pictures are made progressive. Stored in tasks and windows.
+enum class TDeinterlace : std::uint8_t {
+    Auto = 0,  // where the source is interlaced, as flagged or as its first seconds show
+    On = 1,    // even where nothing says it is
+    Off = 2,
+};
+
 // Everything an output is made from besides its source. The profile is the task's own copy and
 // outlives the encoder that reads it.
 struct TOutputSettings {
@@ -20,6 +28,7 @@ struct TOutputSettings {
     TEdges Crop;
     TZoomMode Zoom = TZoomMode::LetterBox;
     TMetadata Metadata;
+    TDeinterlace Deinterlace = TDeinterlace::Auto;
 };
 
 }  // namespace reelcast

@@ -77,6 +77,8 @@ bool TPluginEncoderObject::DoConfigureSource(const SourceStreamInfo& source, con
     output.Aspect = TRatio{1, 1};
     const PictureLook in = CodecLookOf(source.Look), out = CodecLookOf(output);
     return processor_->ops->SetLook(processor_, &in, &out) == 0 &&
+           processor_->ops->SetDeinterlace(processor_,
+                                           FieldOrderToWeave(settings_.Deinterlace, source)) == 0 &&
            processor_->ops->Configure(processor_, g.OutputWidth, g.OutputHeight, source.Width,
                                       source.Height, source.PixelFormat, g.KeepAspect,
                                       g.SourceMargins.Left, g.SourceMargins.Right,

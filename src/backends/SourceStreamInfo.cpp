@@ -16,6 +16,7 @@ SourceStreamInfo ChosenStreams(const CodecVideoEntry* videos, int videoCount, in
         s.Height = v.height;
         s.FrameRate = v.frame_rate;
         s.Look = LookOf(v, looks ? looks[index] : CodecVideoLook{});
+        s.FieldOrder = looks ? looks[index].field_order : uint8_t{FieldOrderUnknown};
     }
     if (audioCount > 0) {
         const CodecAudioEntry& a = audios[std::clamp(audioIndex, 0, audioCount - 1)];

@@ -17,6 +17,7 @@ struct SourceStreamInfo {
     int32_t SampleRate = 0;
     int32_t Channels = 0;
     TPictureLook Look;
+    uint8_t FieldOrder = FieldOrderUnknown;  // a FieldOrder
 
     bool HasVideo() const { return Width > 0 && Height > 0; }
     bool HasAudio() const { return SampleRate > 0 && Channels > 0; }

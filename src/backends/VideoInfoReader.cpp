@@ -20,6 +20,20 @@ constexpr int32_t kMaxFrameSide = 32768;
 constexpr double kMinFrameRate = 0.001, kMaxFrameRate = 1000;
 constexpr int32_t kMaxSampleRate = 768000, kMaxChannels = 64;
 
+// The graph decoder says nothing of fields: the built-in one reads them where it can.
+uint8_t BuiltInFieldOrder(const QString& path) {
+    CodecDecoder* d = quillon_create_decoder(path.toUtf8().constData());
+    if (!d)
+        return FieldOrderUnknown;
+    CodecOpenParams params{};
+    params.version = 1;
+    params.pixel_format = PixelFormatIYUV;
+    const uint8_t order =
+        d->ops->Open(d, &params) == 0 ? d->ops->DetectFieldOrder(d, 0) : uint8_t{FieldOrderUnknown};
+    quillon_free_decoder(d);
+    return order;
+}
+
 }  // namespace
 
 void TVideoInfoReader::Clear() {
@@ -40,6 +54,10 @@ bool TVideoInfoReader::ReadBuiltIn() {
     params.pixel_format = PixelFormatIYUV;
     CodecMediaInfo info{};
     const bool read = d->ops->Open(d, &params) == 0 && d->ops->GetInfo(d, &info) == 0;
+    // Streams that flag no field order are judged by their first seconds, once, here.
+    for (int i = 0; read && info.has_video && i < std::clamp(info.video_count, 0, 16); ++i)
+        if (info.video_look[i].field_order == FieldOrderUnknown)
+            info.video_look[i].field_order = d->ops->DetectFieldOrder(d, i);
     quillon_free_decoder(d);
     Clear();
     if (!read)
@@ -92,9 +110,13 @@ bool TVideoInfoReader::ReadDirectShow() {
         videoStreams[0].height = info.height;
         videoStreams[0].aspect_num = info.aspect_num;
         videoStreams[0].aspect_den = info.aspect_num ? info.aspect_den : 1;
-        videoLooks[0] =
-            CodecVideoLook{info.colour_range,    info.colour_matrix, info.colour_primaries,
-                           info.colour_transfer, info.turns,         {}};
+        videoLooks[0] = CodecVideoLook{info.colour_range,
+                                       info.colour_matrix,
+                                       info.colour_primaries,
+                                       info.colour_transfer,
+                                       info.turns,
+                                       BuiltInFieldOrder(path_),
+                                       {}};
         videoStreams[0].frame_rate = info.frame_rate;
         if (info.width == 0 && info.height == 0)
             ok = 0;
@@ -118,6 +140,7 @@ TPictureLook LookOf(const GraphMediaInfo& info) {
                                         info.colour_primaries,
                                         info.colour_transfer,
                                         info.turns,
+                                        FieldOrderUnknown,
                                         {}});
 }
 

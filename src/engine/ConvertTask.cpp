@@ -77,7 +77,7 @@ int TSplitInfo::LastCheckedSegment() const {
 
 TOutputSettings TConvertTaskBase::OutputSettings() const {
     return TOutputSettings{&Profile, Crop, ZoomMode,
-                           TMetadata{Title, Author, Year, Rights, Comment}};
+                           TMetadata{Title, Author, Year, Rights, Comment}, Deinterlace};
 }
 
 TConvertTaskBase::TConvertTaskBase(const TConvertTaskBase& other)
@@ -90,6 +90,7 @@ TConvertTaskBase::TConvertTaskBase(const TConvertTaskBase& other)
       Rights(other.Rights),
       Comment(other.Comment),
       ZoomMode(other.ZoomMode),
+      Deinterlace(other.Deinterlace),
       SplitInfo(other.SplitInfo, this),
       OwnOutputFolder(other.OwnOutputFolder),
       Outcome(other.Outcome) {

@@ -90,7 +90,7 @@ class TConvertTaskBase {
     virtual std::unique_ptr<TConvertTaskBase> Clone() const = 0;
 
     TProfile& GetProfile() { return Profile; }
-    // The profile, crop, zoom and tags the encoder makes the output from.
+    // The profile, crop, zoom, deinterlacing and tags the encoder makes the output from.
     TOutputSettings OutputSettings() const;
     virtual void ApplyProfile(const TProfile& source) { source.CopyTo(Profile); }
     virtual QString GetTypeName() const = 0;
@@ -103,6 +103,7 @@ class TConvertTaskBase {
     TEdges Crop;  // pixels of the source
     QString Title, Author, Year, Rights, Comment;
     TZoomMode ZoomMode = TZoomMode::LetterBox;
+    TDeinterlace Deinterlace = TDeinterlace::Auto;
     TSplitInfo SplitInfo;
     // The user chose the output's folder for this task alone: a new output folder leaves it.
     bool OwnOutputFolder = false;

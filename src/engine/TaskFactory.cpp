@@ -31,6 +31,8 @@ void Configure(TConvertTaskBase& task, const TTaskOptions& options) {
         task.Crop = *options.Crop;
     if (options.Zoom)
         task.ZoomMode = *options.Zoom;
+    if (options.Deinterlace)
+        task.Deinterlace = *options.Deinterlace;
     const TTaskMetadata& m = options.Metadata;
     task.Title = m.Title;
     task.Author = m.Author;

@@ -43,8 +43,9 @@ struct TTaskOptions {
     QString OutputFolder;               // ending in "/"
     // The decoders the files are read with, by ReadSource or the analysis window.
     TUsingDecodingMode DecodingMode = TUsingDecodingMode::Automatic;
-    std::optional<TEdges> Crop;     // none: the task's default
-    std::optional<TZoomMode> Zoom;  // none: the task's default
+    std::optional<TEdges> Crop;               // none: the task's default
+    std::optional<TZoomMode> Zoom;            // none: the task's default
+    std::optional<TDeinterlace> Deinterlace;  // none: the task's default
     std::vector<TSplitSegment> Segments;
     double SplitTime = 0;  // seconds of each piece; 0: not split by time
     int SplitSizeMB = 0;   // 0: not split by size

@@ -129,6 +129,33 @@ TEST(CliTest, ABadFileAmongGoodOnesIsReportedAndSkipped) {
     EXPECT_TRUE(Probe(out.File("small.mp4")).ok);
 }
 
+// An interlaced source comes out progressive unless the command line says off.
+TEST(CliTest, DeinterlacesUnlessToldOff) {
+    TempDir home;
+    const QStringList choices[] = {{}, {"--deinterlace", "on"}, {"--deinterlace", "off"}};
+    for (const QStringList& choice : choices) {
+        TempDir out;
+        const CliRun r = RunCli(QStringList{"-o", out.Path(), "--quiet", "-p",
+                                            "General Video/AVI/AVI Video (MPEG-4 + MP3)"} +
+                                    choice + QStringList{Fixture("interlaced.mpg")},
+                                home.Path());
+        const std::string what = choice.join(' ').toStdString();
+        ASSERT_EQ(r.exitCode, 0) << what << r.err.toStdString();
+        const QString output = out.File("interlaced.avi");
+        EXPECT_EQ(CountVideoFrames(output), CountVideoFrames(Fixture("interlaced.mpg"))) << what;
+        const double combing = Combing(output, 1.0);
+        EXPECT_GE(combing, 0) << what;
+        if (choice.contains("off"))
+            EXPECT_GT(combing, 15) << what;
+        else
+            EXPECT_LT(combing, 3) << what;
+    }
+    const CliRun bad =
+        RunCli({"--deinterlace", "sometimes", Fixture("interlaced.mpg")}, home.Path());
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.err.contains("--deinterlace")) << bad.err.toStdString();
+}
+
 TEST(CliTest, FailedTasksAndUsageErrors) {
     TempDir home, out;
     const CliRun usage = RunCli({"--zoom", "wide", "a.avi"}, home.Path());

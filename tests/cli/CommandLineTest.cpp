@@ -79,6 +79,8 @@ TEST(CommandLineTest, UsageErrors) {
         {"--whole-one", "a.avi"},
         {"--merge", "--split-size", "10", "a.avi", "b.avi"},
         {"--decoder", "gpu", "a.avi"},
+        {"--deinterlace", "yes", "a.avi"},
+        {"--deinterlace"},
         {"--jobs", "-1", "a.avi"},
         {"--jobs", "two", "a.avi"},
         {"--jobs", "65", "a.avi"},
@@ -112,8 +114,20 @@ TEST(CommandLineTest, UsageErrors) {
     EXPECT_FALSE(plain.options->crop);
     EXPECT_FALSE(plain.options->zoom);
     EXPECT_FALSE(plain.options->decoder);
+    EXPECT_EQ(plain.options->deinterlace, TDeinterlace::Auto);
     EXPECT_EQ(plain.options->jobs, 1);
     EXPECT_TRUE(ParseCommandLine({"--verbose", "a.avi"}).options->verbose);
+}
+
+TEST(CommandLineTest, DeinterlaceChoices) {
+    const std::pair<const char*, TDeinterlace> choices[] = {
+        {"off", TDeinterlace::Off}, {"on", TDeinterlace::On}, {"Auto", TDeinterlace::Auto}};
+    for (const auto& [text, choice] : choices) {
+        const ParsedCommandLine p = ParseCommandLine({"--deinterlace", text, "a.avi"});
+        ASSERT_TRUE(p.options) << text << " " << p.error.toStdString();
+        EXPECT_EQ(p.options->deinterlace, choice) << text;
+    }
+    EXPECT_TRUE(CliUsage().contains("--deinterlace auto|on|off"));
 }
 
 TEST(CommandLineTest, Times) {

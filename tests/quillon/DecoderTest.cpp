@@ -466,3 +466,37 @@ TEST(DecoderTest, UnwantedPicturesArePassedByAndMeasured) {
         }
     }
 }
+
+// The order of the fields: as the stream flags it, or where it flags none, as its first seconds
+// show. Ending the run afterwards still starts at the beginning.
+TEST(DecoderTest, FieldOrderIsFlaggedOrSeenInTheFirstSeconds) {
+    struct Case {
+        const char* fixture;
+        uint8_t flagged, detected;
+    };
+    const Case cases[] = {
+        {"interlaced.mpg", FieldOrderTopFirst, FieldOrderTopFirst},
+        {"interlaced-bff.mpg", FieldOrderBottomFirst, FieldOrderBottomFirst},
+        {"part.vob", FieldOrderProgressive, FieldOrderProgressive},
+        {"clip.mpg", FieldOrderUnknown, FieldOrderProgressive},
+        {"combed.avi", FieldOrderUnknown, FieldOrderTopFirst},
+        {"moving.avi", FieldOrderUnknown, FieldOrderProgressive},
+        {"clip.avi", FieldOrderUnknown, FieldOrderProgressive},
+    };
+    for (const Case& c : cases) {
+        Delivery run;
+        DecoderPtr d(quillon_create_decoder(Fixture(c.fixture).toUtf8().constData()));
+        const CodecOpenParams params = ParamsFor(run, PixelFormatIYUV, false);
+        ASSERT_EQ(d->ops->Open(d.get(), &params), 0) << c.fixture;
+        CodecMediaInfo info{};
+        ASSERT_EQ(d->ops->GetInfo(d.get(), &info), 0) << c.fixture;
+        EXPECT_EQ(info.video_look[0].field_order, c.flagged) << c.fixture;
+        EXPECT_EQ(d->ops->DetectFieldOrder(d.get(), 0), c.detected) << c.fixture;
+        EXPECT_EQ(d->ops->DetectFieldOrder(d.get(), 1), FieldOrderUnknown) << c.fixture;
+        ASSERT_EQ(d->ops->Prepare(d.get()), 0) << c.fixture;
+        ASSERT_EQ(d->ops->Start(d.get()), 0) << c.fixture;
+        ASSERT_TRUE(run.WaitFinished()) << c.fixture;
+        EXPECT_EQ(run.Frames(), CountVideoFrames(Fixture(c.fixture))) << c.fixture;
+        EXPECT_NEAR(run.firstVideo, 0, 0.05) << c.fixture;
+    }
+}

@@ -173,3 +173,102 @@ TEST(FrameProcessorTest, PicturesMoveToTheOutputsColourMatrix) {
             << int(c.input) << "->" << int(c.output);
     }
 }
+
+namespace {
+
+// A white bar moving right over black, 8 pixels a field, in a picture woven from two fields:
+// the top field shows it at 16 * n, the bottom field half a picture later.
+constexpr int kBarWidth = 16;
+int BarLeft(int picture, bool bottomField) {
+    return 16 * picture + (bottomField ? 8 : 0);
+}
+bool OnBar(int picture, int x, int y) {
+    const int left = BarLeft(picture, y % 2 == 1);
+    return x >= left && x < left + kBarWidth;
+}
+
+// The woven picture in one of the processor's input formats, luma 235 on the bar, 16 elsewhere.
+PicturePtr WovenPicture(int32_t format, int picture) {
+    constexpr int kW = 160, kH = 64;
+    PicturePtr p(quillon_create_picture(kW, kH, format));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const bool on = OnBar(picture, x, y);
+            switch (format) {
+                case PixelFormatYUY2: {
+                    uint8_t* row = p->data + static_cast<size_t>(y) * p->stride;
+                    row[2 * x] = on ? kWhite : kBlack;
+                    row[2 * x + 1] = 128;
+                    break;
+                }
+                case PixelFormatRGB32: {
+                    uint8_t* px = p->data + static_cast<size_t>(kH - 1 - y) * p->stride + 4 * x;
+                    std::fill_n(px, 3, on ? 255 : 0);
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+    if (format == PixelFormatIYUV)
+        FillIyuv(*p, [picture](int x, int y) { return OnBar(picture, x, y) ? kWhite : kBlack; });
+    return p;
+}
+
+// The energy at the highest frequency rows can have, the teeth of two fields woven together:
+// near 0 for a progressive picture.
+double Combing(const Picture& p) {
+    double sum = 0;
+    for (int x = 0; x < p.width; ++x) {
+        int alternating = 0;
+        for (int y = 0; y < p.height; ++y)
+            alternating += y % 2 ? -LumaAt(p, x, y) : LumaAt(p, x, y);
+        sum += std::abs(alternating);
+    }
+    return sum / (static_cast<double>(p.width) * p.height);
+}
+
+}  // namespace
+
+// Each picture comes out at once, woven from its top field: the bar where that field shows it,
+// on every row, whatever the input's layout.
+TEST(FrameProcessorTest, InterlacedPicturesComeOutProgressiveOneForOne) {
+    for (const int32_t format : {PixelFormatIYUV, PixelFormatYUY2, PixelFormatRGB32}) {
+        ProcessorPtr f(quillon_create_frame_processor());
+        ASSERT_EQ(f->ops->SetDeinterlace(f.get(), FieldOrderTopFirst), 0);
+        ASSERT_EQ(f->ops->Configure(f.get(), 160, 64, 160, 64, format, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+                  0);
+        for (int n = 0; n < 6; ++n) {
+            PicturePtr in = WovenPicture(format, n);
+            ASSERT_NE(f->ops->Process(f.get(), in.get()), 0) << format << " picture " << n;
+            const Picture& out = *f->ops->Output(f.get());
+            EXPECT_LT(Combing(out), 2) << format << " picture " << n << "\n" << Map(out, 4);
+            const int left = BarLeft(n, false);
+            for (const int y : {21, 31, 32, 41}) {
+                EXPECT_TRUE(IsWhite(out, left + 4, y) || LumaAt(out, left + 4, y) > 200)
+                    << format << " picture " << n << " row " << y << "\n"
+                    << Map(out, 4);
+                // Where only the bottom field had the bar.
+                EXPECT_LT(LumaAt(out, left + kBarWidth + 4, y), 60)
+                    << format << " picture " << n << " row " << y << "\n"
+                    << Map(out, 4);
+            }
+        }
+    }
+}
+
+TEST(FrameProcessorTest, WithoutInterlacedInputPicturesStayWoven) {
+    for (const uint8_t order : {uint8_t{FieldOrderUnknown}, uint8_t{FieldOrderProgressive}}) {
+        ProcessorPtr f(quillon_create_frame_processor());
+        ASSERT_EQ(f->ops->SetDeinterlace(f.get(), order), 0);
+        ASSERT_EQ(f->ops->Configure(f.get(), 160, 64, 160, 64, PixelFormatIYUV, 0, 0, 0, 0, 0, 0, 0,
+                                    0, 0),
+                  0);
+        PicturePtr in = WovenPicture(PixelFormatIYUV, 2);
+        ASSERT_NE(f->ops->Process(f.get(), in.get()), 0);
+        const Picture& out = *f->ops->Output(f.get());
+        EXPECT_TRUE(std::equal(in->data, in->data + in->size, out.data)) << Map(out, 4);
+    }
+    ProcessorPtr f(quillon_create_frame_processor());
+    EXPECT_NE(f->ops->SetDeinterlace(f.get(), 4), 0);
+}

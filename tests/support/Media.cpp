@@ -30,6 +30,13 @@ QStringList Lavfi(const QString& video, const QString& audio) {
 }
 
 const QString kVideo = "testsrc2=size=320x240:rate=25:duration=3";
+// Bright and dark stripes moving right 8 pixels every fiftieth of a second, at the given rate.
+QString Stripes(int rate) {
+    return QStringLiteral(
+               "nullsrc=size=320x240:rate=%1:duration=2,"
+               "geq=lum='if(lt(mod(X-T*400\\,64)\\,32)\\,200\\,40)+Y/8':cb=128:cr=128")
+        .arg(rate);
+}
 const QString kAudio = "sine=frequency=440:sample_rate=44100:duration=3";
 
 // Every fixture: 3 seconds unless its recipe says otherwise. "@name" stands for "-i" and the path
@@ -337,6 +344,38 @@ const std::map<QString, QStringList>& Recipes() {
                                                                              << "mpeg4"
                                                                              << "-q:v"
                                                                              << "10"},
+        // Woven from 50 fields a second: MPEG-2 flagged interlaced with either field first, MPEG-4
+        // that flags nothing; and the same stripes as progressive pictures.
+        {"interlaced.mpg", Lavfi(Stripes(50), {}) << "-vf"
+                                                  << "tinterlace=mode=interleave_top"
+                                                  << "-c:v"
+                                                  << "mpeg2video"
+                                                  << "-flags"
+                                                  << "+ilme+ildct"
+                                                  << "-top"
+                                                  << "1"
+                                                  << "-q:v"
+                                                  << "2"},
+        {"interlaced-bff.mpg", Lavfi(Stripes(50), {}) << "-vf"
+                                                      << "tinterlace=mode=interleave_bottom"
+                                                      << "-c:v"
+                                                      << "mpeg2video"
+                                                      << "-flags"
+                                                      << "+ilme+ildct"
+                                                      << "-top"
+                                                      << "0"
+                                                      << "-q:v"
+                                                      << "2"},
+        {"combed.avi", Lavfi(Stripes(50), {}) << "-vf"
+                                              << "tinterlace=mode=interleave_top"
+                                              << "-c:v"
+                                              << "mpeg4"
+                                              << "-q:v"
+                                              << "2"},
+        {"moving.avi", Lavfi(Stripes(25), {}) << "-c:v"
+                                              << "mpeg4"
+                                              << "-q:v"
+                                              << "2"},
         {"long.avi", Lavfi("testsrc2=size=320x240:rate=25:duration=10",
                            "sine=frequency=440:sample_rate=44100:duration=10")
                          << "-c:v"
@@ -671,6 +710,23 @@ QByteArray LumaFrame(const QString& path, double t, int* width, int* height) {
     *height = v->height;
     const qsizetype size = static_cast<qsizetype>(v->width) * v->height;
     return luma.size() >= size ? luma.left(size) : QByteArray();
+}
+
+double Combing(const QString& path, double t) {
+    int w = 0, h = 0;
+    const QByteArray luma = LumaFrame(path, t, &w, &h);
+    if (w <= 0 || h <= 0 || luma.size() < w * h)
+        return -1;
+    double sum = 0;
+    for (int x = 0; x < w; ++x) {
+        int alternating = 0;
+        for (int y = 0; y < h; ++y) {
+            const int v = static_cast<unsigned char>(luma[y * w + x]);
+            alternating += y % 2 ? -v : v;
+        }
+        sum += std::abs(alternating);
+    }
+    return sum / (static_cast<double>(w) * h);
 }
 
 }  // namespace reelcast::test

@@ -78,5 +78,8 @@ double Ssim(const QString& a, double ta, const QString& b, double tb);
 std::vector<double> SoundLevels(const QString& path, double window);
 // The luma plane of the first video frame at time t, as ffmpeg decodes it.
 QByteArray LumaFrame(const QString& path, double t, int* width, int* height);
+// The energy per pixel of that luma at the highest frequency rows can have: the teeth of two
+// fields woven together. Near 0 for a progressive picture; -1 when ffmpeg cannot decode it.
+double Combing(const QString& path, double t);
 
 }  // namespace reelcast::test

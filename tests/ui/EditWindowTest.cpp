@@ -620,3 +620,30 @@ TEST_F(EditWindowTest, AutoCropFindsTheBars) {
                   .arg((320 - crop.Left - crop.Right) / 4 * 4)
                   .arg((240 - crop.Top - crop.Bottom) / 4 * 4));
 }
+
+// The zoom page's Deinterlace box shows the task's choice, and OK gives the task the one chosen.
+TEST_F(EditWindowTest, DeinterlaceChoiceGoesIntoTheTaskThroughOk) {
+    TAdvanceForm fresh;
+    EXPECT_EQ(fresh.findChild<QComboBox*>("cbDeinterlace")->currentText(), "Auto");
+    const std::pair<const char*, TDeinterlace> choices[] = {
+        {"Off", TDeinterlace::Off}, {"On", TDeinterlace::On}, {"Auto", TDeinterlace::Auto}};
+    TDeinterlace before = task_->Deinterlace;
+    for (const auto& [text, choice] : choices) {
+        SCOPED_TRACE(text);
+        Open();
+        auto* box = Control<QComboBox>("cbDeinterlace");
+        EXPECT_EQ(box->accessibleName(), "Deinterlace");
+        EXPECT_EQ(box->parentWidget()->objectName(), "ZoomCropTabSheet");
+        ASSERT_EQ(box->count(), 3);
+        EXPECT_EQ(box->currentIndex(), static_cast<int>(before));  // as the task has it
+        box->setCurrentIndex(box->findText(QString::fromLatin1(text)));
+        Control("btnOK")->click();
+        EXPECT_EQ(form_->result(), QDialog::Accepted);
+        EXPECT_EQ(task_->Deinterlace, choice);
+        before = choice;
+    }
+    Open();
+    Control<QComboBox>("cbDeinterlace")->setCurrentIndex(1);
+    Control("btnCancel")->click();
+    EXPECT_EQ(task_->Deinterlace, TDeinterlace::Auto);
+}

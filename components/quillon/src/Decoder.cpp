@@ -16,6 +16,7 @@
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <sys/stat.h>
@@ -23,6 +24,7 @@ extern "C" {
 #include "AudioOutput.h"
 #include "Av.h"
 #include "Continuity.h"
+#include "Deinterlacer.h"
 #include "Layout.h"
 #include "Look.h"
 #include "SourceInput.h"
@@ -44,6 +46,7 @@ static_assert(sizeof(CodecAudioEntry) == 40);
 // The looks of the video entries follow the fields above, which keep their places.
 static_assert(offsetof(CodecMediaInfo, video_look) == 1608);
 static_assert(sizeof(CodecVideoLook) == 8);
+static_assert(offsetof(CodecVideoLook, field_order) == 5);
 static_assert(sizeof(CodecMediaInfo) == 1736);
 
 namespace quillon {
@@ -241,6 +244,22 @@ double StreamsEnd(const Decoder* d) {
     return end;
 }
 
+// The order a stream's fields are shown in, as its codec or container flags it.
+uint8_t FieldOrderOf(AVFieldOrder order) {
+    switch (order) {
+        case AV_FIELD_PROGRESSIVE:
+            return FieldOrderProgressive;
+        case AV_FIELD_TT:
+        case AV_FIELD_BT:  // bottom coded first, top shown first
+            return FieldOrderTopFirst;
+        case AV_FIELD_BB:
+        case AV_FIELD_TB:
+            return FieldOrderBottomFirst;
+        default:
+            return FieldOrderUnknown;
+    }
+}
+
 // ---- operations ----
 
 uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
@@ -293,6 +312,7 @@ uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
         look.primaries = static_cast<uint8_t>(par->color_primaries);
         look.transfer = static_cast<uint8_t>(par->color_trc);
         look.turns = static_cast<uint8_t>(turns);
+        look.field_order = FieldOrderOf(par->field_order);
         e.frame_rate = d->pictureRates[i];
     }
     info->audio_count = static_cast<int32_t>(d->audioStreams.size());
@@ -455,6 +475,76 @@ CodecPtr OpenCodec(AVStream* st, int threads) {
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
         return nullptr;
     return ctx;
+}
+
+// What the first seconds of an unflagged stream show, decoded through a second opening of the
+// file: the order its decoded pictures are flagged with, or else whether they are combed.
+uint8_t FieldOrderShown(Decoder* d, AVStream* st) {
+    constexpr int kPictures = 60, kPackets = 3000;
+    constexpr double kSeconds = 3;
+    FormatPtr probe;
+    ArmIoDeadline(d);
+    if (OpenSource(probe, d->path, AVIOInterruptCB{IoExpired, d}) < 0)
+        return FieldOrderUnknown;
+    // Streams that are found as their packets come (MPEG program streams) may be numbered in
+    // another order: a stream with an id of its own is known by it.
+    const auto ours = [&](const AVPacket* packet) {
+        if (packet->stream_index < 0 ||
+            static_cast<unsigned>(packet->stream_index) >= probe->nb_streams)
+            return false;
+        const AVStream* seen = probe->streams[packet->stream_index];
+        if (seen->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+            return false;
+        return st->id != 0 ? seen->id == st->id : packet->stream_index == st->index;
+    };
+    CodecPtr codec = OpenCodec(st, 1);
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    if (!codec || !packet || !frame)
+        return FieldOrderUnknown;
+    int pictures = 0, topFirst = 0, bottomFirst = 0, measured = 0, combed = 0;
+    int64_t first = AV_NOPTS_VALUE;
+    const auto take = [&] {
+        while (avcodec_receive_frame(codec.get(), frame.get()) >= 0) {
+            ++pictures;
+            if (frame->interlaced_frame) {
+                ++(frame->top_field_first ? topFirst : bottomFirst);
+            } else if (const AVPixFmtDescriptor* desc =
+                           av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+                       desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->comp[0].depth == 8 &&
+                       desc->comp[0].step == 1 && desc->comp[0].plane == 0) {
+                ++measured;
+                if (IsCombed(frame->data[0], frame->linesize[0], frame->width, frame->height))
+                    ++combed;
+            }
+            av_frame_unref(frame.get());
+        }
+    };
+    bool more = true;
+    for (int read = 0; more && read < kPackets && pictures < kPictures; ++read) {
+        ArmIoDeadline(d);
+        if (av_read_frame(probe.get(), packet.get()) < 0)
+            break;
+        if (ours(packet.get())) {
+            const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (first == AV_NOPTS_VALUE)
+                first = t;
+            else if (t != AV_NOPTS_VALUE && SecondsOf(t - first, st->time_base) > kSeconds)
+                more = false;
+            if (avcodec_send_packet(codec.get(), packet.get()) >= 0)
+                take();  // a damaged packet is only one picture fewer to judge by
+        }
+        av_packet_unref(packet.get());
+    }
+    if (avcodec_send_packet(codec.get(), nullptr) >= 0)
+        take();
+    if (topFirst + bottomFirst > pictures / 2)
+        return topFirst >= bottomFirst ? FieldOrderTopFirst : FieldOrderBottomFirst;
+    if (measured == 0)
+        return FieldOrderUnknown;
+    // Still scenes show no combs: a third of the pictures combed is an interlaced source. Its
+    // fields say nothing of their order; the top one first is the usual.
+    return combed >= 3 && combed * 3 >= measured ? FieldOrderTopFirst : FieldOrderProgressive;
 }
 
 double FrameDurationOf(const Decoder* d, const AVStream* st) {
@@ -1183,6 +1273,16 @@ uint8_t GetPassedVideoEnd(CodecDecoder* p, double* seconds) {
     return 1;
 }
 
+uint8_t DetectFieldOrder(CodecDecoder* p, int32_t index) {
+    Decoder* d = Self(p);
+    if (!d->format || d->worker.joinable() || index < 0 ||
+        index >= static_cast<int32_t>(d->videoStreams.size()))
+        return FieldOrderUnknown;
+    AVStream* st = d->format->streams[d->videoStreams[static_cast<size_t>(index)]];
+    const uint8_t flagged = FieldOrderOf(st->codecpar->field_order);
+    return flagged != FieldOrderUnknown ? flagged : FieldOrderShown(d, st);
+}
+
 int32_t GetState(CodecDecoder* p) {
     return Self(p)->state;
 }
@@ -1194,10 +1294,25 @@ uint8_t SetVolume(CodecDecoder* p, int32_t percent) {
     return 0;
 }
 
-constexpr CodecDecoderOps kOps = {
-    Open,           Prepare,        Finish,      SetRange, Reserved,  GetInfo,
-    SetVideoStream, SetAudioStream, Start,       Pause,    Stop,      Preview,
-    Resume,         GetPosition,    SetPosition, GetState, SetVolume, GetPassedVideoEnd};
+constexpr CodecDecoderOps kOps = {Open,
+                                  Prepare,
+                                  Finish,
+                                  SetRange,
+                                  Reserved,
+                                  GetInfo,
+                                  SetVideoStream,
+                                  SetAudioStream,
+                                  Start,
+                                  Pause,
+                                  Stop,
+                                  Preview,
+                                  Resume,
+                                  GetPosition,
+                                  SetPosition,
+                                  GetState,
+                                  SetVolume,
+                                  GetPassedVideoEnd,
+                                  DetectFieldOrder};
 
 }  // namespace
 }  // namespace quillon

@@ -78,6 +78,7 @@ struct Encoder : CodecEncoder {
     Geometry source;
     bool keepAspect = false;
     PictureLook sourceLook{}, outputLook{};  // square and unspecified until set
+    uint8_t fieldOrder = FieldOrderUnknown;  // of the source's pictures: interlaced ones are woven
     ProcessorPtr processor;
     SwsPtr toCodecFormat;
     FramePtr videoFrame;
@@ -481,7 +482,9 @@ bool ConfigureProcessor(Encoder* e, const Geometry& g) {
     ProcessorPtr processor(quillon_create_frame_processor());
     if (!processor)
         return false;
-    processor->ops->SetLook(processor.get(), &e->sourceLook, &e->outputLook);
+    if (processor->ops->SetLook(processor.get(), &e->sourceLook, &e->outputLook) != 0 ||
+        processor->ops->SetDeinterlace(processor.get(), e->fieldOrder) != 0)
+        return false;
     const uint8_t rc =
         processor->ops->Configure(processor.get(), e->width, e->height, g.width, g.height, g.format,
                                   g.keepAspect, g.margins[0], g.margins[1], g.margins[2],
@@ -1269,6 +1272,13 @@ uint8_t SetSourceLook(CodecEncoder* p, const PictureLook* look) {
     return 0;
 }
 
+uint8_t SetDeinterlace(CodecEncoder* p, uint8_t fieldOrder) {
+    if (fieldOrder > FieldOrderBottomFirst)
+        return 1;
+    Self(p)->fieldOrder = fieldOrder;
+    return 0;
+}
+
 uint8_t SetOutputLook(CodecEncoder* p, const PictureLook* look) {
     Encoder* e = Self(p);
     if (e->phase != Phase::Setup || !ValidLook(look))
@@ -1309,7 +1319,7 @@ constexpr CodecEncoderOps kOps = {
     OutputSampleRate, Begin,         End,           OutputChannels,   EncodeAudio,
     SetOption,        OutputSize,    EncodeVideo,   ReconfigureAudio, ReconfigureVideo,
     LastError,        SetSourceLook, SetOutputLook, ContinueInto,     HoldsPreviousFile,
-    SetFileEnd,       HeldPictures};
+    SetFileEnd,       HeldPictures,  SetDeinterlace};
 
 }  // namespace
 }  // namespace quillon

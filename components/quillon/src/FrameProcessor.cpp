@@ -1,15 +1,18 @@
-// FrameProcessor: crop, scale into the frame minus its pads (keeping the aspect when asked), black
-// borders, IYUV out.
+// FrameProcessor: deinterlace, crop, scale into the frame minus its pads (keeping the aspect when
+// asked), black borders, IYUV out.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 extern "C" {
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "Av.h"
+#include "Deinterlacer.h"
 #include "FrameProcessor.h"
 #include "Layout.h"
 #include "Look.h"
@@ -25,6 +28,8 @@ struct Processor : FrameProcessor {
     int32_t cropX = 0, cropY = 0, cropW = 0, cropH = 0;  // used part of the input
     int32_t destX = 0, destY = 0, destW = 0, destH = 0;  // where it lands in the output
     PictureLook inLook{}, outLook{};                     // square and as is until set
+    uint8_t fieldOrder = FieldOrderUnknown;
+    std::unique_ptr<Deinterlacer> deinterlacer;  // while the input's pictures are interlaced
 
     ~Processor() {
         quillon_free_picture(output);
@@ -39,6 +44,7 @@ Processor* Self(FrameProcessor* p) {
 void Reset(FrameProcessor* p) {
     Processor* f = Self(p);
     f->sws.reset();
+    f->deinterlacer.reset();
     quillon_free_picture(f->output);
     quillon_free_picture(f->scaled);
     f->output = f->scaled = nullptr;
@@ -77,8 +83,21 @@ uint8_t Configure(FrameProcessor* p, int32_t outW, int32_t outH, int32_t inW, in
         w = std::clamp(w & ~1, 2, std::max(2, areaW & ~1));
         h = std::clamp(h & ~1, 2, std::max(2, areaH & ~1));
     }
-    f->sws.reset(sws_getContext(cropW, cropH, AvFormatOf(inFormat), w, h, AV_PIX_FMT_YUV420P,
-                                SWS_BICUBIC, nullptr, nullptr, nullptr));
+    // Fields are woven back together before anything is cropped or scaled across them. Pictures
+    // too small to hold two fields' worth of rows are left as they are.
+    AVPixelFormat scaledFrom = AvFormatOf(inFormat);
+    if ((f->fieldOrder == FieldOrderTopFirst || f->fieldOrder == FieldOrderBottomFirst) &&
+        inW >= 4 && inH >= 4) {
+        f->deinterlacer.reset(new (std::nothrow) Deinterlacer);
+        if (!f->deinterlacer || !f->deinterlacer->Configure(inW, inH, scaledFrom,
+                                                            f->fieldOrder == FieldOrderTopFirst)) {
+            Reset(p);
+            return 4;
+        }
+        scaledFrom = f->deinterlacer->Format();
+    }
+    f->sws.reset(sws_getContext(cropW, cropH, scaledFrom, w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+                                nullptr, nullptr, nullptr));
     SetColourConversion(f->sws.get(), f->inLook.matrix, false, f->outLook.matrix, false);
     f->output = quillon_create_picture(outW, outH, PixelFormatIYUV);  // black
     // The scaler may write past the end of its rows, so a picture that leaves borders is scaled
@@ -101,6 +120,13 @@ uint8_t Configure(FrameProcessor* p, int32_t outW, int32_t outH, int32_t inW, in
     f->destY = (areaY + (areaH - h) / 2) & ~1;
     f->destW = w;
     f->destH = h;
+    return 0;
+}
+
+uint8_t SetDeinterlace(FrameProcessor* p, uint8_t fieldOrder) {
+    if (fieldOrder > FieldOrderBottomFirst)
+        return 1;
+    Self(p)->fieldOrder = fieldOrder;
     return 0;
 }
 
@@ -131,6 +157,20 @@ bool Scale(Processor* f, const Picture* input, uint8_t* const dst[4], const int 
     PlanesOf(input->data, f->inFormat, f->inWidth, f->inHeight, src, srcStride);
     // Move every plane to the crop's corner; bottom-up planes walk backwards.
     const std::ptrdiff_t y = f->cropY, x = f->cropX;
+    if (f->deinterlacer) {
+        const AVFrame* woven = f->deinterlacer->Process(src, srcStride);
+        if (!woven)
+            return false;
+        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(f->deinterlacer->Format());
+        for (int i = 0; i < 4; ++i) {
+            const int down = i == 1 || i == 2 ? desc->log2_chroma_h : 0;
+            const int across = i == 1 || i == 2 ? desc->log2_chroma_w : 0;
+            srcStride[i] = woven->linesize[i];
+            src[i] = woven->data[i] ? woven->data[i] + (y >> down) * srcStride[i] + (x >> across)
+                                    : nullptr;
+        }
+        return sws_scale(f->sws.get(), src, srcStride, 0, f->cropH, dst, dstStride) > 0;
+    }
     switch (f->inFormat) {
         case PixelFormatYUY2:
             src[0] += y * srcStride[0] + x * 2;
@@ -174,8 +214,8 @@ int32_t Process(FrameProcessor* p, const Picture* input) {
     return 1;
 }
 
-constexpr FrameProcessorOps kOps = {Configure,    Reset,   Output, OutputWidth,
-                                    OutputHeight, Process, SetLook};
+constexpr FrameProcessorOps kOps = {Configure,    Reset,   Output,  OutputWidth,
+                                    OutputHeight, Process, SetLook, SetDeinterlace};
 
 }  // namespace
 

@@ -230,6 +230,14 @@ QWidget* TAdvanceForm::CreateZoomCropPage() {
     cbZoom->addItem(QStringLiteral("Keep Original"));  // until a task is loaded
     zoomLabel->setBuddy(cbZoom);
     cbZoom->setMinimumWidth(160);
+    // Items in the order of TDeinterlace's values.
+    auto* deinterlaceLabel = new QLabel(QStringLiteral("Deinterlace"), page);
+    cbDeinterlace = Named(new QComboBox(page), "cbDeinterlace");
+    cbDeinterlace->addItems({QStringLiteral("Auto"), QStringLiteral("On"), QStringLiteral("Off")});
+    cbDeinterlace->setAccessibleName(deinterlaceLabel->text());
+    cbDeinterlace->setToolTip(QStringLiteral(
+        "Auto makes interlaced sources progressive and leaves the others as they are"));
+    deinterlaceLabel->setBuddy(cbDeinterlace);
 
     auto* cropLabel = new QLabel(QStringLiteral("Crop"), page);
     cropLabel->setProperty("skin", QStringLiteral("Heading"));
@@ -257,6 +265,9 @@ QWidget* TAdvanceForm::CreateZoomCropPage() {
     auto* zoomRow = new QHBoxLayout;
     zoomRow->addWidget(zoomLabel);
     zoomRow->addWidget(cbZoom);
+    zoomRow->addSpacing(24);
+    zoomRow->addWidget(deinterlaceLabel);
+    zoomRow->addWidget(cbDeinterlace);
     zoomRow->addStretch(1);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(12, 12, 12, 8);

@@ -151,6 +151,7 @@ class TAdvanceForm : public TBaseForm {
     QWidget* ZoomCropTabSheet;
     QWidget* SplitTabSheet;
     QComboBox* cbZoom;
+    QComboBox* cbDeinterlace;
     QSpinBox* edtCropLeft;
     QSpinBox* edtCropTop;
     QSpinBox* edtCropRight;

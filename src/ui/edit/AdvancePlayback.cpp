@@ -87,6 +87,8 @@ void TAdvanceForm::Load(TConvertTaskBase* task) {
         cbZoom->setCurrentIndex(
             std::clamp(static_cast<int>(task_->ZoomMode), 0, kZoomModeCount - 1));
     }
+    cbDeinterlace->setCurrentIndex(
+        std::clamp(static_cast<int>(task_->Deinterlace), 0, cbDeinterlace->count() - 1));
     const TSplitInfo& split = task_->SplitInfo;
     {
         const QSignalBlocker mode(cbSplitMode);

@@ -260,6 +260,7 @@ void TAdvanceForm::UpdateSummary() {
 void TAdvanceForm::WriteInto(TConvertTaskBase& task) const {
     task.Crop = CropBoxes();
     task.ZoomMode = static_cast<TZoomMode>(std::max(cbZoom->currentIndex(), 0));
+    task.Deinterlace = static_cast<TDeinterlace>(std::max(cbDeinterlace->currentIndex(), 0));
     TSplitInfo& split = task.SplitInfo;
     split.SplitMode = ModeOf(cbSplitMode);
     split.ClearSegments();

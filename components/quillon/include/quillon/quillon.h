@@ -54,6 +54,14 @@ typedef struct PictureLook {
     uint8_t transfer;
 } PictureLook;
 
+/* The order of a video's fields, as its codec or container flags it or its first seconds show. */
+typedef enum FieldOrder {
+    FieldOrderUnknown = 0,
+    FieldOrderProgressive = 1,
+    FieldOrderTopFirst = 2,
+    FieldOrderBottomFirst = 3,
+} FieldOrder;
+
 /* ---- PixelConverter ---- */
 typedef struct PixelConverter PixelConverter;
 typedef struct PixelConverterOps {
@@ -86,6 +94,10 @@ typedef struct FrameProcessorOps {
                                const PictureLook* output); /* used by the next Configure: the
                                keep-aspect fit is made in display units, and pictures move from
                                the input's colour matrix to the output's; null: square, as is */
+    /* 7 */ uint8_t (*SetDeinterlace)(FrameProcessor*, uint8_t field_order); /* a FieldOrder,
+                               used by the next Configure: interlaced input pictures are made
+                               progressive, one picture for each, keeping the field that comes
+                               first; FieldOrderUnknown or FieldOrderProgressive: as they are */
 } FrameProcessorOps;
 struct FrameProcessor {
     const FrameProcessorOps* ops;
@@ -128,8 +140,9 @@ typedef struct CodecVideoLook {
     uint8_t matrix;
     uint8_t primaries;
     uint8_t transfer;
-    uint8_t turns; /* 0 to 3 */
-    uint8_t reserved[3];
+    uint8_t turns;       /* 0 to 3 */
+    uint8_t field_order; /* a FieldOrder, as flagged: unknown where the stream does not say */
+    uint8_t reserved[2];
 } CodecVideoLook;
 
 typedef struct CodecMediaInfo {
@@ -205,6 +218,10 @@ typedef struct CodecDecoderOps {
     /* 16 */ uint8_t (*SetVolume)(CodecDecoder*, int32_t percent);
     /* 17 */ uint8_t (*GetPassedVideoEnd)(CodecDecoder*, double* seconds); /* 1: known; the end of
                                       the pictures passed by undecoded in the latest run */
+    /* 18 */ uint8_t (*DetectFieldOrder)(CodecDecoder*, int32_t video_index); /* a FieldOrder:
+                                      the flagged one, or where the stream flags none, what the
+                                      pictures of its first seconds show; after Open, while
+                                      stopped (the file is read on its own for it) */
 } CodecDecoderOps;
 struct CodecDecoder {
     const CodecDecoderOps* ops;
@@ -274,6 +291,9 @@ typedef struct CodecEncoderOps {
     /* 26 */ int32_t (*HeldPictures)(CodecEncoder*); /* pictures given to the picture codec that
                                        have not come out of it yet (its look-ahead): their bytes
                                        are still to reach the file */
+    /* 27 */ uint8_t (*SetDeinterlace)(CodecEncoder*, uint8_t field_order); /* a FieldOrder for
+                                       the source's pictures (FrameProcessor's SetDeinterlace):
+                                       before Begin, and before each ReconfigureVideo */
 } CodecEncoderOps;
 struct CodecEncoder {
     const CodecEncoderOps* ops;
