@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "CodecMap.h"
 #include "DecoderGraph.h"
 #include "FileSource.h"
 #include "HandleTable.h"
@@ -44,6 +45,9 @@ bool Initialised() {
         if (!gst_init_check(nullptr, nullptr, nullptr))
             return false;
         ferrule::RefuseNetworkAndPlaylistElements();
+        // A missing mapper costs the streams it names, not the rest.
+        if (!ferrule::RegisterCodecMap())
+            GST_WARNING("ferrule: the codec mapper could not be registered");
         return true;
     }();
     return ok;
