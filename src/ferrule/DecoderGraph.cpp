@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FileSource.h"
+#include "ParserCaps.h"
 #include "SampleGrabber.h"
 #include "StreamFacts.h"
 #include "TimeLimits.h"
@@ -447,10 +448,12 @@ void DecoderGraph::OnElementAdded(GstElement* element) {
     const char* name = factory ? GST_OBJECT_NAME(factory) : "";
     if (std::strcmp(name, "wavparse") == 0)
         CorrectAdpcmTiming(element);
-    if (!IsDecoder(element))
-        return;
     const char* klass =
         gst_element_class_get_metadata(GST_ELEMENT_GET_CLASS(element), GST_ELEMENT_METADATA_KLASS);
+    if (klass && std::strstr(klass, "Parser") && std::strstr(klass, "Audio"))
+        CorrectCapsBeforeData(element);
+    if (!IsDecoder(element))
+        return;
     const bool video = klass && (std::strstr(klass, "Video") || std::strstr(klass, "Image"));
     const bool audio = klass && std::strstr(klass, "Audio");
     GstPad* sink = gst_element_get_static_pad(element, "sink");
@@ -479,8 +482,8 @@ void DecoderGraph::OnElementAdded(GstElement* element) {
 
 GstPadProbeReturn DecoderGraph::OnDecoderInput(GstPad*, GstPadProbeInfo* info, gpointer p) {
     auto* count = static_cast<ReadCount*>(p);
-    if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info)) {
-        count->graph->NoteRead(*count, buffer);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        count->graph->NoteRead(*count, GST_PAD_PROBE_INFO_BUFFER(info));
     } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info)) {
         if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
             const GstSegment* segment = nullptr;

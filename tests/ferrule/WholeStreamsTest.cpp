@@ -70,6 +70,15 @@ const std::vector<Recipe>& Recipes() {
                                                    << "mp2"
                                                    << "-ac"
                                                    << "2"}},
+        // Sound that starts 1.5 s after the pictures: GStreamer's MPEG audio parser answers the
+        // gap before it with caps of layer 1, and a layer 1 decoder refused the layer 2 data.
+        {"late-mp2.mov",
+         {Pictures("320x240", 3) + QStringList{"-itsoffset", "1.5"} + Noise(48000, 1.5) << "-c:v"
+                                                                                        << "mjpeg"
+                                                                                        << "-c:a"
+                                                                                        << "mp2"
+                                                                                        << "-ac"
+                                                                                        << "2"}},
         // 17 pictures of 640 x 480, then 33 of 320 x 240, in one QuickTime file.
         {"sizes.mov",
          {Pictures("640x480", 0.68) << "-c:v"
@@ -419,9 +428,9 @@ TEST_P(WholeStreamsTest, EveryPictureAndAllTheSoundComeOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WholeStreamsTest,
-                         ::testing::Values("cinepak.mkv", "vp9.avi", "mjpeg-mp2.mov", "sizes.mov",
-                                           "surround.mp4", "wmv2.asf", "adpcm.wav",
-                                           "wandering.mp4"),
+                         ::testing::Values("cinepak.mkv", "vp9.avi", "mjpeg-mp2.mov",
+                                           "late-mp2.mov", "sizes.mov", "surround.mp4", "wmv2.asf",
+                                           "adpcm.wav", "wandering.mp4"),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name)
