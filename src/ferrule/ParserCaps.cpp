@@ -1,5 +1,7 @@
 #include "ParserCaps.h"
 
+#include <gst/pbutils/pbutils.h>
+
 #include <atomic>
 
 namespace ferrule {
@@ -66,7 +68,25 @@ GstCaps* StatedCaps(GstPad* parserOutput, GstCaps* made) {
             gst_caps_unref(stated);
         return nullptr;
     }
-    const GstStructure* from = gst_caps_get_structure(stated, 0);
+    stated = gst_caps_make_writable(stated);
+    GstStructure* from = gst_caps_get_structure(stated, 0);
+    // An MP4 sample entry always says two channels; AAC's own configuration says how many.
+    gint mpeg = 0;
+    const GValue* config = gst_structure_get_value(from, "codec_data");
+    if (gst_structure_has_name(from, "audio/mpeg") &&
+        gst_structure_get_int(from, "mpegversion", &mpeg) && mpeg == 4 && config &&
+        G_VALUE_HOLDS(config, GST_TYPE_BUFFER)) {
+        GstMapInfo map;
+        GstBuffer* buffer = gst_value_get_buffer(config);
+        if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const guint channels =
+                gst_codec_utils_aac_get_channels(map.data, static_cast<guint>(map.size));
+            gst_buffer_unmap(buffer, &map);
+            if (channels > 0)
+                gst_structure_set(from, "channels", G_TYPE_INT, static_cast<gint>(channels),
+                                  nullptr);
+        }
+    }
     GstCaps* fixed = gst_caps_copy(made);
     GstStructure* to = gst_caps_get_structure(fixed, 0);
     bool changed = false;

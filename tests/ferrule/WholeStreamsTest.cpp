@@ -113,6 +113,21 @@ const std::vector<Recipe>& Recipes() {
           << "aac"
           << "-b:a"
           << "384k"}},
+        // The same starting after the pictures: the gap before it used to set the sound up as
+        // stereo (an MP4 entry says two channels whatever the stream), and 5.1 came garbled.
+        {"surround-late.mp4",
+         {Pictures("320x240", 2) + QStringList{"-itsoffset", "0.5"} +
+              Lavfi("aevalsrc=0.3*sin(2*PI*310*t)|0.3*sin(2*PI*530*t)|0.3*sin(2*PI*770*t)|"
+                    "0.3*sin(2*PI*90*t)|0.3*sin(2*PI*1130*t)|0.3*sin(2*PI*1370*t):"
+                    "sample_rate=48000:duration=1.5:channel_layout=5.1")
+          << "-c:v"
+          << "libx264"
+          << "-preset"
+          << "ultrafast"
+          << "-c:a"
+          << "aac"
+          << "-b:a"
+          << "384k"}},
         {"wmv2.asf",
          {Pictures("320x240", 2) + Noise(44100, 2) << "-c:v"
                                                    << "wmv2"
@@ -398,6 +413,8 @@ TEST_P(WholeStreamsTest, EveryPictureAndAllTheSoundComeOut) {
     }
     if (hasAudio) {
         ASSERT_GT(d.rate, 0);
+        EXPECT_EQ(d.rate, probe.First("audio")->sampleRate);
+        EXPECT_EQ(d.channels, probe.First("audio")->channels);
         EXPECT_EQ(d.breaks, 0);
         const int frameBytes = 2 * d.channels;
         const auto delivered = static_cast<long long>(d.sound.size() / frameBytes);
@@ -429,8 +446,9 @@ TEST_P(WholeStreamsTest, EveryPictureAndAllTheSoundComeOut) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, WholeStreamsTest,
                          ::testing::Values("cinepak.mkv", "vp9.avi", "mjpeg-mp2.mov",
-                                           "late-mp2.mov", "sizes.mov", "surround.mp4", "wmv2.asf",
-                                           "adpcm.wav", "wandering.mp4"),
+                                           "late-mp2.mov", "sizes.mov", "surround.mp4",
+                                           "surround-late.mp4", "wmv2.asf", "adpcm.wav",
+                                           "wandering.mp4"),
                          [](const auto& info) {
                              std::string name = info.param;
                              for (char& c : name)
