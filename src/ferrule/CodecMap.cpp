@@ -151,8 +151,8 @@ struct FerruleCodecMap {
     GstElement parent;
     GstPad* sink;
     GstPad* src;
-    GstCaps* waiting;              // caps that wait for the first buffer to be named
-    std::vector<GstEvent*>* held;  // events that must follow the caps
+    GstCaps* waiting;  // caps that wait for the first buffer to be named
+    GQueue held;       // events that must follow the caps
 };
 
 struct FerruleCodecMapClass {
@@ -168,9 +168,8 @@ GstStaticPadTemplate kSrc =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
 
 void DropHeld(FerruleCodecMap* self) {
-    for (GstEvent* e : *self->held)
-        gst_event_unref(e);
-    self->held->clear();
+    while (!g_queue_is_empty(&self->held))
+        gst_event_unref(static_cast<GstEvent*>(g_queue_pop_head(&self->held)));
     if (self->waiting)
         gst_caps_unref(self->waiting);
     self->waiting = nullptr;
@@ -187,6 +186,14 @@ bool PushCaps(FerruleCodecMap* self, GstCaps* in, const uint8_t* first, size_t s
     if (mapped)
         gst_caps_unref(mapped);
     return ok;
+}
+
+// The events held behind the caps, once the caps went out.
+void PushHeld(FerruleCodecMap* self) {
+    while (!g_queue_is_empty(&self->held))
+        gst_pad_push_event(self->src, static_cast<GstEvent*>(g_queue_pop_head(&self->held)));
+    gst_caps_unref(self->waiting);
+    self->waiting = nullptr;
 }
 
 gboolean SinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
@@ -216,16 +223,12 @@ gboolean SinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
             if (self->waiting) {
                 // No buffer came to name the stream by: it goes on as it was named.
                 PushCaps(self, self->waiting, nullptr, 0);
-                for (GstEvent* e : *self->held)
-                    gst_pad_push_event(self->src, e);
-                self->held->clear();
-                gst_caps_unref(self->waiting);
-                self->waiting = nullptr;
+                PushHeld(self);
             }
             break;
         default:
             if (self->waiting && GST_EVENT_IS_SERIALIZED(event)) {
-                self->held->push_back(event);
+                g_queue_push_tail(&self->held, event);
                 return TRUE;
             }
             break;
@@ -241,11 +244,7 @@ GstFlowReturn Chain(GstPad*, GstObject* parent, GstBuffer* buffer) {
         PushCaps(self, self->waiting, mapped ? map.data : nullptr, mapped ? map.size : 0);
         if (mapped)
             gst_buffer_unmap(buffer, &map);
-        for (GstEvent* e : *self->held)
-            gst_pad_push_event(self->src, e);
-        self->held->clear();
-        gst_caps_unref(self->waiting);
-        self->waiting = nullptr;
+        PushHeld(self);
     }
     return gst_pad_push(self->src, buffer);
 }
@@ -261,7 +260,6 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
 void Finalize(GObject* object) {
     FerruleCodecMap* self = FERRULE_CODEC_MAP(object);
     DropHeld(self);
-    delete self->held;
     G_OBJECT_CLASS(ferrule_codec_map_parent_class)->finalize(object);
 }
 
@@ -292,7 +290,7 @@ void ferrule_codec_map_init(FerruleCodecMap* self) {
     gst_pad_use_fixed_caps(self->src);
     gst_element_add_pad(GST_ELEMENT(self), self->src);
     self->waiting = nullptr;
-    self->held = new std::vector<GstEvent*>();
+    g_queue_init(&self->held);
 }
 
 }  // namespace

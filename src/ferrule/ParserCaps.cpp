@@ -2,26 +2,22 @@
 
 #include <gst/pbutils/pbutils.h>
 
-#include <atomic>
+#include <initializer_list>
 
 namespace ferrule {
 
 namespace {
 
-// Whether the parser has had data; set on its streaming thread, read on its output's.
-struct Watch {
-    std::atomic<bool> data{false};
-};
-
+// Whether the parser has had data, as a flag set on its input's thread and read on its output's.
 GstPadProbeReturn OnInput(GstPad*, GstPadProbeInfo*, gpointer data) {
-    static_cast<Watch*>(data)->data = true;
+    g_atomic_int_set(static_cast<gint*>(data), 1);
     return GST_PAD_PROBE_REMOVE;
 }
 
 GstPadProbeReturn OnOutput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
-    auto* watch = static_cast<Watch*>(data);
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (!event || GST_EVENT_TYPE(event) != GST_EVENT_CAPS || watch->data)
+    if (!event || GST_EVENT_TYPE(event) != GST_EVENT_CAPS ||
+        g_atomic_int_get(static_cast<gint*>(data)))
         return GST_PAD_PROBE_OK;
     GstCaps* made = nullptr;
     gst_event_parse_caps(event, &made);
@@ -34,10 +30,6 @@ GstPadProbeReturn OnOutput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
     gst_event_unref(event);
     GST_PAD_PROBE_INFO_DATA(info) = replaced;
     return GST_PAD_PROBE_OK;
-}
-
-void FreeWatch(gpointer data) {
-    delete static_cast<Watch*>(data);
 }
 
 }  // namespace
@@ -112,10 +104,10 @@ void CorrectCapsBeforeData(GstElement* parser) {
     GstPad* sink = gst_element_get_static_pad(parser, "sink");
     GstPad* src = gst_element_get_static_pad(parser, "src");
     if (sink && src) {
-        // The output's probe owns the watch; the input's goes with the first buffer or the pad.
-        auto* watch = new Watch();
-        gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnOutput, watch, FreeWatch);
-        gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, OnInput, watch, nullptr);
+        // The output's probe owns the flag; the input's goes with the first buffer or the pad.
+        gint* hadData = g_new0(gint, 1);
+        gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnOutput, hadData, g_free);
+        gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, OnInput, hadData, nullptr);
     }
     if (sink)
         gst_object_unref(sink);

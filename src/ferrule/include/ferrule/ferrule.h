@@ -115,9 +115,9 @@ typedef enum DSRunEnd {
  * (DS_SetFerruleParameters answering 0), it tells which streams the file holds and which of them
  * no installed decoder reads; after a run has ended (in on-stopped already) it tells what the run
  * delivered. Pictures and sound read are the decoder's input over the run's span (from the
- * range start to its end, or the whole file). The shortfall is the end of the matter for the
- * caller: a run that finished or failed with one set did not deliver that stream whole, and
- * another decoder may; for a stopped run it is 0, and only the streams no decoder reads count. */
+ * range start to its end, or the whole file). A shortfall set after a run that finished or
+ * failed means that stream did not come whole, and another decoder may deliver it; after a
+ * stopped run, and before any run, only the streams no decoder reads are counted as short. */
 typedef struct DSDeliveryReport {
     uint8_t file_video;    /* the file holds a picture stream, decodable or not */
     uint8_t file_audio;    /* the file holds a sound stream, decodable or not */
