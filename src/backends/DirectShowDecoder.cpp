@@ -61,7 +61,11 @@ bool DirectShowDecoder::StartDecode() {
     static_cast<void>(DS_SetDisplayWindow(handle_, 0));
     static_cast<void>(DS_SetDecodeRange(handle_, rangeStart_, rangeEnd_));
     const DecoderParameters p = Parameters(true);
+    report_ = DSDeliveryReport{};
     if (!DS_SetFerruleParameters(handle_, &p)) {
+        // Which streams the file holds that no decoder reads.
+        if (!DS_GetDeliveryReport(handle_, &report_))
+            report_ = DSDeliveryReport{};
         Release();
         return false;
     }
@@ -168,7 +172,10 @@ uint8_t DirectShowDecoder::AudioAdapter(void* p, double start, double stop, uint
 }
 
 void DirectShowDecoder::StoppedAdapter(void* p) {
-    static_cast<DirectShowDecoder*>(p)->OnFinished();
+    auto* self = static_cast<DirectShowDecoder*>(p);
+    if (!DS_GetDeliveryReport(self->handle_, &self->report_))
+        self->report_ = DSDeliveryReport{};
+    self->OnFinished();
 }
 
 }  // namespace reelcast

@@ -25,6 +25,12 @@ class DirectShowDecoder : public DecoderBase {
     [[nodiscard]] bool SetVolume(int percent) override;
     [[nodiscard]] bool Reserved(int, int) override { return true; }
 
+    // What the latest run delivered against what the file holds (ferrule.h tells every field):
+    // taken as the run ends, before the end notice, and when a StartDecode cannot open the file.
+    // A shortfall (DSShortPictures, DSShortSound) names a stream the file holds that did not come
+    // whole, or that no installed decoder reads: another decoder may deliver it.
+    const DSDeliveryReport& DeliveryReport() const { return report_; }
+
   private:
     void Release();
     DecoderParameters Parameters(bool decode);
@@ -39,6 +45,7 @@ class DirectShowDecoder : public DecoderBase {
     bool previewing_ = false;
     int32_t width_ = 0, height_ = 0, pixelFormat_ = PixelFormatIYUV;
     QByteArray path_;
+    DSDeliveryReport report_{};
 };
 
 }  // namespace reelcast

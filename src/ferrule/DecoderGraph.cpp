@@ -1,5 +1,6 @@
 #include "DecoderGraph.h"
 
+#include <gst/audio/audio.h>
 #include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
 #include <gst/video/videooverlay.h>
@@ -11,10 +12,12 @@
 #include <vector>
 
 #include "FileSource.h"
+#include "ParserCaps.h"
 #include "SampleGrabber.h"
 #include "StreamFacts.h"
 #include "TimeLimits.h"
 #include "Volume.h"
+#include "WavTiming.h"
 
 namespace ferrule {
 
@@ -55,6 +58,36 @@ double SecondsOf(gint64 t) {
 constexpr double kSeekLead = 3.0;         // seconds decoded before the start of a range
 constexpr double kClipTolerance = 0.001;  // times are rounded to the stream's time base
 constexpr const char* kRangeDone = "ferrule-range-done";
+constexpr int64_t kSilenceBlock = 4096;  // samples of silence handed over at a time
+
+// The channels of FFmpeg's default layout for a count, as the program's encoders take them.
+uint64_t DefaultChannelMask(int channels) {
+    using P = GstAudioChannelPosition;
+    constexpr P FL = GST_AUDIO_CHANNEL_POSITION_FRONT_LEFT,
+                FR = GST_AUDIO_CHANNEL_POSITION_FRONT_RIGHT,
+                FC = GST_AUDIO_CHANNEL_POSITION_FRONT_CENTER, LFE = GST_AUDIO_CHANNEL_POSITION_LFE1,
+                BL = GST_AUDIO_CHANNEL_POSITION_REAR_LEFT,
+                BR = GST_AUDIO_CHANNEL_POSITION_REAR_RIGHT,
+                BC = GST_AUDIO_CHANNEL_POSITION_REAR_CENTER,
+                SL = GST_AUDIO_CHANNEL_POSITION_SIDE_LEFT,
+                SR = GST_AUDIO_CHANNEL_POSITION_SIDE_RIGHT;
+    static const std::vector<P> kLayouts[] = {
+        {},
+        {FC},
+        {FL, FR},
+        {FL, FR, LFE},
+        {FL, FR, FC, BC},
+        {FL, FR, FC, BL, BR},
+        {FL, FR, FC, LFE, BL, BR},
+        {FL, FR, FC, LFE, BC, SL, SR},
+        {FL, FR, FC, LFE, BL, BR, SL, SR},
+    };
+    if (channels < 2 || channels > 8)
+        return 0;
+    const std::vector<P>& layout = kLayouts[channels];
+    guint64 mask = 0;
+    return gst_audio_channel_positions_to_mask(layout.data(), channels, FALSE, &mask) ? mask : 0;
+}
 
 }  // namespace
 
@@ -133,8 +166,16 @@ void DecoderGraph::OnPadAdded(GstPad* pad) {
         gst_object_unref(sinkPad);
         return linked;
     };
-    if (tryLink(isVideo ? videoHead_ : isAudio ? audioHead_ : nullptr))
+    // The decoder behind a stream's own branch is the one whose input is counted.
+    auto noteDecoder = [this, pad, isVideo] {
+        GstElement* decoder = DecoderBehind(pad);
+        std::lock_guard reads(readLock_);
+        (isVideo ? videoDecoder_ : audioDecoder_) = decoder;
+    };
+    if (tryLink(isVideo ? videoHead_ : isAudio ? audioHead_ : nullptr)) {
+        noteDecoder();
         return;
+    }
     const bool ownBranchMissing = (isVideo && !videoGrabber_) || (isAudio && !audioGrabber_);
     if (!ownBranchMissing)
         for (GstElement* head : droppedHeads_)
@@ -161,6 +202,12 @@ void DecoderGraph::OnPadAdded(GstPad* pad) {
         gst_caps_unref(accepted);
         videoSink = MakeSink(true);
         chain = {Make("queue"), Make("videoconvert")};
+        if (GstPad* head =
+                chain.front() ? gst_element_get_static_pad(chain.front(), "sink") : nullptr) {
+            gst_pad_add_probe(head, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnPictureCaps, nullptr,
+                              nullptr);
+            gst_object_unref(head);
+        }
         // Pictures are turned the way the source's orientation asks, so they arrive upright.
         if (GstElement* flip = Make("videoflip")) {
             g_object_set(flip, "video-direction", GST_VIDEO_ORIENTATION_AUTO, nullptr);
@@ -170,6 +217,8 @@ void DecoderGraph::OnPadAdded(GstPad* pad) {
             gst_object_unref(flipSink);
             chain.push_back(flip);
         }
+        // Pictures that change size on the way come at the size of the first ones.
+        chain.push_back(Make("videoscale"));
         chain.push_back(grabber);
         chain.push_back(videoSink);
         rateStated_ = RateStated(pad);
@@ -181,7 +230,9 @@ void DecoderGraph::OnPadAdded(GstPad* pad) {
             SetAcceptedMediaType(grabber, accepted);
         gst_caps_unref(accepted);
         volume = Make("volume");
-        chain = {Make("queue"), Make("audioconvert"), grabber, volume, MakeSink(false)};
+        // Sound that changes its rate or channels on the way comes as the first did.
+        chain = {Make("queue"), Make("audioconvert"), Make("audioresample"), grabber,
+                 volume,        MakeSink(false)};
     } else {
         // Further streams are read and dropped, so they never hold the others up.
         GstElement* sink = Make("fakesink");
@@ -198,7 +249,10 @@ void DecoderGraph::OnPadAdded(GstPad* pad) {
     }
     if (chain.size() == 1) {
         droppedHeads_.push_back(chain.front());
-    } else if (isVideo) {
+        return;
+    }
+    noteDecoder();
+    if (isVideo) {
         videoHead_ = chain.front();
         videoGrabber_ = grabber;
         videoSink_ = videoSink;
@@ -263,6 +317,25 @@ bool DecoderGraph::Open(bool renderers) {
                          static_cast<DecoderGraph*>(self)->OnPadAdded(pad);
                      }),
                      this);
+    // Streams no installed decoder reads are not given a pad; the caller hears of them.
+    g_signal_connect(decoder, "unknown-type",
+                     G_CALLBACK(+[](GstElement*, GstPad*, GstCaps* caps, gpointer self) {
+                         auto* graph = static_cast<DecoderGraph*>(self);
+                         const char* type =
+                             caps && gst_caps_get_size(caps) > 0
+                                 ? gst_structure_get_name(gst_caps_get_structure(caps, 0))
+                                 : "";
+                         if (g_str_has_prefix(type, "video/") || g_str_has_prefix(type, "image/"))
+                             graph->unknownVideo_ = true;
+                         else if (g_str_has_prefix(type, "audio/"))
+                             graph->unknownAudio_ = true;
+                     }),
+                     this);
+    g_signal_connect(pipeline_, "deep-element-added",
+                     G_CALLBACK(+[](GstBin*, GstBin*, GstElement* element, gpointer self) {
+                         static_cast<DecoderGraph*>(self)->OnElementAdded(element);
+                     }),
+                     this);
 
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
     gst_bus_set_sync_handler(bus, OnSyncMessage, this, nullptr);
@@ -278,6 +351,8 @@ bool DecoderGraph::Open(bool renderers) {
         return false;
     }
     const bool ok = ReadInfo() && !branchFailed_;
+    if (ok)
+        PinFormats();
     if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
         return false;
     FlushBus();  // what the opening said is not news for the first run
@@ -344,6 +419,130 @@ bool DecoderGraph::ReadInfo() {
     return info_.ok;
 }
 
+void DecoderGraph::PinFormats() {
+    std::lock_guard lock(padLock_);
+    if (GstCaps* caps = videoGrabber_ ? GetConnectedMediaType(videoGrabber_) : nullptr) {
+        const GstStructure* s = gst_caps_get_structure(caps, 0);
+        gint width = 0, height = 0;
+        const char* format = gst_structure_get_string(s, "format");
+        if (format && gst_structure_get_int(s, "width", &width) &&
+            gst_structure_get_int(s, "height", &height)) {
+            GstCaps* pinned =
+                gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, format, "width",
+                                    G_TYPE_INT, width, "height", G_TYPE_INT, height, nullptr);
+            SetAcceptedMediaType(videoGrabber_, pinned);
+            gst_caps_unref(pinned);
+        }
+        gst_caps_unref(caps);
+    }
+    if (audioGrabber_ && info_.sample_rate > 0 && info_.channels > 0) {
+        GstCaps* pinned = gst_caps_new_simple(
+            "audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout", G_TYPE_STRING, "interleaved",
+            "rate", G_TYPE_INT, info_.sample_rate, "channels", G_TYPE_INT, info_.channels, nullptr);
+        if (const uint64_t mask = DefaultChannelMask(info_.channels))
+            gst_caps_set_simple(pinned, "channel-mask", GST_TYPE_BITMASK, mask, nullptr);
+        SetAcceptedMediaType(audioGrabber_, pinned);
+        gst_caps_unref(pinned);
+    }
+}
+
+void DecoderGraph::OnElementAdded(GstElement* element) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    const char* name = factory ? GST_OBJECT_NAME(factory) : "";
+    if (std::strcmp(name, "wavparse") == 0)
+        CorrectAdpcmTiming(element);
+    const char* klass =
+        gst_element_class_get_metadata(GST_ELEMENT_GET_CLASS(element), GST_ELEMENT_METADATA_KLASS);
+    if (klass && std::strstr(klass, "Parser") && std::strstr(klass, "Audio"))
+        CorrectCapsBeforeData(element);
+    if (!IsDecoder(element))
+        return;
+    const bool video = klass && (std::strstr(klass, "Video") || std::strstr(klass, "Image"));
+    const bool audio = klass && std::strstr(klass, "Audio");
+    GstPad* sink = gst_element_get_static_pad(element, "sink");
+    if (!sink || (!video && !audio)) {
+        if (sink)
+            gst_object_unref(sink);
+        return;
+    }
+    ReadCount* count = nullptr;
+    {
+        std::lock_guard reads(readLock_);
+        reads_.push_back(std::make_unique<ReadCount>());
+        count = reads_.back().get();
+        count->graph = this;
+        count->decoder = element;
+        count->video = video;
+        count->run = run_;
+        gst_segment_init(&count->segment, GST_FORMAT_TIME);
+    }
+    gst_pad_add_probe(sink,
+                      static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER |
+                                                   GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                      OnDecoderInput, count, nullptr);
+    gst_object_unref(sink);
+}
+
+GstPadProbeReturn DecoderGraph::OnDecoderInput(GstPad*, GstPadProbeInfo* info, gpointer p) {
+    auto* count = static_cast<ReadCount*>(p);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+        count->graph->NoteRead(*count, GST_PAD_PROBE_INFO_BUFFER(info));
+    } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info)) {
+        if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+            const GstSegment* segment = nullptr;
+            gst_event_parse_segment(event, &segment);
+            std::lock_guard reads(count->graph->readLock_);
+            if (segment && segment->format == GST_FORMAT_TIME)
+                gst_segment_copy_into(segment, &count->segment);
+        }
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+void DecoderGraph::NoteRead(ReadCount& count, GstBuffer* buffer) {
+    if (GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_HEADER) ||
+        GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DECODE_ONLY))
+        return;
+    std::lock_guard reads(readLock_);
+    GstClockTime t = GST_BUFFER_PTS(buffer);
+    if (!GST_CLOCK_TIME_IS_VALID(t))
+        t = GST_BUFFER_DTS(buffer);
+    double start = -1, end = -1;
+    if (GST_CLOCK_TIME_IS_VALID(t)) {
+        const guint64 stream = gst_segment_to_stream_time(&count.segment, GST_FORMAT_TIME, t);
+        if (GST_CLOCK_TIME_IS_VALID(stream)) {
+            start = SecondsOf(static_cast<gint64>(stream)) - spanOrigin_;
+            end = start;
+            if (GST_BUFFER_DURATION_IS_VALID(buffer))
+                end += SecondsOf(static_cast<gint64>(GST_BUFFER_DURATION(buffer)));
+        }
+    }
+    const bool ranged = spanFrom_ > 0 || spanTo_ >= 0;
+    if (start < 0 && ranged)
+        return;  // without a time it cannot be placed in the range
+    if (start >= 0) {
+        // Read only to reach the start of the range, or past its end.
+        if (spanFrom_ > 0 &&
+            (count.video ? start < spanFrom_ - kClipTolerance : end <= spanFrom_ + kClipTolerance))
+            return;
+        if (spanTo_ >= 0 && start >= spanTo_ - kClipTolerance)
+            return;
+    }
+    if (count.video) {
+        ++count.pictures;
+        return;
+    }
+    if (start < 0)
+        return;
+    if (spanFrom_ > 0)
+        start = std::max(start, spanFrom_);
+    if (spanTo_ >= 0)
+        end = std::min(end, spanTo_);
+    if (count.first < 0 || start < count.first)
+        count.first = start;
+    count.last = std::max(count.last, end);
+}
+
 void DecoderGraph::ReadPictureFacts(GstCaps* caps) {
     ReadLook(caps, info_);
     info_.turns = static_cast<uint8_t>(std::max(0, turns_.load()));
@@ -354,6 +553,28 @@ void DecoderGraph::ReadPictureFacts(GstCaps* caps) {
     }
     // Every picture handed out is limited range: a full-range source is brought down to it.
     SetFullRangeInput(videoGrabber_, info_.colour_range == 2);
+}
+
+GstPadProbeReturn DecoderGraph::OnPictureCaps(GstPad*, GstPadProbeInfo* info, gpointer) {
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!event || GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+        return GST_PAD_PROBE_OK;
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    gint n = 1, d = 1;
+    if (!caps || gst_caps_get_size(caps) == 0 ||
+        !gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "pixel-aspect-ratio", &n,
+                                    &d) ||
+        (n > 0 && d > 0))
+        return GST_PAD_PROBE_OK;
+    // A file may state an aspect no converter takes (a negative one): its pixels are square.
+    GstCaps* fixed = gst_caps_copy(caps);
+    gst_caps_set_simple(fixed, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+    GstEvent* replaced = gst_event_new_caps(fixed);
+    gst_caps_unref(fixed);
+    gst_event_unref(event);
+    GST_PAD_PROBE_INFO_DATA(info) = replaced;
+    return GST_PAD_PROBE_OK;
 }
 
 GstPadProbeReturn DecoderGraph::OnFlipEvent(GstPad*, GstPadProbeInfo* info, gpointer p) {
@@ -425,54 +646,70 @@ uint8_t DecoderGraph::VideoAdapter(void* p, double start, double stop, uint8_t* 
         return 1;
     }
     const DSSampleCallback callback = self->parameters_.on_video_sample;
-    return callback ? callback(self->parameters_.context, start, stop, data, length) : 1;
-}
-
-uint8_t DecoderGraph::AudioAdapter(void* p, double start, double stop, uint8_t* data,
-                                   int32_t length) {
-    auto* self = static_cast<DecoderGraph*>(p);
-    std::lock_guard lock(self->lock_);
-    start -= self->origin_;
-    stop -= self->origin_;
-    // Sound before the range, or sound given once already (some demuxers repeat a block around
-    // a seek), is left out.
-    double from = self->clipFrom_;
-    if (self->audioDelivered_)
-        from = std::max(from, self->lastAudioStop_);
-    const int32_t frameBytes = 2 * std::max(1, self->info_.channels);
-    if (from >= 0 && start < from - kClipTolerance && stop > start && length > 0) {
-        if (stop <= from + kClipTolerance)
-            return 1;
-        const double perSecond = length / (stop - start);
-        const auto skip =
-            static_cast<int32_t>(std::lround((from - start) * perSecond / frameBytes)) * frameBytes;
-        if (skip >= length)
-            return 1;
-        data += skip;
-        length -= skip;
-        start = from;
-    }
-    if (self->clipTo_ >= 0 && stop >= self->clipTo_ - kClipTolerance) {
-        self->audioPast_ = true;
-        self->EndRangeWhenPast();
-    }
-    if (self->clipTo_ >= 0 && stop > self->clipTo_ + kClipTolerance && stop > start) {
-        if (start >= self->clipTo_ - kClipTolerance)
-            return 1;
-        const double perSecond = length / (stop - start);
-        length = std::min(length, static_cast<int32_t>(std::lround((self->clipTo_ - start) *
-                                                                   perSecond / frameBytes)) *
-                                      frameBytes);
-        stop = self->clipTo_;
-        if (length <= 0)
-            return 1;
-    }
-    const DSSampleCallback callback = self->parameters_.on_audio_sample;
     const uint8_t ok =
         callback ? callback(self->parameters_.context, start, stop, data, length) : 1;
-    self->lastAudioStop_ = stop;
-    self->audioDelivered_ = true;
+    if (ok)
+        ++self->pictures_;
+    else
+        self->refused_ = true;
     return ok;
+}
+
+uint8_t DecoderGraph::AudioAdapter(void* p, double start, double, uint8_t* data, int32_t length) {
+    auto* self = static_cast<DecoderGraph*>(p);
+    std::lock_guard lock(self->lock_);
+    const int rate = self->info_.sample_rate;
+    const int32_t frameBytes = 2 * std::max(1, self->info_.channels);
+    if (rate <= 0 || length < frameBytes)
+        return 1;
+    if (!self->audioDelivered_) {
+        // What comes before the start of the range is cut.
+        self->line_.Reset(rate, self->soundFrom_);
+        self->audioDelivered_ = true;
+    }
+    const SoundLine::Placement place =
+        self->line_.Place(start - self->origin_, length / frameBytes);
+    if (!self->DeliverSound(place.at - place.silence, place.silence, nullptr) ||
+        !self->DeliverSound(place.at, place.count, data + place.skip * frameBytes)) {
+        self->refused_ = true;
+        return 0;
+    }
+    return 1;
+}
+
+bool DecoderGraph::DeliverSound(int64_t at, int64_t samples, uint8_t* data) {
+    const int rate = info_.sample_rate;
+    const int32_t frameBytes = 2 * std::max(1, info_.channels);
+    if (clipTo_ >= 0) {
+        // What lies past the end of the range is not handed over; reaching it ends the run.
+        const int64_t end = std::llround(clipTo_ * rate);
+        if (at + samples >= end - std::llround(kClipTolerance * rate)) {
+            audioPast_ = true;
+            EndRangeWhenPast();
+        }
+        samples = std::min(samples, end - at);
+    }
+    const DSSampleCallback callback = parameters_.on_audio_sample;
+    while (samples > 0) {
+        const int64_t n = data ? std::min<int64_t>(samples, INT32_MAX / frameBytes)
+                               : std::min(samples, kSilenceBlock);
+        const auto bytes = static_cast<int32_t>(n * frameBytes);
+        uint8_t* block = data;
+        if (!data) {
+            silence_.assign(static_cast<size_t>(bytes), 0);
+            block = silence_.data();
+        }
+        const double from = static_cast<double>(at) / rate, to = static_cast<double>(at + n) / rate;
+        if (callback && !callback(parameters_.context, from, to, block, bytes))
+            return false;
+        (data ? soundSamples_ : silenceSamples_) += n;
+        lastAudioStop_ = to;
+        at += n;
+        samples -= n;
+        if (data)
+            data += bytes;
+    }
+    return true;
 }
 
 void DecoderGraph::EndRangeWhenPast() {
@@ -505,9 +742,21 @@ bool DecoderGraph::Start() {
         audioDelivered_ = false;
         clipFrom_ = from > 0 ? from : -1;
         clipTo_ = rangeEnd_;
+        soundFrom_ = from > 0 ? from : -1;
+        pictures_ = soundSamples_ = silenceSamples_ = 0;
+        refused_ = false;
+        runEnd_ = DSRunNone;
         videoPast_ = !(info_.has_video && parameters_.deliver_video);
         audioPast_ = !(info_.has_audio && parameters_.deliver_audio);
         rangeDone_ = false;
+    }
+    {
+        std::lock_guard reads(readLock_);
+        ++run_;
+        videoDecoder_ = audioDecoder_ = nullptr;
+        spanFrom_ = from > 0 ? from : -1;
+        spanTo_ = rangeEnd_;
+        spanOrigin_ = origin_;
     }
     if (parameters_.on_started)
         parameters_.on_started(parameters_.context, &info_);
@@ -596,22 +845,84 @@ bool DecoderGraph::Stop() {
     if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
         return false;
     FlushBus();
+    NoteRunEnd(DSRunStopped);
     state_ = State::Stopped;
     if (parameters_.on_stopped)
         parameters_.on_stopped(parameters_.context);
     return true;
 }
 
+void DecoderGraph::NoteRunEnd(DSRunEnd end) {
+    if (state_ == State::Closed || state_ == State::Stopped)
+        return;  // the end of this run is told already, or there is none
+    std::lock_guard lock(lock_);
+    if (runEnd_ == DSRunNone)
+        runEnd_ = end;
+}
+
+DSDeliveryReport DecoderGraph::Report() {
+    DSDeliveryReport r{};
+    r.video_decoded = info_.has_video;
+    r.audio_decoded = info_.has_audio;
+    r.file_video = r.video_decoded || unknownVideo_;
+    r.file_audio = r.audio_decoded || unknownAudio_;
+    bool ranged = false;
+    {
+        std::lock_guard lock(lock_);
+        r.run_end = state_ == State::Stopped ? runEnd_ : DSRunNone;
+        r.pictures = pictures_;
+        const double rate = std::max(1, info_.sample_rate);
+        r.sound = static_cast<double>(soundSamples_) / rate;
+        r.silence = static_cast<double>(silenceSamples_) / rate;
+    }
+    {
+        std::lock_guard reads(readLock_);
+        ranged = spanFrom_ > 0 || spanTo_ >= 0;
+        for (const auto& count : reads_) {
+            if (count->run != run_)
+                continue;
+            if (count->video && count->decoder == videoDecoder_)
+                r.pictures_read = count->pictures;
+            else if (!count->video && count->decoder == audioDecoder_ && count->first >= 0)
+                r.sound_read = std::max(0.0, count->last - count->first);
+        }
+    }
+    // A stream no decoder reads is short whatever the run; what a run delivered counts once it
+    // ended by itself.
+    const bool judged = r.run_end == DSRunFinished || r.run_end == DSRunFailed;
+    if (parameters_.deliver_video && r.file_video &&
+        (!r.video_decoded || (judged && ((r.pictures == 0 && (r.pictures_read > 0 || !ranged)) ||
+                                         r.pictures * 2 < r.pictures_read))))
+        r.shortfall |= DSShortPictures;
+    if (parameters_.deliver_audio && r.file_audio &&
+        (!r.audio_decoded || (judged && ((r.sound == 0 && (r.sound_read > 0 || !ranged)) ||
+                                         r.sound * 2 < r.sound_read))))
+        r.shortfall |= DSShortSound;
+    return r;
+}
+
 gboolean DecoderGraph::OnBusMessage(GstBus*, GstMessage* message, gpointer p) {
     auto* self = static_cast<DecoderGraph*>(p);
     switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_EOS:
-        case GST_MESSAGE_ERROR:
+            self->NoteRunEnd(DSRunFinished);
             self->EndRun();
             break;
+        case GST_MESSAGE_ERROR: {
+            bool refused = false;
+            {
+                std::lock_guard lock(self->lock_);
+                refused = self->refused_;
+            }
+            self->NoteRunEnd(refused ? DSRunStopped : DSRunFailed);
+            self->EndRun();
+            break;
+        }
         case GST_MESSAGE_APPLICATION:
-            if (gst_message_has_name(message, kRangeDone))
+            if (gst_message_has_name(message, kRangeDone)) {
+                self->NoteRunEnd(DSRunFinished);
                 self->EndRun();
+            }
             break;
         default:
             break;
@@ -680,8 +991,9 @@ bool DecoderGraph::SetPosition(double seconds) {
     }
     {
         std::lock_guard lock(lock_);
-        audioDelivered_ = false;  // the sound starts over from the new position
+        audioDelivered_ = false;  // the sound starts over where the seek lands
         clipFrom_ = -1;
+        soundFrom_ = -1;
     }
     // The key frame at or before the position; the end of the range stays.
     return gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,

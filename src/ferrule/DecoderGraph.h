@@ -5,12 +5,14 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "PrerollWait.h"
+#include "SoundLine.h"
 #include "ferrule/ferrule.h"
 
 namespace ferrule {
@@ -36,12 +38,24 @@ class DecoderGraph {
     [[nodiscard]] bool SetPosition(double seconds);
     int32_t GetState() const;
     [[nodiscard]] bool SetVolume(int32_t percent);
+    // What the file holds against what the latest run delivered.
+    DSDeliveryReport Report();
 
     // The library's media information reader: open without renderers or callbacks.
     [[nodiscard]] static bool ReadMediaInfo(const char* path, GraphMediaInfo* info);
 
   private:
     enum class State { Closed, Stopped, Paused, Running };
+    // The coded input of one decoder in one run.
+    struct ReadCount {
+        DecoderGraph* graph = nullptr;
+        GstElement* decoder = nullptr;  // compared only, never used
+        bool video = false;
+        unsigned run = 0;
+        GstSegment segment{};
+        int64_t pictures = 0;
+        double first = -1, last = -1;  // the span of the sound read
+    };
 
     [[nodiscard]] bool Open(bool renderers);
     void OnPadAdded(GstPad* pad);
@@ -65,6 +79,17 @@ class DecoderGraph {
     static uint8_t AudioAdapter(void* self, double start, double stop, uint8_t* data,
                                 int32_t length);
     static GstPadProbeReturn OnFlipEvent(GstPad*, GstPadProbeInfo* info, gpointer self);
+    static GstPadProbeReturn OnPictureCaps(GstPad*, GstPadProbeInfo* info, gpointer);
+    static GstPadProbeReturn OnDecoderInput(GstPad*, GstPadProbeInfo* info, gpointer count);
+    // Counts the input of the decoders and corrects what some demuxers say of time.
+    void OnElementAdded(GstElement* element);
+    void NoteRead(ReadCount& count, GstBuffer* buffer);
+    // Sound, or silence for null data, at sample at of the line, cut at the end of the range.
+    // lock_ held.
+    bool DeliverSound(int64_t at, int64_t samples, uint8_t* data);
+    // From now on every picture and block of sound comes as the first ones did.
+    void PinFormats();
+    void NoteRunEnd(DSRunEnd end);
     // Posts the end of the run once every delivered stream has passed the range. lock_ held.
     void EndRangeWhenPast();
     // What the source says of its pictures beyond their size: aspect, colour, turn and rate.
@@ -104,9 +129,26 @@ class DecoderGraph {
     double clipFrom_ = -1;  // what comes before the range start is decoded, not delivered
     double clipTo_ = -1;    // nor what comes after its end
     bool videoPast_ = false, audioPast_ = false, rangeDone_ = false;  // streams past the end
-    bool audioDelivered_ = false;  // sound went out since the run or the last seek began
+    bool audioDelivered_ = false;  // the sound's line was laid since the run or the last seek began
     bool rateStated_ = true;      // the demuxer gave the frame rate (decoders invent one otherwise)
     std::atomic<int> turns_{-1};  // from the source's image-orientation tag
+
+    // The sound's time line; lock_ held for it and the counts.
+    SoundLine line_;
+    double soundFrom_ = -1;  // where the run's sound may start, -1 anywhere
+    std::vector<uint8_t> silence_;
+    int64_t pictures_ = 0, soundSamples_ = 0, silenceSamples_ = 0;
+    bool refused_ = false;  // a sample callback answered 0
+    DSRunEnd runEnd_ = DSRunNone;
+    // Streams found that no decoder reads; set on streaming threads.
+    std::atomic<bool> unknownVideo_{false}, unknownAudio_{false};
+    // The decoders' input, per run; kept while the pipeline lives, as their probes may.
+    std::mutex readLock_;
+    std::vector<std::unique_ptr<ReadCount>> reads_;
+    unsigned run_ = 0;
+    GstElement* videoDecoder_ = nullptr;  // the decoders of the run's own branches, compared only
+    GstElement* audioDecoder_ = nullptr;
+    double spanFrom_ = -1, spanTo_ = -1, spanOrigin_ = 0;  // the run's span, for the counts
 };
 
 }  // namespace ferrule

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "CodecMap.h"
 #include "DecoderGraph.h"
 #include "FileSource.h"
 #include "HandleTable.h"
@@ -36,6 +37,10 @@ static_assert(offsetof(DecoderParameters, on_started) == 48);
 static_assert(offsetof(DecoderParameters, on_stopped) == 72);
 static_assert(offsetof(DecoderParameters, context) == 80);
 static_assert(sizeof(DecoderParameters) == 88);
+static_assert(sizeof(DSDeliveryReport) == 56);
+static_assert(offsetof(DSDeliveryReport, run_end) == 4);
+static_assert(offsetof(DSDeliveryReport, pictures) == 16);
+static_assert(offsetof(DSDeliveryReport, sound_read) == 48);
 
 namespace {
 
@@ -44,6 +49,9 @@ bool Initialised() {
         if (!gst_init_check(nullptr, nullptr, nullptr))
             return false;
         ferrule::RefuseNetworkAndPlaylistElements();
+        // A missing mapper costs the streams it names, not the rest.
+        if (!ferrule::RegisterCodecMap())
+            GST_WARNING("ferrule: the codec mapper could not be registered");
         return true;
     }();
     return ok;
@@ -140,6 +148,14 @@ int32_t DS_GetState(uint32_t handle) {
 uint8_t DS_SetVolume(uint32_t handle, int32_t percent) {
     const auto g = Find(handle);
     return g && g->SetVolume(percent) ? 1 : 0;
+}
+
+uint8_t DS_GetDeliveryReport(uint32_t handle, DSDeliveryReport* report) {
+    const auto g = Find(handle);
+    if (!g || !report)
+        return 0;
+    *report = g->Report();
+    return 1;
 }
 
 }  // extern "C"

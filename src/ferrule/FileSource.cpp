@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ParserCaps.h"
+
 namespace ferrule {
 
 namespace {
@@ -23,9 +25,20 @@ GQuark RefusedMark() {
     return mark;
 }
 
-gint SelectFactory(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer) {
+gint SelectFactory(GstElement*, GstPad* pad, GstCaps* caps, GstElementFactory* factory, gpointer) {
     // Sources are never part of decoding: the file source is the graph's only one.
-    return AllowedFactory(factory) && !HasClass(factory, "Source") ? kAutoplugTry : kAutoplugSkip;
+    if (!AllowedFactory(factory) || HasClass(factory, "Source"))
+        return kAutoplugSkip;
+    // A decoder must take the stream as its demuxer states it, not as a parser guessed it.
+    if (HasClass(factory, "Decoder")) {
+        if (GstCaps* stated = StatedCaps(pad, caps)) {
+            const bool takes = gst_element_factory_can_sink_any_caps(factory, stated);
+            gst_caps_unref(stated);
+            if (!takes)
+                return kAutoplugSkip;
+        }
+    }
+    return kAutoplugTry;
 }
 
 void OnElementAdded(GstBin* pipeline, GstBin*, GstElement* element, gpointer fileSource) {

@@ -26,47 +26,60 @@ PadPtr RealPad(GstPad* pad) {
     return p;
 }
 
+}  // namespace
+
 bool IsDecoder(GstElement* e) {
     const char* klass =
         gst_element_class_get_metadata(GST_ELEMENT_GET_CLASS(e), GST_ELEMENT_METADATA_KLASS);
     return klass && std::strstr(klass, "Decoder");
 }
 
-}  // namespace
+namespace {
 
-bool RateStated(GstPad* decodedPad) {
+// The sink pad of the decoder that makes a decoded pad's stream, or null: upstream through the
+// converters and queues to the first element that decodes.
+PadPtr DecoderInput(GstPad* decodedPad) {
     PadPtr pad = RealPad(decodedPad);
-    // Upstream through the converters and queues to the decoder, whose input says what the
-    // demuxer knew.
     for (int depth = 0; pad && depth < 16; ++depth) {
         GstElement* element = gst_pad_get_parent_element(pad.get());
         if (!element)
-            return true;
-        GstPad* sink = gst_element_get_static_pad(element, "sink");
+            return nullptr;
+        PadPtr sink(gst_element_get_static_pad(element, "sink"));
         const bool decoder = IsDecoder(element);
         gst_object_unref(element);
-        if (!sink)
-            return true;
-        if (decoder) {
-            GstCaps* caps = gst_pad_get_current_caps(sink);
-            gst_object_unref(sink);
-            if (!caps)
-                return true;
-            gint n = 0, d = 0;
-            const bool stated =
-                gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "framerate", &n, &d) &&
-                n > 0 && d > 0;
-            gst_caps_unref(caps);
-            return stated;
-        }
-        GstPad* peer = gst_pad_get_peer(sink);
-        gst_object_unref(sink);
+        if (!sink || decoder)
+            return decoder ? std::move(sink) : nullptr;
+        GstPad* peer = gst_pad_get_peer(sink.get());
         if (!peer)
-            return true;
+            return nullptr;
         pad = RealPad(peer);
         gst_object_unref(peer);
     }
-    return true;
+    return nullptr;
+}
+
+}  // namespace
+
+bool RateStated(GstPad* decodedPad) {
+    // The decoder's input says what the demuxer knew.
+    const PadPtr sink = DecoderInput(decodedPad);
+    GstCaps* caps = sink ? gst_pad_get_current_caps(sink.get()) : nullptr;
+    if (!caps)
+        return true;
+    gint n = 0, d = 0;
+    const bool stated =
+        gst_structure_get_fraction(gst_caps_get_structure(caps, 0), "framerate", &n, &d) && n > 0 &&
+        d > 0;
+    gst_caps_unref(caps);
+    return stated;
+}
+
+GstElement* DecoderBehind(GstPad* decodedPad) {
+    const PadPtr sink = DecoderInput(decodedPad);
+    GstElement* decoder = sink ? gst_pad_get_parent_element(sink.get()) : nullptr;
+    if (decoder)
+        gst_object_unref(decoder);  // the bin holds it; only compared
+    return decoder;
 }
 
 namespace {
@@ -180,8 +193,23 @@ double MeasureFrameRate(const std::string& path) {
     times.erase(std::unique(times.begin(), times.end()), times.end());
     if (times.size() < 2)
         return 0;
-    const double span = static_cast<double>(times.back() - times.front()) / GST_SECOND;
-    return span > 0 ? Snapped((times.size() - 1) / span) : 0;
+    // The mean of the usual steps between pictures: a picture the decoder keeps to itself
+    // (hidden frames of VP8 and VP9) leaves a longer one, which does not count.
+    std::vector<GstClockTime> steps;
+    for (size_t i = 1; i < times.size(); ++i)
+        steps.push_back(times[i] - times[i - 1]);
+    std::vector<GstClockTime> sorted = steps;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double median = static_cast<double>(sorted[sorted.size() / 2]);
+    double sum = 0;
+    int usual = 0;
+    for (GstClockTime step : steps) {
+        if (static_cast<double>(step) <= 1.5 * median) {
+            sum += static_cast<double>(step);
+            ++usual;
+        }
+    }
+    return sum > 0 ? Snapped(usual * static_cast<double>(GST_SECOND) / sum) : 0;
 }
 
 void ReadLook(GstCaps* caps, GraphMediaInfo& info) {

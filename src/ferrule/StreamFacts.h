@@ -14,6 +14,13 @@ namespace ferrule {
 // one up (25 fps) for containers that state none, such as ASF.
 [[nodiscard]] bool RateStated(GstPad* decodedPad);
 
+// The decoder that makes a decoded pad's stream, or null; only to be compared with others, as
+// no reference is held.
+GstElement* DecoderBehind(GstPad* decodedPad);
+
+// Whether an element decodes, by its class.
+bool IsDecoder(GstElement* element);
+
 // The frame rate of a file's first video stream from the times of its first pictures, snapped to
 // a common rate when it is one; 0 when no two pictures can be read.
 double MeasureFrameRate(const std::string& path);

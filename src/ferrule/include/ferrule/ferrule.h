@@ -26,7 +26,13 @@ extern "C" {
 /* Times of pictures and sound count from the start of the file's earliest stream. Pictures come
  * turned upright and at limited (TV) range; width, height and aspect are those of the upright
  * picture. The colour codes are those of ITU-T H.273 (2: unspecified), the range 1 limited, 2 full,
- * 0 unknown, as the source describes itself. */
+ * 0 unknown, as the source describes itself. Every picture of a run has the size and format told
+ * here, and all its sound the rate and channel count: a stream that changes on the way is
+ * converted. Channels come in the order of FFmpeg's default layout for their count (6: front
+ * left, front right, centre, low frequencies, back left, back right). Sound lies on one time line
+ * from where its first block is stamped: each block starts where the last one ended and has as
+ * many samples as its time holds; gaps in the source's sound are filled with silence and
+ * overlaps cut. */
 typedef struct GraphMediaInfo {
     uint8_t ok; /* 1 when the file has video or audio */
     uint8_t colour_range;
@@ -87,6 +93,46 @@ typedef struct DecoderParameters {
     void* context; /* passed back to every callback */
 } DecoderParameters;
 
+/* What DS_GetDeliveryReport tells of a stream that came short: bits, for the streams asked for
+ * (deliver_video, deliver_audio) that the file holds. */
+typedef enum DSShortfall {
+    DSShortNone = 0,
+    /* No picture came, or fewer than half of those the decoder read, or no decoder reads them. */
+    DSShortPictures = 1,
+    /* No sound came, or less than half of what the decoder read, or no decoder reads it. */
+    DSShortSound = 2,
+} DSShortfall;
+
+/* How the latest run ended. */
+typedef enum DSRunEnd {
+    DSRunNone = 0,     /* no run yet, or one still going */
+    DSRunFinished = 1, /* the file, or the range, was read to its end */
+    DSRunStopped = 2,  /* DS_Stop, DS_FreeFerruleHandle, or a sample callback that answered 0 */
+    DSRunFailed = 3,   /* an error stopped the run: damaged data, a decoder or a converter */
+} DSRunEnd;
+
+/* What the file holds against what the graph delivered. After an open, also one that failed
+ * (DS_SetFerruleParameters answering 0), it tells which streams the file holds and which of them
+ * no installed decoder reads; after a run has ended (in on-stopped already) it tells what the run
+ * delivered. Pictures and sound read are the decoder's input over the run's span (from the
+ * range start to its end, or the whole file). A shortfall set after a run that finished or
+ * failed means that stream did not come whole, and another decoder may deliver it; after a
+ * stopped run, and before any run, only the streams no decoder reads are counted as short. */
+typedef struct DSDeliveryReport {
+    uint8_t file_video;    /* the file holds a picture stream, decodable or not */
+    uint8_t file_audio;    /* the file holds a sound stream, decodable or not */
+    uint8_t video_decoded; /* a decoder reads the pictures (GraphMediaInfo.has_video) */
+    uint8_t audio_decoded; /* a decoder reads the sound (GraphMediaInfo.has_audio) */
+    int32_t run_end;       /* a DSRunEnd */
+    int32_t shortfall;     /* DSShortfall bits */
+    int32_t reserved;
+    int64_t pictures;      /* handed to on-video-sample in the latest run */
+    int64_t pictures_read; /* coded pictures the decoder read in the run's span */
+    double sound;          /* seconds of decoded sound handed to on-audio-sample */
+    double silence;        /* seconds of silence handed over where the sound's time line had gaps */
+    double sound_read;     /* seconds spanned by the coded sound the decoder read in the span */
+} DSDeliveryReport;
+
 /* 10 */ FERRULE_API uint8_t DS_GetMediaInfo(const char* path, GraphMediaInfo* info);
 /* 20 */ FERRULE_API uint32_t DS_CreateFerruleHandle(void);
 /* 30 */ FERRULE_API uint8_t DS_FreeFerruleHandle(uint32_t handle);
@@ -102,6 +148,7 @@ typedef struct DecoderParameters {
 /* 120 */ FERRULE_API uint8_t DS_SetCurrentPosition(uint32_t handle, double seconds);
 /* 130 */ FERRULE_API int32_t DS_GetState(uint32_t handle); /* a DSState */
 /* 140 */ FERRULE_API uint8_t DS_SetVolume(uint32_t handle, int32_t percent);
+/* 150 */ FERRULE_API uint8_t DS_GetDeliveryReport(uint32_t handle, DSDeliveryReport* report);
 
 #ifdef __cplusplus
 }
