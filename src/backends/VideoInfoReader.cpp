@@ -101,6 +101,12 @@ bool TVideoInfoReader::ReadDirectShow() {
     GraphMediaInfo info{};
     DS_GetMediaInfoFromHandle(handle, &info);
     ok = info.ok;
+    // A stream of the file that no installed decoder reads would be lost without a word: the
+    // graph does not read this file, and the other decoder may.
+    DSDeliveryReport report{};
+    if (DS_GetDeliveryReport(handle, &report) && ((report.file_video && !report.video_decoded) ||
+                                                  (report.file_audio && !report.audio_decoded)))
+        ok = 0;
     duration = info.duration;
     durationKnown = info.duration_known;
     pixelFormat = info.pixel_format;

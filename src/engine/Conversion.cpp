@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "backends/DirectShowDecoder.h"
 #include "core/FreedMemory.h"
 #include "core/OutputFile.h"
 #include "engine/FailureText.h"
@@ -451,6 +452,25 @@ void TConversion::CheckDecodedStreams(double runEnd) {
             f.Why = QStringLiteral("the decoder gave %1 of about %2 pictures")
                         .arg(delivered)
                         .arg(std::lround(expectedPictures));
+    }
+    // The graph counts what it read against what it gave.
+    if (const auto* graph = dynamic_cast<const DirectShowDecoder*>(decoder_.get());
+        graph && f.Why.isEmpty()) {
+        const DSDeliveryReport& r = graph->DeliveryReport();
+        if (pictures && (r.shortfall & DSShortPictures))
+            f.Why = r.pictures > 0
+                        ? QStringLiteral("the decoder gave %1 of %2 pictures")
+                              .arg(r.pictures)
+                              .arg(r.pictures_read)
+                        : QStringLiteral(
+                              "no picture came from the decoder, though the source has pictures");
+        else if (sound && (r.shortfall & DSShortSound))
+            f.Why =
+                r.sound > 0
+                    ? QStringLiteral("the decoder gave %1 s of %2 s of sound")
+                          .arg(r.sound, 0, 'f', 1)
+                          .arg(r.sound_read, 0, 'f', 1)
+                    : QStringLiteral("no sound came from the decoder, though the source has sound");
     }
     if (!f.Why.isEmpty())
         Fail(TConvertResult::DecodingFailed, f);

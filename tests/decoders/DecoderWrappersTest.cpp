@@ -10,6 +10,7 @@
 
 #include "backends/BuiltInDecoder.h"
 #include "backends/DirectShowDecoder.h"
+#include "backends/VideoInfoReader.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/Media.h"
@@ -323,4 +324,20 @@ TEST(BuiltInDecoderTest, ChoosesItsStreams) {
     ASSERT_TRUE(PumpUntil([&] { return m.finished > 0; }));
     EXPECT_EQ(m.infos, 0);
     EXPECT_EQ(m.audioBytes, 0);
+}
+
+// A file with a stream no installed GStreamer decoder reads (Ut Video pictures) is not read by
+// the graph as if it had only sound: the built-in decoder, which reads it whole, takes it.
+TEST(DirectShowDecoderTest, AFileWithAStreamTheGraphCannotDecodeIsNotReadWithoutIt) {
+    TempDir dir;
+    const QString source = dir.File("ut.avi");
+    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=1", "-f", "lavfi", "-i",
+                           "sine=d=1", "-c:v", "utvideo", "-c:a", "pcm_s16le", source}));
+    TVideoInfoReader graph(source);
+    EXPECT_FALSE(graph.Read(true, DirectShowOnly));
+    TVideoInfoReader any(source);
+    ASSERT_TRUE(any.Read(true, DirectShowThenBuiltIn));
+    EXPECT_EQ(any.decoderKind, TDecoderKind::BuiltIn);
+    EXPECT_EQ(any.videoCount, 1);
+    EXPECT_EQ(any.audioCount, 1);
 }

@@ -534,3 +534,33 @@ TEST_F(ProcessingTest, StopDuringAParallelBatchLeavesNoFile) {
     EXPECT_TRUE(desktop_.shellOpened.isEmpty());
     EXPECT_TRUE(modals_.shown.isEmpty());
 }
+
+// A task whose decoder ends short of the source goes once more with the other decoder where the
+// decoding mode leaves the choice to the program, and not where the user chose one: a source cut
+// to a third fails with both, and the task says it tried the other.
+TEST_F(ProcessingTest, ADecoderThatEndsShortHandsTheTaskToTheOther) {
+    for (const auto mode : {TUsingDecodingMode::Automatic, TUsingDecodingMode::DirectShowOnly}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        GetTaskManager().Clear();
+        const QString source = dir_.File("cut.mp4");
+        QFile::remove(source);
+        ASSERT_TRUE(QFile::copy(Fixture("faststart.mp4"), source));
+        ASSERT_TRUE(QFile::resize(source, QFileInfo(source).size() / 3));
+        const TProfile profile =
+            MakeProfile("avi", "avi", 0, {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}});
+        ASSERT_TRUE(
+            AddFilesToTaskManager({source}, profile, Output(), TUsingDecodingMode::DirectShowOnly)
+                .isEmpty());
+        auto* task = static_cast<TVideoConvertTask*>(GetTaskManager().Task(0));
+        ASSERT_EQ(task->VideoInfo.decoderKind, TDecoderKind::DirectShow);
+        GetSettings().UsingDecodingMode = mode;
+        modals_.Queue([](QDialog& dialog) { return PressEscape(dialog); });  // the summary
+        TProcessingForm form;
+        ASSERT_TRUE(Run(form));
+        EXPECT_EQ(task->Outcome.Kind, TOutcomeKind::Failed);
+        EXPECT_EQ(task->VideoInfo.decoderKind, mode == TUsingDecodingMode::Automatic
+                                                   ? TDecoderKind::BuiltIn
+                                                   : TDecoderKind::DirectShow);
+        EXPECT_EQ(QDir(Output()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+}
