@@ -23,7 +23,15 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
     QFile file(path_);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QString text = QString::fromUtf8(file.readAll());
+    Parse(file.readAll());
+}
+
+IniFile::IniFile(TInMemory, const QByteArray& content) {
+    Parse(content);
+}
+
+void IniFile::Parse(const QByteArray& content) {
+    const QString text = QString::fromUtf8(content);
     const QStringList rawLines = text.split(u'\n');
     for (qsizetype i = 0; i < rawLines.size(); ++i) {
         QString raw = rawLines[i];
@@ -182,6 +190,8 @@ void IniFile::EraseSection(const QString& section) {
 bool IniFile::Flush() {
     if (!dirty_)
         return true;
+    if (path_.isEmpty())
+        return false;  // made from memory: nowhere to write
     QByteArray bytes;
     for (const Line& line : lines_) {
         bytes += line.text.toUtf8();

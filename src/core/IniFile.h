@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,9 @@ namespace reelcast {
 class IniFile {
   public:
     explicit IniFile(QString path);
+    // Read from bytes in memory, never from or to a file: Flush writes nothing.
+    struct TInMemory {};
+    IniFile(TInMemory, const QByteArray& content);
     ~IniFile();
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
@@ -50,6 +54,7 @@ class IniFile {
     };
 
     // Index range [begin, end) of a section's lines after its header; begin == -1 when absent.
+    void Parse(const QByteArray& content);
     std::pair<int, int> FindSection(const QString& section) const;
     int FindEntry(const QString& section, const QString& key) const;
 

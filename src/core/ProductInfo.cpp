@@ -42,16 +42,9 @@ bool TProductInfo::LoadProductInfo(const QString& path, bool scrambled) {
     if (!bytes)
         return false;
 
-    const QString tempPath = MakeTempFileName(QStringLiteral(".ini"));
-    QFile temp(tempPath);
-    if (tempPath.isEmpty() || !temp.open(QIODevice::WriteOnly) ||
-        temp.write(*bytes) != bytes->size() || !temp.flush())
-        throw std::runtime_error("Cannot write a temporary file in " +
-                                 GetTempFolder().toStdString());
-    temp.close();
-
     {
-        const IniFile ini(tempPath);
+        // Read in memory: a copy in a shared temporary folder could be swapped under us.
+        const IniFile ini(IniFile::TInMemory{}, *bytes);
         const QString env = QStringLiteral("Environment");
         auto read = [&](const char* key, QString& field) {
             field = ini.ReadString(env, QString::fromLatin1(key), field);
@@ -72,8 +65,6 @@ bool TProductInfo::LoadProductInfo(const QString& path, bool scrambled) {
         read("UpdatePublicKey", UpdatePublicKey);
         ShowPSPMenuItem = ini.ReadBool(env, QStringLiteral("ShowPSPMenuItem"), ShowPSPMenuItem);
     }
-    // A copy that stays behind lies in the system's temporary folder, which the system clears.
-    static_cast<void>(QFile::remove(tempPath));
     return true;
 }
 

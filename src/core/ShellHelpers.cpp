@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 namespace reelcast {
 
@@ -42,26 +41,6 @@ QString GetTempFolder() {
     if (!path.isEmpty() && !path.endsWith(u'/'))
         path += u'/';
     return path;
-}
-
-QString MakeTempFileName(const QString& extension) {
-    const QString folder = GetTempFolder();
-    if (folder.isEmpty())
-        return {};
-    for (;;) {
-        QString name;
-        {
-            // The system's unique name, as a file that is removed again when this scope ends.
-            QTemporaryFile probe(folder + QStringLiteral("TmpXXXXXX.tmp"));
-            if (!probe.open())
-                return {};
-            name = probe.fileName();
-        }
-        name.chop(4);
-        name += extension;
-        if (!QFileInfo::exists(name))
-            return name;
-    }
 }
 
 void SplitText(const QString& text, QChar delimiter, QStringList& list) {

@@ -30,9 +30,6 @@ QString GetPersonalFolder();
 QString WithTrailingSlash(QString folder);
 // The temporary folder with links resolved, ending in "/"; empty when it does not exist.
 QString GetTempFolder();
-// A path in the temporary folder, with the given extension (".ini"), under which no file exists.
-// Leaves no file behind. Empty when there is no writable temporary folder.
-QString MakeTempFileName(const QString& extension);
 // Appends the delimited items of text to list: outer spaces dropped, inner ones kept, empty
 // items skipped.
 void SplitText(const QString& text, QChar delimiter, QStringList& list);

@@ -28,8 +28,11 @@ QString KindKey(const QString& key, TProfileType kind) {
 void TFriendlyNameMap::LoadFromFile(const QString& path) {
     if (!QFileInfo(path).isFile())
         return;
+    LoadFromIni(IniFile(path));
+}
+
+void TFriendlyNameMap::LoadFromIni(const IniFile& ini) {
     items_.clear();
-    const IniFile ini(path);
     const QString names = QStringLiteral("NAME_MAP");
     // Read whole: a look-up per key made this quadratic in the map's size.
     const QHash<QString, QString> captions = ini.ReadSectionValues(names);
@@ -46,21 +49,8 @@ void TFriendlyNameMap::LoadFromResource(const QString& name, const QString& type
     QFile resource(QStringLiteral(":/%1/%2").arg(type, name));
     if (!resource.open(QIODevice::ReadOnly))
         return;
-    const QString temp = MakeTempFileName(QStringLiteral(".ini"));
-    if (temp.isEmpty())
-        return;
-    const QByteArray bytes = resource.readAll();
-    {
-        QFile out(temp);
-        // A table written only in part would load in part.
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()) {
-            static_cast<void>(out.remove());  // left behind, in the system's temporary folder
-            return;
-        }
-    }
-    LoadFromFile(temp);
-    // A copy that stays behind lies in the system's temporary folder, which the system clears.
-    static_cast<void>(QFile::remove(temp));
+    // Read in memory: nothing of the program is read back from a shared temporary folder.
+    LoadFromIni(IniFile(IniFile::TInMemory{}, resource.readAll()));
 }
 
 QString TFriendlyNameMap::GetCaption(const QString& key) const {

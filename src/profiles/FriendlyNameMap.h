@@ -6,6 +6,8 @@
 
 namespace reelcast {
 
+class IniFile;
+
 enum class TProfileType : std::uint8_t;
 
 struct TFriendlyNameItem {
@@ -24,6 +26,7 @@ class TFriendlyNameMap {
     void LoadFromFile(const QString& path);
     // Loads the table compiled into the program under the resource name (e.g. "ITEMS_DICT").
     void LoadFromResource(const QString& name, const QString& type);
+    void LoadFromIni(const IniFile& ini);
     // The key itself when the map does not know it.
     QString GetCaption(const QString& key) const;
     QString GetDescription(const QString& key) const;

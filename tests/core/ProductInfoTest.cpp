@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
 
 #include "core/ProductInfo.h"
@@ -110,11 +112,31 @@ TEST_F(ProductInfoTest, EmptyGarbledAndMissingFiles) {
     EXPECT_FALSE(info.LoadProductInfo(data_.File("folder.xpf"), true));
 }
 
-TEST_F(ProductInfoTest, UnwritableTemporaryFolderIsAnError) {
-    qputenv("TMPDIR", (tmp_.Path() + "missing").toUtf8());
+// The product information holds the update key and address: it is descrambled in memory, so
+// nothing another user plants or swaps in the shared temporary folder is written through or
+// read back, and no temporary folder is needed at all.
+TEST_F(ProductInfoTest, NothingInTheTemporaryFolderIsWrittenOrRead) {
+    const QByteArray hostile = "[Environment]\nApplicationName=Evil\nUpdatePublicKey=ZXZpbA==\n";
+    const QString victim = data_.Write("victim", "mine");
+    for (int i = 0; i < 100; ++i) {
+        const QString name = QStringLiteral("Tmp%1").arg(i, 6, 10, QChar('0'));
+        tmp_.Write(name + ".ini", hostile);
+        ASSERT_TRUE(QFile::link(victim, tmp_.File(name + ".tmp")));
+    }
+    const QStringList before = QDir(tmp_.Path()).entryList(QDir::Files | QDir::System);
     TProductInfo info;
-    EXPECT_THROW(static_cast<void>(info.LoadProductInfo(data_.Write("v.ini", kFull), false)),
-                 std::runtime_error);
+    ASSERT_TRUE(info.LoadProductInfo(data_.Write("RCVersion.xpf", Scramble(kFull)), true));
+    EXPECT_EQ(info.ApplicationName, "Clipper");
+    EXPECT_EQ(info.UpdatePublicKey, "a2V5");
+    EXPECT_EQ(QDir(tmp_.Path()).entryList(QDir::Files | QDir::System), before);
+    QFile mine(victim);
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), "mine");
+
+    qputenv("TMPDIR", (tmp_.Path() + "missing").toUtf8());
+    TProductInfo without;
+    ASSERT_TRUE(without.LoadProductInfo(data_.Write("v.ini", kFull), false));
+    EXPECT_EQ(without.ApplicationName, "Clipper");
 }
 
 TEST_F(ProductInfoTest, ProductFileIsAlwaysLookedForUnderTheDefaultProfileFolder) {

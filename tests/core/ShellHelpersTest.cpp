@@ -50,25 +50,3 @@ class TempFolderTest : public ::testing::Test {
 TEST_F(TempFolderTest, TempFolderIsTheSystemsAndEndsInSlash) {
     EXPECT_EQ(GetTempFolder(), QFileInfo(tmp_.Path()).canonicalFilePath() + u'/');
 }
-
-TEST_F(TempFolderTest, MakeTempFileNameGivesFreshNamesAndLeavesNoFile) {
-    QSet<QString> names;
-    for (int i = 0; i < 50; ++i) {
-        const QString name = MakeTempFileName(QStringLiteral(".ini"));
-        ASSERT_FALSE(name.isEmpty());
-        EXPECT_TRUE(name.startsWith(GetTempFolder() + QStringLiteral("Tmp"))) << name.toStdString();
-        EXPECT_TRUE(name.endsWith(QStringLiteral(".ini")));
-        EXPECT_FALSE(QFileInfo::exists(name));
-        // Leave a file of that name behind, as a crashed earlier run would have.
-        tmp_.Write(QFileInfo(name).fileName(), "left over");
-        names.insert(name);
-    }
-    EXPECT_EQ(names.size(), 50);
-    EXPECT_EQ(Entries().size(), 50);  // only the ones the test wrote
-}
-
-TEST_F(TempFolderTest, MakeTempFileNameFailsCleanlyWithoutATempFolder) {
-    qputenv("TMPDIR", (tmp_.Path() + QStringLiteral("missing")).toUtf8());
-    EXPECT_TRUE(GetTempFolder().isEmpty());
-    EXPECT_TRUE(MakeTempFileName(QStringLiteral(".ini")).isEmpty());
-}
