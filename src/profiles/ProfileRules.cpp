@@ -25,6 +25,9 @@ struct TOptionRule {
     const char* key;
     TValueKind kind;
     const char* flags;  // Flags: the names that may be switched, separated by spaces
+    // The largest number it may be (a Word may be a number too); 0: any finite one. A value
+    // from a profile must not make the machine's threads or the disk run out.
+    double most = 0;
 };
 
 // Options of one or more encoders or muxers (their FFmpeg names, separated by spaces).
@@ -49,23 +52,23 @@ constexpr const char* kCodecFlags =
 // Options every encoder takes from its codec context.
 const std::vector<TOptionRule>& CodecOptions() {
     static const std::vector<TOptionRule> options = {
-        {"g", kNumber, nullptr},
-        {"bf", kNumber, nullptr},
-        {"refs", kNumber, nullptr},
+        {"g", kNumber, nullptr, 100000},
+        {"bf", kNumber, nullptr, 16},
+        {"refs", kNumber, nullptr, 16},
         {"qmin", kNumber, nullptr},
         {"qmax", kNumber, nullptr},
         {"qdiff", kNumber, nullptr},
         {"qscale", kNumber, nullptr},
         {"maxrate", kNumber, nullptr},
         {"minrate", kNumber, nullptr},
-        {"keyint_min", kNumber, nullptr},
+        {"keyint_min", kNumber, nullptr, 100000},
         {"sc_threshold", kNumber, nullptr},
         {"trellis", kNumber, nullptr},
         {"mbd", kWord, nullptr},
         {"level", kWord, nullptr},
         {"profile", kWord, nullptr},
         {"pix_fmt", kWord, nullptr},
-        {"threads", kWord, nullptr},
+        {"threads", kWord, nullptr, 64},
         {"compression_level", kNumber, nullptr},
         {"cutoff", kNumber, nullptr},
         {"vtag", TValueKind::Tag, nullptr},
@@ -194,11 +197,11 @@ const std::vector<TOptionSet>& MuxerOptions() {
         {"matroska webm",
          {{"cluster_size_limit", kNumber, nullptr},
           {"cluster_time_limit", kNumber, nullptr},
-          {"reserve_index_space", kNumber, nullptr},
+          {"reserve_index_space", kNumber, nullptr, 4 << 20},
           {"write_crc32", kNumber, nullptr},
           {"live", kNumber, nullptr}}},
         {"avi",
-         {{"reserve_index_space", kNumber, nullptr},
+         {{"reserve_index_space", kNumber, nullptr, 4 << 20},
           {"write_channel_mask", kNumber, nullptr},
           {"flipped_raw_rgb", kNumber, nullptr}}},
         {"mpeg vob", {{"muxrate", kNumber, nullptr}, {"preload", kNumber, nullptr}}},
@@ -358,6 +361,22 @@ QString CheckDeclared(const TProfileItem& item, const QString& value) {
                 .arg(item.MaxValue);
     }
     return {};
+}
+
+// Whether a number (with FFmpeg's k, M and G) is at most most; a word that is no number passes.
+QString CheckMost(const QString& value, double most) {
+    if (most <= 0 || value.isEmpty())
+        return {};
+    QString number = value;
+    double scale = 1;
+    if (const QChar last = number.back(); QStringLiteral("kKMG").contains(last)) {
+        scale = last == u'G' ? 1e9 : last == u'M' ? 1e6 : 1e3;
+        number.chop(1);
+    }
+    const auto n = Number(number);
+    if (!n || *n * scale <= most)
+        return {};
+    return QStringLiteral("%1 is above the highest value, %2").arg(Quoted(value)).arg(most);
 }
 
 QString CheckKind(const QString& value, TValueKind kind, const char* flags) {
@@ -551,7 +570,10 @@ QString CheckProfileValue(const TProfile& profile, const TProfileItem& item, con
             if (value.isEmpty())
                 return {};  // an empty value is not passed on
             const QString kind = CheckKind(value.trimmed(), rule->kind, rule->flags);
-            return kind.isEmpty() ? QString() : Problem(item, kind);
+            if (!kind.isEmpty())
+                return Problem(item, kind);
+            const QString range = CheckMost(value.trimmed(), rule->most);
+            return range.isEmpty() ? QString() : Problem(item, range);
         }
         QStringList owners;
         for (const QString& owner :
