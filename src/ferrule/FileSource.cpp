@@ -14,6 +14,9 @@ enum AutoplugSelect : gint { kAutoplugTry = 0, kAutoplugSkip = 2 };
 // Network sources and RTP session set-up ("Network"), and the playlist and manifest demuxers of
 // HLS, DASH and Smooth Streaming ("Adaptive"), which fetch what the file names.
 constexpr const char* kRefusedClasses[] = {"Network", "Adaptive"};
+// Elements that crash the process on damaged input (a NULL dereference in the RealMedia demuxer
+// for any file with a RealMedia header): FFmpeg reads these files itself.
+constexpr const char* kCrashingFactories[] = {"rmdemux", "rademux"};
 
 bool HasClass(GstElementFactory* factory, const char* wanted) {
     const gchar* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
@@ -63,6 +66,10 @@ void OnElementAdded(GstBin* pipeline, GstBin*, GstElement* element, gpointer fil
 bool AllowedFactory(GstElementFactory* factory) {
     if (!factory)
         return false;
+    const gchar* name = gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
+    for (const char* crashing : kCrashingFactories)
+        if (name && std::strcmp(name, crashing) == 0)
+            return false;
     for (const char* refused : kRefusedClasses)
         if (HasClass(factory, refused))
             return false;

@@ -326,18 +326,32 @@ TEST(BuiltInDecoderTest, ChoosesItsStreams) {
     EXPECT_EQ(m.audioBytes, 0);
 }
 
-// A file with a stream no installed GStreamer decoder reads (Ut Video pictures) is not read by
-// the graph as if it had only sound: the built-in decoder, which reads it whole, takes it.
-TEST(DirectShowDecoderTest, AFileWithAStreamTheGraphCannotDecodeIsNotReadWithoutIt) {
+// Files the graph must not take: a stream no installed GStreamer decoder reads (Ut Video
+// pictures) would be lost without a word, and GStreamer's RealMedia demuxer crashes the process on
+// damaged files. The graph declines them; the built-in decoder, which reads them whole, takes
+// them.
+TEST(DirectShowDecoderTest, FilesTheGraphMustNotTakeGoToTheBuiltInDecoder) {
+    struct Case {
+        const char* name;
+        QStringList encode;
+    };
+    const Case cases[] = {
+        {"ut.avi", {"-c:v", "utvideo", "-c:a", "pcm_s16le"}},
+        {"real.rm", {"-c:v", "rv10", "-c:a", "ac3", "-f", "rm"}},
+    };
     TempDir dir;
-    const QString source = dir.File("ut.avi");
-    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=1", "-f", "lavfi", "-i",
-                           "sine=d=1", "-c:v", "utvideo", "-c:a", "pcm_s16le", source}));
-    TVideoInfoReader graph(source);
-    EXPECT_FALSE(graph.Read(true, DirectShowOnly));
-    TVideoInfoReader any(source);
-    ASSERT_TRUE(any.Read(true, DirectShowThenBuiltIn));
-    EXPECT_EQ(any.decoderKind, TDecoderKind::BuiltIn);
-    EXPECT_EQ(any.videoCount, 1);
-    EXPECT_EQ(any.audioCount, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir.File(c.name);
+        ASSERT_TRUE(RunFfmpeg(QStringList{"-f", "lavfi", "-i", "testsrc2=s=160x128:r=25:d=1", "-f",
+                                          "lavfi", "-i", "sine=d=1"}
+                              << c.encode << source));
+        TVideoInfoReader graph(source);
+        EXPECT_FALSE(graph.Read(true, DirectShowOnly));
+        TVideoInfoReader any(source);
+        ASSERT_TRUE(any.Read(true, DirectShowThenBuiltIn));
+        EXPECT_EQ(any.decoderKind, TDecoderKind::BuiltIn);
+        EXPECT_EQ(any.videoCount, 1);
+        EXPECT_EQ(any.audioCount, 1);
+    }
 }
