@@ -63,8 +63,11 @@ RCSettings& GetSettings() {
     s.SimultaneousTasks =
         std::clamp(ini.ReadInteger(kSection, QStringLiteral("SimultaneousTasks"), 1), 1,
                    std::max(1, QThread::idealThreadCount()));
-    s.UsingDecodingMode = static_cast<TUsingDecodingMode>(static_cast<std::int8_t>(
-        ini.ReadInteger(kSection, QStringLiteral("UsingDecodingMode"), 0)));
+    // A number from the file: one that names no mode is the default's.
+    const int mode = ini.ReadInteger(kSection, QStringLiteral("UsingDecodingMode"), 0);
+    s.UsingDecodingMode = mode >= 0 && mode <= static_cast<int>(TUsingDecodingMode::DirectShowOnly)
+                              ? static_cast<TUsingDecodingMode>(mode)
+                              : TUsingDecodingMode::Automatic;
     return s;
 }
 

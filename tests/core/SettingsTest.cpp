@@ -64,14 +64,15 @@ struct ModeCase {
 
 class DecodingModeTest : public SettingsTest, public ::testing::WithParamInterface<ModeCase> {};
 
-TEST_P(DecodingModeTest, ReadsAsAnEightBitInteger) {
+// A mode that names none (every file would be unreadable) is the default's.
+TEST_P(DecodingModeTest, ReadsAModeOrTheDefault) {
     const QByteArray text = QByteArray("[settings]\nusingdecodingmode=") + GetParam().stored + "\n";
     EXPECT_EQ(static_cast<int>(Load(text).UsingDecodingMode), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DecodingModeTest,
                          ::testing::Values(ModeCase{"2", 2}, ModeCase{"auto", 0}, ModeCase{"", 0},
-                                           ModeCase{"300", 44}, ModeCase{"-1", -1},
+                                           ModeCase{"300", 0}, ModeCase{"-1", 0}, ModeCase{"3", 0},
                                            ModeCase{"1.5", 0}));
 
 TEST_F(SettingsTest, SavingWritesTheFiveFieldsAndKeepsOtherKeys) {
