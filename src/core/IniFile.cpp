@@ -1,8 +1,12 @@
 #include "core/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 
 #include "core/Folders.h"
 
@@ -17,13 +21,40 @@ QString Unquote(QString value) {
     return value;
 }
 
+// Settings and tables are small; a larger file is not one of them (and would take the start).
+constexpr off_t kMostBytes = 4 << 20;
+
+// The file's bytes when it is a regular file of a sane size; empty otherwise. Opened without
+// blocking, so a FIFO or a device in its place never holds the program up.
+QByteArray ReadRegularFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMostBytes) {
+        bytes.resize(static_cast<qsizetype>(st.st_size));
+        qsizetype got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n =
+                ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+    }
+    static_cast<void>(::close(fd));  // read only: nothing is lost
+    return bytes;
+}
+
 }  // namespace
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    Parse(file.readAll());
+    Parse(ReadRegularFile(path_));
 }
 
 IniFile::IniFile(TInMemory, const QByteArray& content) {

@@ -1,5 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
+#include <chrono>
+#include <future>
 
 #include "core/IniFile.h"
 #include "support/TempDir.h"
@@ -118,4 +125,32 @@ TEST(IniFileTest, WritesIntoANewFolderAndReportsOneThatCannotBeMade) {
     IniFile blocked(dir.File("file/Reelcast/a.ini"));
     blocked.WriteString("S", "K", "v");
     EXPECT_FALSE(blocked.Flush());
+}
+
+// A settings file may be anything someone put in its place: a FIFO or a device must not hold the
+// program up, and a file far larger than any settings file is not read.
+TEST(IniFileTest, OnlyRegularFilesOfASaneSizeAreRead) {
+    test::TempDir dir;
+    const QString fifo = dir.File("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto read = std::async(std::launch::async, [&] {
+        return IniFile(fifo).ReadString("Settings", "OutputFolder", "default");
+    });
+    if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Let the stuck reader go before failing.
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            static_cast<void>(::close(writer));
+        FAIL() << "reading a FIFO blocked";
+    }
+    EXPECT_EQ(read.get(), "default");
+
+    QByteArray huge = "[Settings]\nOutputFolder=/big/\n";
+    huge += QByteArray(8 << 20, ';');
+    EXPECT_EQ(IniFile(dir.Write("huge.ini", huge)).ReadString("Settings", "OutputFolder", "none"),
+              "none");
+    const QString real = dir.Write("real.ini", "[Settings]\nOutputFolder=/videos/\n");
+    ASSERT_TRUE(QFile::link(real, dir.File("link.ini")));
+    EXPECT_EQ(IniFile(dir.File("link.ini")).ReadString("Settings", "OutputFolder", "none"),
+              "/videos/");
 }
