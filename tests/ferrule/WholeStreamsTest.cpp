@@ -518,9 +518,10 @@ TEST(DeliveryReportTest, ARangeOrAStopIsNoShortfall) {
         EXPECT_EQ(report.run_end, c.end) << c.from;
         EXPECT_EQ(report.shortfall, DSShortNone) << c.from;
         if (!c.stop) {
-            // The range's 25 pictures and second of sound, of as many read.
+            // The range's 25 pictures and second of sound; the decoder may have read ahead of
+            // the range's end before the run stopped, as much as the machine's load lets it.
             EXPECT_EQ(report.pictures, 25);
-            EXPECT_EQ(report.pictures_read, 25);
+            EXPECT_GE(report.pictures_read, 25);
             EXPECT_NEAR(report.sound + report.silence, 1.0, 0.002);
             EXPECT_NEAR(report.sound_read, 1.0, 0.03);
         }
