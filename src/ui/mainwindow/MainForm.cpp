@@ -207,8 +207,9 @@ void TMainForm::ConvertNow() {
         TasksListFocusedNodeChanged(TasksList_->currentIndex());
     });
     connect(batch_, &TProcessingForm::ProgressChanged, this, &TMainForm::BatchProgress);
+    // Over once its window closes: the summary or the folder that follows is not the batch.
+    connect(batch_, &QDialog::finished, this, [this] { setWindowTitle(ApplicationTitle()); });
     connect(batch_, &QObject::destroyed, this, [this] {
-        setWindowTitle(ApplicationTitle());
         RefreshRows();
         TasksListFocusedNodeChanged(TasksList_->currentIndex());
     });
