@@ -64,29 +64,7 @@ TProfile Mp4Profile() {
 }
 
 TProfile WmvProfile() {
-    return MakeProfile("asf", "asf", 1,
-                       {{"vcodec", "{32564D57-0000-0010-8000-00AA00389B71}"},
-                        {"acodec", "{00000161-0000-0010-8000-00AA00389B71}"},
-                        {"aformat", "2"},
-                        {"b", "600"},
-                        {"s", "320x240"},
-                        {"r", "15"},
-                        {"abufwin", "0"},
-                        {"quality", "0"},
-                        {"secskeyframe", "2"}});
-}
-
-TProfile RealProfile() {
-    return MakeProfile("rm", "rm", 2,
-                       {{"vcodec", "1"},
-                        {"acodec", "2"},
-                        {"b", "500"},
-                        {"s", "auto"},
-                        {"r", "0"},
-                        {"usepreset", "0"},
-                        {"vmode", "0"},
-                        {"amode", "0"},
-                        {"g", "25"}});
+    return WmvPluginProfile();
 }
 
 }  // namespace
@@ -134,8 +112,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EncoderObjectTest,
                                                        "mp4", "mp4", "h264", "aac", 640, 360, 25},
                                            EncoderCase{"wmv", TProfileType::WMV, WmvProfile, "wmv",
                                                        "asf", "wmv2", "wmav2", 320, 240, 15},
-                                           EncoderCase{"real", TProfileType::Real, RealProfile,
-                                                       "rm", "rm", "rv20", "ac3", 320, 240, 25}),
+                                           EncoderCase{"real", TProfileType::Real,
+                                                       RealPluginProfile, "rm", "rm", "rv20", "ac3",
+                                                       320, 240, 25}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EncoderObjectFfmpegTest, CropZoomAndPadsShapeThePicture) {
@@ -278,7 +257,7 @@ TEST(EncoderObjectTest, MissingPluginsAndBadProfilesFailTheOpen) {
     task.ApplyProfile(WmvProfile());
     EXPECT_TRUE(TWMVEncoderObject().Open(task.OutputSettings(), dir.File("z.wmv"),
                                          SourceStreamInfo{0, 0, PixelFormatIYUV, 0, 44100, 2, {}}));
-    task.ApplyProfile(RealProfile());
+    task.ApplyProfile(RealPluginProfile());
     TRealEncoderObject real("libno-such-plugin.so");
     EXPECT_FALSE(real.Open(task.OutputSettings(), dir.File("x.rm"), kSource));
 

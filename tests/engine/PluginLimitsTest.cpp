@@ -13,29 +13,7 @@ using namespace reelcast::test;
 namespace {
 
 TProfile Wmv() {
-    return MakeProfile("asf", "wmv", 1,
-                       {{"vcodec", "{32564D57-0000-0010-8000-00AA00389B71}"},
-                        {"acodec", "{00000161-0000-0010-8000-00AA00389B71}"},
-                        {"aformat", "2"},
-                        {"b", "600"},
-                        {"s", "auto"},
-                        {"r", "0"},
-                        {"abufwin", "0"},
-                        {"quality", "0"},
-                        {"secskeyframe", "2"}});
-}
-
-TProfile Real() {
-    return MakeProfile("rm", "rm", 2,
-                       {{"vcodec", "1"},
-                        {"acodec", "2"},
-                        {"b", "500"},
-                        {"s", "auto"},
-                        {"r", "0"},
-                        {"usepreset", "0"},
-                        {"vmode", "0"},
-                        {"amode", "0"},
-                        {"g", "25"}});
+    return WmvPluginProfile("auto", "0");
 }
 
 struct LimitCase {
@@ -80,6 +58,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 "WMV cannot store pictures of 4x4: converted at 16x16"},
                       LimitCase{"WmvFast", Wmv, "320x240", 187, 320, 240, 30,
                                 "WMV cannot store 187 pictures a second: converted at 30"},
-                      LimitCase{"RealTiny", Real, "8x6", 25, 32, 16, 25,
+                      LimitCase{"RealTiny", RealPluginProfile, "8x6", 25, 32, 16, 25,
                                 "RealVideo cannot store pictures of 8x4: converted at 32x16"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -29,4 +29,34 @@ inline TProfile MakeProfile(const char* format, const char* ext, uint8_t type,
     return p;
 }
 
+// The Windows Media plug-in's profile of the tests: WMV 8 and WMA 2 at 600 kbit/s, of the given
+// frame size and rate ("auto" and "0": the source's).
+inline TProfile WmvPluginProfile(const char* size = "320x240", const char* rate = "15") {
+    return MakeProfile("asf", "asf", 1,
+                       {{"vcodec", "{32564D57-0000-0010-8000-00AA00389B71}"},
+                        {"acodec", "{00000161-0000-0010-8000-00AA00389B71}"},
+                        {"aformat", "2"},
+                        {"b", "600"},
+                        {"s", size},
+                        {"r", rate},
+                        {"abufwin", "0"},
+                        {"quality", "0"},
+                        {"secskeyframe", "2"}});
+}
+
+// The RealMedia plug-in's profile of the tests: RealVideo at 500 kbit/s, the source's size and
+// rate.
+inline TProfile RealPluginProfile() {
+    return MakeProfile("rm", "rm", 2,
+                       {{"vcodec", "1"},
+                        {"acodec", "2"},
+                        {"b", "500"},
+                        {"s", "auto"},
+                        {"r", "0"},
+                        {"usepreset", "0"},
+                        {"vmode", "0"},
+                        {"amode", "0"},
+                        {"g", "25"}});
+}
+
 }  // namespace reelcast::test
