@@ -1,6 +1,8 @@
 // Usage: desktopentry TEMPLATE OUTPUT
-// Writes the desktop entry TEMPLATE to OUTPUT with @REELCAST_MIME_TYPES@ replaced by the MIME
-// types of the program's table of media files, so the entry claims what the dialogs offer.
+// Writes TEMPLATE to OUTPUT with the MIME types of the program's table of media files in place of
+// its one placeholder, so the desktop entry and the AppStream metainfo claim what the dialogs
+// offer: @REELCAST_MIME_TYPES@ becomes the desktop entry's list, @REELCAST_MEDIATYPES@ the
+// metainfo's <mediatype> elements.
 #include <QFile>
 #include <QString>
 #include <cstdio>
@@ -9,7 +11,15 @@
 
 namespace {
 
-constexpr char kPlaceholder[] = "@REELCAST_MIME_TYPES@";
+constexpr char kDesktopList[] = "@REELCAST_MIME_TYPES@";
+constexpr char kMediaTypes[] = "@REELCAST_MEDIATYPES@";
+
+QByteArray MediaTypeElements() {
+    QByteArray elements;
+    for (const QString& mime : reelcast::ClaimedMimeTypes())
+        elements += "<mediatype>" + mime.toHtmlEscaped().toUtf8() + "</mediatype>\n    ";
+    return elements.trimmed();
+}
 
 }  // namespace
 
@@ -24,11 +34,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     QByteArray text = in.readAll();
-    if (text.count(kPlaceholder) != 1) {
-        std::fprintf(stderr, "desktopentry: %s must hold %s once\n", argv[1], kPlaceholder);
+    const qsizetype lists = text.count(kDesktopList);
+    const qsizetype elements = text.count(kMediaTypes);
+    if (lists + elements != 1) {
+        std::fprintf(stderr, "desktopentry: %s must hold one of %s and %s, once\n", argv[1],
+                     kDesktopList, kMediaTypes);
         return 1;
     }
-    text.replace(kPlaceholder, (reelcast::ClaimedMimeTypes().join(u';') + u';').toUtf8());
+    if (lists == 1)
+        text.replace(kDesktopList, (reelcast::ClaimedMimeTypes().join(u';') + u';').toUtf8());
+    else
+        text.replace(kMediaTypes, MediaTypeElements());
     QFile out(QString::fromLocal8Bit(argv[2]));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size() ||
         !out.flush()) {

@@ -3,10 +3,12 @@
 // OUTPUT_FOLDER/index.html beside a copy of guide.css. Each picture mark in the text,
 //     <!--picture NAME | caption-->
 // becomes a figure showing SCREENSHOT_FOLDER/NAME.png (and its dark copy from
-// SCREENSHOT_FOLDER/dark/ where there is one), copied into OUTPUT_FOLDER/images/. A mark whose
-// picture has not been made (its window does not exist yet, or scripts/screenshots has not run)
-// is left out, so the guide never shows a missing picture. The build runs it, and
-// scripts/screenshots runs it again after making the pictures.
+// SCREENSHOT_FOLDER/dark/ where there is one), copied into OUTPUT_FOLDER/images/. Where this
+// build has not made a picture, the one kept in SOURCE_FOLDER/pictures/ (made by the same run on
+// the neutral account, `scripts/screenshots --keep`) is shown, so a build without the tests
+// still has an illustrated guide. A mark with neither is left out, so the guide never shows a
+// missing picture. The build runs it, and scripts/screenshots runs it again after making the
+// pictures.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -41,6 +43,12 @@ void RemoveUnused(const QString& folder, const QSet<QString>& used) {
     for (const QString& name : dir.entryList({QStringLiteral("*.png")}, QDir::Files))
         if (!used.contains(name))
             QFile::remove(dir.filePath(name));
+}
+
+// The picture this build made, else the one kept beside the guide's text.
+QString Picture(const QDir& shots, const QDir& source, const QString& file) {
+    const QString made = shots.filePath(file);
+    return QFileInfo(made).isFile() ? made : source.filePath(QStringLiteral("pictures/") + file);
 }
 
 }  // namespace
@@ -84,7 +92,7 @@ int main(int argc, char** argv) {
         at = m.capturedEnd();
         const QString file = m.captured(1) + QStringLiteral(".png");
         const QString caption = m.captured(2).simplified();
-        const QString picture = shots.filePath(file);
+        const QString picture = Picture(shots, source, file);
         const QSize size = QImageReader(picture).size();
         if (!QFileInfo(picture).isFile() || !size.isValid() ||
             !CopyFile(picture, images + u'/' + file)) {
@@ -99,7 +107,7 @@ int main(int argc, char** argv) {
                 .arg(size.width())
                 .arg(size.height())
                 .arg(caption.toHtmlEscaped());
-        const QString dark = shots.filePath(QStringLiteral("dark/") + file);
+        const QString dark = Picture(shots, source, QStringLiteral("dark/") + file);
         QString figure;
         if (QFileInfo(dark).isFile() && CopyFile(dark, darkImages + u'/' + file)) {
             usedDark.insert(file);
@@ -117,6 +125,8 @@ int main(int argc, char** argv) {
     page += text.mid(at);
     RemoveUnused(images, used);
     RemoveUnused(darkImages, usedDark);
+    if (usedDark.isEmpty())
+        QDir(darkImages).removeRecursively();
 
     const QString css = source.filePath(QStringLiteral("guide.css"));
     if (!Write(output.filePath(QStringLiteral("index.html")), page.toUtf8()) ||

@@ -42,6 +42,8 @@ const Group kGroups[] = {
      {{"ts", "video/mp2t"}, {"mts", "video/mp2t"}, {"m2ts", "video/mp2t"}}},
     {"DV Files(*.dv)", {{"dv", "video/dv"}}},
     {"MXF Files(*.mxf)", {{"mxf", "application/mxf"}}},
+    // No MIME database names YUV4MPEG, so the desktop entry cannot claim it.
+    {"YUV4MPEG Files(*.y4m)", {{"y4m", ""}}},
     {"Audio Files(*.mp3, *.wav, *.aac, *.m4a, *.ac3, *.flac, *.opus, *.oga, *.wma)",
      {{"mp3", "audio/mpeg"},
       {"wav", "audio/x-wav;audio/vnd.wave"},

@@ -147,6 +147,20 @@ TEST(DesktopFilesTest, EntryAndMetainfoPassTheirValidators) {
     }
     EXPECT_TRUE(
         QFileInfo(Installed("share/icons/hicolor/scalable/apps/" + icon + ".svg")).isFile());
+
+    // Both claim the same types, among them those the file managers once never offered.
+    const QStringList claimed =
+        ini.ReadString("Desktop Entry", "MimeType", "").split(u';', Qt::SkipEmptyParts);
+    QFile info(metainfo);
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(info.readAll());
+    QStringList provided;
+    const QRegularExpression mediatype("<mediatype>([^<]+)</mediatype>");
+    for (auto it = mediatype.globalMatch(text); it.hasNext();)
+        provided << it.next().captured(1);
+    EXPECT_EQ(provided, claimed);
+    for (const char* mime : {"video/webm", "video/mp2t", "video/ogg", "video/3gpp"})
+        EXPECT_TRUE(claimed.contains(mime)) << mime;
 }
 
 // The metainfo's screenshots are pictures the repository holds, at the address it is published at.
@@ -188,4 +202,6 @@ TEST(ManualPagesTest, DescribeEveryOptionOfTheHelp) {
         }
         EXPECT_GT(options, 2) << program;
     }
+    // The folder it names is this installation's, wherever it was installed.
+    EXPECT_TRUE(ManualPage("reelcast").contains(REELCAST_INSTALL_PREFIX "/lib/reelcast/"));
 }

@@ -86,6 +86,22 @@ TEST(MediaFileTypesTest, EachExtensionOnceAndEachCaptionNamesItsOwn) {
     }
 }
 
+// Every container the engine converts from is offered, claimed and searched for.
+TEST(MediaFileTypesTest, HoldsEveryContainerTheEngineReads) {
+    const QStringList supported = SupportedExtensions();
+    for (const char* extension :
+         {"avi", "mp4",  "m4v", "mov", "qt",  "mkv",  "mka", "webm", "wmv",  "asf", "flv",
+          "mpg", "mpeg", "vob", "ts",  "mts", "m2ts", "3gp", "3g2",  "ogv",  "ogg", "ogm",
+          "rm",  "rmvb", "dv",  "mxf", "y4m", "wav",  "mp3", "m4a",  "flac", "oga", "opus"})
+        EXPECT_TRUE(supported.contains(extension)) << extension;
+    // A VCD's .dat files have a caption of their own: other programs name their data so.
+    EXPECT_FALSE(supported.contains("dat"));
+    const std::vector<TMediaFileGroup> groups = MediaFileGroups();
+    EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [](const TMediaFileGroup& group) {
+        return group.Extensions == QStringList{"dat"};
+    }));
+}
+
 TEST(MediaFileTypesTest, TheDesktopKnowsWhatIsClaimed) {
     const QMimeDatabase database;
     for (const TMediaFileType& type : MediaFileTypes()) {
@@ -94,7 +110,11 @@ TEST(MediaFileTypesTest, TheDesktopKnowsWhatIsClaimed) {
             EXPECT_TRUE(type.MimeTypes.isEmpty());
             continue;
         }
-        ASSERT_FALSE(type.MimeTypes.isEmpty());
+        if (type.MimeTypes.isEmpty()) {
+            // Claiming nothing is right only for a type the desktop cannot name either.
+            EXPECT_TRUE(database.mimeTypesForFileName("clip." + type.Extension).isEmpty());
+            continue;
+        }
         EXPECT_TRUE(database.mimeTypeForName(type.MimeTypes.front()).isValid());
         // A file manager offers the program for a file under a type it gives the name.
         QStringList given;

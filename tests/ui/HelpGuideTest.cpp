@@ -52,3 +52,26 @@ TEST(HelpGuideTest, ShowsThePicturesThatExistAndLeavesOutTheRest) {
     EXPECT_FALSE(QFileInfo::exists(out.File("images/TOld.png")));
     EXPECT_TRUE(QFileInfo(out.File("guide.css")).isFile());
 }
+
+// A build that made no pictures (no tests built) shows those kept beside the guide's text; a
+// picture this build made wins over the kept one, and no empty folder is left behind.
+TEST(HelpGuideTest, ShowsKeptPicturesWhereTheBuildMadeNone) {
+    reelcast::test::TempDir source, shots, out;
+    source.Write("guide.html",
+                 "<!--picture TKept | Kept.-->\n<!--picture TRemade | Made again.-->\n");
+    source.Write("guide.css", "body {}");
+    Picture(source, "pictures/TKept.png", {20, 10});
+    Picture(source, "pictures/TRemade.png", {20, 10});
+    Picture(shots, "TRemade.png", {60, 50});
+
+    QProcess tool;
+    tool.start(REELCAST_BUILD_DIR "/tools/helpguide", {source.Path(), shots.Path(), out.Path()});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    const QString page = QString::fromUtf8(reelcast::test::TempDir::Read(out.File("index.html")));
+    EXPECT_TRUE(page.contains("<img src=\"images/TKept.png\" width=\"20\" height=\"10\""));
+    EXPECT_TRUE(page.contains("<img src=\"images/TRemade.png\" width=\"60\" height=\"50\""));
+    EXPECT_EQ(QImage(out.File("images/TKept.png")).size(), QSize(20, 10));
+    EXPECT_FALSE(QFileInfo::exists(out.File("images/dark")));
+}

@@ -1,0 +1,32 @@
+# Run by cpack after it made the package. CPack gives every package with a shared library under
+# /usr/lib maintainer scripts that run ldconfig; Reelcast's libraries live in its program folder,
+# found through the programs' run path, so those scripts only slow dpkg down. The package is
+# unpacked and made again without them; any other script is kept.
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  if(NOT package MATCHES "\\.deb$")
+    continue()
+  endif()
+  set(tree ${CPACK_TOPLEVEL_DIRECTORY}/without-ldconfig)
+  file(REMOVE_RECURSE ${tree})
+  execute_process(COMMAND dpkg-deb --raw-extract ${package} ${tree} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot unpack ${package}")
+  endif()
+  foreach(script postinst postrm)
+    set(path ${tree}/DEBIAN/${script})
+    if(EXISTS ${path})
+      file(STRINGS ${path} lines)
+      list(FILTER lines EXCLUDE REGEX "^(#!/bin/sh|set -e|if \\[ \"\\$1\" = \"(configure|remove)\" \\]; then|[ \t]*ldconfig|fi|[ \t]*)$")
+      if(lines)
+        message(FATAL_ERROR "${package}: ${script} does more than ldconfig: ${lines}")
+      endif()
+      file(REMOVE ${path})
+    endif()
+  endforeach()
+  execute_process(COMMAND dpkg-deb --root-owner-group -Zxz --build ${tree} ${package}
+                  RESULT_VARIABLE status OUTPUT_QUIET)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot make ${package} again")
+  endif()
+  file(REMOVE_RECURSE ${tree})
+endforeach()

@@ -1,0 +1,16 @@
+# Run by cpack on the installed tree before it packs it: the compilers' names in each binary's
+# .comment section are of no use on a user's machine (Debian's own packages drop them too).
+file(GLOB_RECURSE files LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+foreach(file IN LISTS files)
+  if(IS_SYMLINK "${file}")
+    continue()
+  endif()
+  file(READ "${file}" magic LIMIT 4 HEX)
+  if(NOT magic STREQUAL "7f454c46")
+    continue()
+  endif()
+  execute_process(COMMAND objcopy --remove-section=.comment "${file}" RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "objcopy cannot remove the .comment section of ${file}")
+  endif()
+endforeach()
