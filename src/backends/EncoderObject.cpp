@@ -205,8 +205,8 @@ namespace {
 
 // Keys the encoder object reads itself; every other one is handed to the codec.
 bool OwnKey(const QString& key) {
-    static const char* const kOwn[] = {"s",  "aspect", "bufsize", "b",      "ab",    "r",
-                                       "ar", "ac",     "f",       "vcodec", "acodec"};
+    static const char* const kOwn[] = {"s",  "aspect", "bufsize", "b",      "ab",         "r", "ar",
+                                       "ac", "f",      "vcodec",  "acodec", "ratecontrol"};
     for (const char* own : kOwn)
         if (key == QLatin1String(own))
             return true;
@@ -290,7 +290,9 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
         ok = ok && e->ops->SetSourceLook(e, &sourceLook) == 0 &&
              e->ops->SetOutputLook(e, &outputLook) == 0 &&
              e->ops->SetDeinterlace(e, FieldOrderToWeave(settings.Deinterlace, source)) == 0;
-        const auto bitrate = ProfileBitrate(p, "b");
+        // For a constant quality the codec picks the bit rate; "b" only estimates it.
+        const bool constantQuality = RateControlOf(p) == TRateControl::ConstantQuality;
+        const auto bitrate = constantQuality ? 0 : ProfileBitrate(p, "b");
         ok = ok &&
              e->ops->SetVideo(e, g.OutputWidth, g.OutputHeight, bitrate, rate, source.Width,
                               source.Height, source.PixelFormat, g.SourceMargins.Left,
@@ -307,6 +309,10 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
     for (int i = 0; ok && i < p.ItemCount(); ++i) {
         const TProfileItem* item = p.Item(i);
         if (OwnKey(item->Name) || item->Value.isEmpty())
+            continue;
+        // A quality number left from the other choice must not override the bit rate.
+        if (item->Name == u"crf" && OffersRateControl(p) &&
+            RateControlOf(p) == TRateControl::AverageBitrate)
             continue;
         ok = e->ops->SetOption(e, item->Name.toUtf8().constData(),
                                item->Value.toUtf8().constData()) == 0;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -100,6 +101,11 @@ void RouteLibraryLogs(TLibraryLogs where) {
         av_log_set_callback(FfmpegLog);
         g_log_set_default_handler(GlibLog, nullptr);
         snd_lib_error_set_handler(AlsaLog);
+        // SVT-AV1 prints its settings to the standard error at every start and has no log
+        // callback; its own variable, read when an encoder starts, keeps it to errors. A value
+        // the user set holds. Set here, at start, before other threads read the environment.
+        if (setenv("SVT_LOG", shown ? "2" : "1", 0) != 0)
+            WriteLine("reelcast", "cannot quiet the AV1 encoder's log");
         routed = true;
         return true;
     }();

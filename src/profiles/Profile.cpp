@@ -158,6 +158,8 @@ bool TProfile::LoadFromFile(const QString& path) {
     }
     ReadQualityValues(main, "VideoQuality", "VideoQualityValues", VideoQuality, VideoQualityValues);
     ReadQualityValues(main, "AudioQuality", "AudioQualityValues", AudioQuality, AudioQualityValues);
+    bool cqSteps = false;
+    ReadQualityValues(main, "VideoQuality", "VideoQualityCQValues", cqSteps, VideoQualityCQValues);
     if (IsYes(main.attribute("FrameSize")))
         FrameSize = true;
     if (IsYes(main.attribute("Channels")))
@@ -187,6 +189,7 @@ void TProfile::CopyFieldsTo(TProfile& target) const {
     target.Channels = Channels;
     target.VideoQualityValues = VideoQualityValues;
     target.AudioQualityValues = AudioQualityValues;
+    target.VideoQualityCQValues = VideoQualityCQValues;
 }
 
 std::unique_ptr<TProfile> TProfile::Clone() const {
@@ -269,6 +272,16 @@ bool ProfileFlag(const TProfile& profile, const char* key) {
 std::int32_t ProfileBitrate(const TProfile& profile, const char* key) {
     const double bits = ProfileNumber(profile, key) * 1000;
     return bits >= INT32_MIN && bits <= INT32_MAX ? static_cast<std::int32_t>(bits) : 0;
+}
+
+TRateControl RateControlOf(const TProfile& profile) {
+    return ProfileText(profile, "ratecontrol") == u"cq" ? TRateControl::ConstantQuality
+                                                        : TRateControl::AverageBitrate;
+}
+
+bool OffersRateControl(const TProfile& profile) {
+    return profile.FindItem(QStringLiteral("ratecontrol")) &&
+           profile.FindItem(QStringLiteral("crf"));
 }
 
 }  // namespace reelcast

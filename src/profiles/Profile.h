@@ -64,6 +64,9 @@ class TProfile {
     bool Channels = false;
     std::array<QString, 5> VideoQualityValues;
     std::array<QString, 5> AudioQualityValues;
+    // The quality numbers ("crf") of the five video steps when the profile encodes for constant
+    // quality; VideoQualityValues then hold the bit rates such a quality typically takes.
+    std::array<QString, 5> VideoQualityCQValues;
 
     // Fills this freshly made profile from an XML file; false when the file is missing or
     // malformed, or lacks a name, a format or an extension.
@@ -94,6 +97,13 @@ QString ProfileText(const TProfile& profile, const char* key);
 [[nodiscard]] bool ProfileFlag(const TProfile& profile, const char* key);
 // A bit rate given in kbit/s, in bits per second; 0 when it is not a number of 32-bit range.
 std::int32_t ProfileBitrate(const TProfile& profile, const char* key);
+
+// How the video encoder spends its bits: "ratecontrol" is "abr" (an average bit rate, "b") or
+// "cq" (a constant quality number, "crf").
+enum class TRateControl : std::uint8_t { AverageBitrate, ConstantQuality };
+TRateControl RateControlOf(const TProfile& profile);
+// Whether the profile offers both, with the choice in "ratecontrol".
+bool OffersRateControl(const TProfile& profile);
 
 // Clears list, then appends each non-empty comma-separated part of text, untrimmed.
 void SplitCommaList(const QString& text, QStringList& list);

@@ -44,6 +44,9 @@ constexpr const char* kFormats[] = {"3gp",      "asf", "avi", "flac", "flv",  "i
                                     "matroska", "mov", "mp3", "mp4",  "mpeg", "ogg",
                                     "psp",      "rm",  "vob", "wav",  "webm"};
 
+// Video encoders that spend their bits for a quality number ("crf") as well as for a bit rate.
+constexpr const char* kConstantQualityEncoders = "libx264 libx265 libvpx-vp9 libsvtav1 libaom-av1";
+
 // Codec flags with no side effects outside the stream (not the two-pass ones, which read and
 // write statistics files).
 constexpr const char* kCodecFlags =
@@ -82,7 +85,7 @@ const std::vector<TOptionSet>& EncoderOptions() {
     static const std::vector<TOptionSet> sets = {
         {"libx264 libx264rgb",
          {{"preset", kWord, nullptr},        {"tune", kWord, nullptr},
-          {"crf", kNumber, nullptr},         {"crf_max", kNumber, nullptr},
+          {"crf", kNumber, nullptr, 51},     {"crf_max", kNumber, nullptr, 51},
           {"qp", kNumber, nullptr},          {"aq-mode", kWord, nullptr},
           {"aq-strength", kNumber, nullptr}, {"psy", kNumber, nullptr},
           {"psy-rd", kWord, nullptr},        {"rc-lookahead", kNumber, nullptr},
@@ -96,35 +99,28 @@ const std::vector<TOptionSet>& EncoderOptions() {
         {"libx265",
          {{"preset", kWord, nullptr},
           {"tune", kWord, nullptr},
-          {"crf", kNumber, nullptr},
+          {"crf", kNumber, nullptr, 51},
           {"qp", kNumber, nullptr},
           {"forced-idr", kNumber, nullptr}}},
         {"libvpx libvpx-vp9",
-         {{"deadline", kWord, nullptr},
-          {"quality", kWord, nullptr},
-          {"cpu-used", kNumber, nullptr},
-          {"speed", kNumber, nullptr},
-          {"crf", kNumber, nullptr},
-          {"row-mt", kNumber, nullptr},
-          {"lag-in-frames", kNumber, nullptr},
-          {"auto-alt-ref", kNumber, nullptr},
-          {"arnr-maxframes", kNumber, nullptr},
-          {"arnr-strength", kNumber, nullptr},
-          {"tile-columns", kNumber, nullptr},
-          {"tile-rows", kNumber, nullptr},
-          {"frame-parallel", kNumber, nullptr},
-          {"static-thresh", kNumber, nullptr},
-          {"undershoot-pct", kNumber, nullptr},
-          {"overshoot-pct", kNumber, nullptr},
-          {"max-intra-rate", kNumber, nullptr},
-          {"noise-sensitivity", kNumber, nullptr},
-          {"sharpness", kNumber, nullptr},
-          {"lossless", kNumber, nullptr},
-          {"aq-mode", kNumber, nullptr},
-          {"error-resilient", kWord, nullptr}}},
+         {{"deadline", kWord, nullptr},         {"quality", kWord, nullptr},
+          {"cpu-used", kNumber, nullptr},       {"speed", kNumber, nullptr},
+          {"crf", kNumber, nullptr, 63},        {"row-mt", kNumber, nullptr},
+          {"lag-in-frames", kNumber, nullptr},  {"auto-alt-ref", kNumber, nullptr},
+          {"arnr-maxframes", kNumber, nullptr}, {"arnr-strength", kNumber, nullptr},
+          {"tile-columns", kNumber, nullptr},   {"tile-rows", kNumber, nullptr},
+          {"frame-parallel", kNumber, nullptr}, {"static-thresh", kNumber, nullptr},
+          {"undershoot-pct", kNumber, nullptr}, {"overshoot-pct", kNumber, nullptr},
+          {"max-intra-rate", kNumber, nullptr}, {"noise-sensitivity", kNumber, nullptr},
+          {"sharpness", kNumber, nullptr},      {"lossless", kNumber, nullptr},
+          {"aq-mode", kNumber, nullptr},        {"error-resilient", kWord, nullptr}}},
+        {"libsvtav1",
+         {{"preset", kNumber, nullptr, 13},
+          {"crf", kNumber, nullptr, 63},
+          {"qp", kNumber, nullptr, 63}}},
         {"libaom-av1",
          {{"cpu-used", kNumber, nullptr},
-          {"crf", kNumber, nullptr},
+          {"crf", kNumber, nullptr, 63},
           {"row-mt", kNumber, nullptr},
           {"lag-in-frames", kNumber, nullptr},
           {"tile-columns", kNumber, nullptr},
@@ -534,6 +530,14 @@ std::optional<QString> CheckEngineKey(const TProfile& profile, const QString& ke
                 return QString();
         }
     }
+    if (key == u"ratecontrol" && profile.ProfileType == TProfileType::AVCodec) {
+        if (v != u"abr" && v != u"cq")
+            return QStringLiteral("%1 is not a rate control (abr or cq)").arg(Quoted(value));
+        if (v == u"cq" && !In(ProfileText(profile, "vcodec"), kConstantQualityEncoders))
+            return QStringLiteral("%1 cannot encode for constant quality")
+                .arg(ProfileText(profile, "vcodec"));
+        return QString();
+    }
     if (profile.ProfileType == TProfileType::AVCodec &&
         (key == u"aspect" || key == u"bufsize" || key == u"f"))
         return CheckText(value);  // read by nobody
@@ -610,9 +614,11 @@ QString CheckProfile(const TProfile& profile) {
         if (QString problem = CheckProfileValue(profile, item, item.Value); !problem.isEmpty())
             return problem;
     }
-    // The simple page writes these steps into "b" and "ab".
+    // The simple page writes these steps into "b", "ab" and "crf".
     const std::pair<const char*, const std::array<QString, 5>*> steps[] = {
-        {"b", &profile.VideoQualityValues}, {"ab", &profile.AudioQualityValues}};
+        {"b", &profile.VideoQualityValues},
+        {"ab", &profile.AudioQualityValues},
+        {"crf", &profile.VideoQualityCQValues}};
     for (const auto& [key, values] : steps) {
         const TProfileItem* item = profile.FindItem(QLatin1String(key));
         // Plug-in profiles list the plug-in's audio formats there, not bit rates.

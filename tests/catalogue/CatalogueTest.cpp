@@ -1,7 +1,9 @@
 // Every entry of the shipped catalogue converts a short clip into the file its profile promises.
 #include <gtest/gtest.h>
+
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 
 #include <map>
 
@@ -45,12 +47,23 @@ QString ProbedCodec(const TProfile& p, const char* key) {
         return std::string(key) == "vcodec" ? "wmv2" : "wmav2";
     if (p.ProfileType == TProfileType::Real)
         return std::string(key) == "vcodec" ? "rv20" : "ac3";
-    static const std::map<QString, QString> names = {
-        {"libx264", "h264"},   {"libx265", "hevc"},     {"libvpx", "vp8"},
-        {"libvpx-vp9", "vp9"}, {"flv", "flv1"},         {"libtheora", "theora"},
-        {"libmp3lame", "mp3"}, {"libvorbis", "vorbis"}, {"libopus", "opus"}};
+    static const std::map<QString, QString> names = {{"libx264", "h264"},   {"libx265", "hevc"},
+                                                     {"libvpx", "vp8"},     {"libvpx-vp9", "vp9"},
+                                                     {"flv", "flv1"},       {"libtheora", "theora"},
+                                                     {"libmp3lame", "mp3"}, {"libvorbis", "vorbis"},
+                                                     {"libopus", "opus"},   {"libsvtav1", "av1"}};
     const auto it = names.find(item->Value);
     return it == names.end() ? item->Value : it->second;
+}
+
+// The four-character tag of the first video stream, as ffprobe reads it.
+QString VideoCodecTag(const QString& path) {
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "stream=codec_tag_string", "-of", "default=nw=1:nk=1", path});
+    if (!probe.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
 }
 
 }  // namespace
@@ -88,6 +101,13 @@ TEST_P(CatalogueTest, EntryConvertsAClip) {
         profile.GetFrameSize(w, h);
         EXPECT_EQ(v->width, w ? w : 160) << e.name.toStdString();
         EXPECT_EQ(v->height, h ? h : 120) << e.name.toStdString();
+        // The picture layout (its bit depth) and the codec tag the profile asks for.
+        if (const TProfileItem* format = profile.FindItem("pix_fmt")) {
+            EXPECT_EQ(v->pixelFormat, format->Value) << e.name.toStdString();
+        }
+        if (const TProfileItem* tag = profile.FindItem("vtag")) {
+            EXPECT_EQ(VideoCodecTag(task.OutputFile), tag->Value) << e.name.toStdString();
+        }
     }
     const ProbeStream* a = probe.First("audio");
     ASSERT_NE(a, nullptr) << e.name.toStdString();

@@ -48,7 +48,7 @@ TEST(ProfileRulesTest, EveryShippedProfileMayBeUsed) {
         EXPECT_EQ(CheckProfile(p), "") << name.toStdString();
         ++profiles;
     }
-    EXPECT_EQ(profiles, 28);
+    EXPECT_EQ(profiles, 36);
 }
 
 TEST(ProfileRulesTest, TheParameterThatIsRefusedIsNamed) {
@@ -63,6 +63,9 @@ TEST(ProfileRulesTest, TheParameterThatIsRefusedIsNamed) {
     TProfile wrongSteps = Mp4();
     wrongSteps.VideoQuality = true;
     wrongSteps.VideoQualityValues = {"600", "lots", "", "", ""};
+    TProfile wrongCqSteps = With(Mp4(), "crf", "23");
+    wrongCqSteps.VideoQuality = true;
+    wrongCqSteps.VideoQualityCQValues = {"30", "26", "99", "20", "17"};
     const TProfile wmv = MakeProfile("asf", "wmv", 1, {{"b", "800"}, {"quality", "90"}});
     const TProfile real = MakeProfile("rm", "rm", 2, {{"vcodec", "1"}, {"realmaxrate", "800"}});
     Case cases[] = {
@@ -112,6 +115,20 @@ TEST(ProfileRulesTest, TheParameterThatIsRefusedIsNamed) {
          "reserve_index_space"},
         {With(MakeProfile("avi", "avi", 0, {{"vcodec", "mpeg4"}}), "reserve_index_space", "1M"),
          ""},
+        // Rate control: a choice of the engine's, constant quality only where the encoder has it.
+        {With(Mp4(), "ratecontrol", "cq"), ""},
+        {With(Mp4(), "ratecontrol", "abr"), ""},
+        {With(Mp4(), "ratecontrol", "vbr"), "ratecontrol"},
+        {With(MakeProfile("avi", "avi", 0, {{"vcodec", "mpeg4"}}), "ratecontrol", "cq"),
+         "ratecontrol"},
+        {With(MakeProfile("webm", "webm", 0, {{"vcodec", "libsvtav1"}}), "ratecontrol", "cq"), ""},
+        {With(Mp4(), "crf", "52"), "crf"},
+        {With(MakeProfile("webm", "webm", 0, {{"vcodec", "libvpx-vp9"}}), "crf", "63"), ""},
+        {With(MakeProfile("webm", "webm", 0, {{"vcodec", "libsvtav1"}}), "preset", "14"), "preset"},
+        {With(MakeProfile("webm", "webm", 0, {{"vcodec", "libsvtav1"}}), "svtav1-params",
+              "stat-report=1"),
+         "svtav1-params"},
+        {std::move(wrongCqSteps), "crf"},
         {With(wmv, "b", "800"), ""},
         {With(wmv, "x264-params", "a=b"), "x264-params"},
         {With(wmv, "quality", "1e7"), "quality"},

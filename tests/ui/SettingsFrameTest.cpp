@@ -168,6 +168,35 @@ TEST_F(SettingsFrameTest, QualityStepsWriteTheBitrateAndFollowTheGrid) {
     frame_.ShowTask(nullptr);
 }
 
+// A constant-quality profile shows its quality number and steps through quality numbers, the
+// bit rate kept in step for the estimate; choosing an average bit rate brings the bit rate back.
+TEST_F(SettingsFrameTest, RateControlPicksTheRowAndTheStepsFollowIt) {
+    auto task = MakeTask("WEBM_AV1_OPUS.xml");  // quality 44,40,35,30,26; 300..3000 kbps
+    frame_.ShowTask(task.get());
+    TSettingsGrid& grid = *frame_.Grid();
+    const auto shown = [&](const char* key) {
+        const QModelIndex index = grid.Model()->IndexOf(grid.Row(key));
+        return index.isValid() && !grid.View()->isRowHidden(index.row(), index.parent());
+    };
+    EXPECT_TRUE(shown("crf"));
+    EXPECT_FALSE(shown("b"));
+    EXPECT_EQ(Pressed("VQ"), 2);  // 35
+    EXPECT_EQ(Step("VQ", 0)->toolTip(), "Lowest: quality 44");
+    Step("VQ", 4)->click();
+    EXPECT_EQ(task->Profile.FindItem("crf")->Value, "26");
+    EXPECT_EQ(task->Profile.FindItem("b")->Value, "3000");
+    UserEdit(grid, "crf", 38);
+    EXPECT_EQ(Pressed("VQ"), 1);
+
+    UserEdit(grid, "ratecontrol", "Average Bit Rate");
+    EXPECT_TRUE(shown("b"));
+    EXPECT_FALSE(shown("crf"));
+    EXPECT_EQ(Step("VQ", 0)->toolTip(), "Lowest: 300 kbps");
+    EXPECT_EQ(task->Profile.FindItem("ratecontrol")->Value, "abr");
+    EXPECT_EQ(Pressed("VQ"), 4);  // 3000 kbps
+    frame_.ShowTask(nullptr);
+}
+
 TEST_F(SettingsFrameTest, ShortOrTextQualityListsDoNoHarm) {
     test::TempDir dir;
     QByteArray xml = test::TempDir::Read(test::ShippedProfile("MP4_H264_AAC.xml"));

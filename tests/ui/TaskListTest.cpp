@@ -73,6 +73,21 @@ TEST(EstimateTextTest, KilobytesUpTo1024ThenMegabytes) {
     EXPECT_EQ(EstimateText(Mp4("auto", ""), 600), "0 KB");
 }
 
+// At a constant quality the bit rate only guesses the size, and the text says so.
+TEST(EstimateTextTest, AConstantQualityGuessSaysItIsOne) {
+    const TProfile quality = MakeProfile("mp4", "mp4", 0,
+                                         {{"vcodec", "libx264"},
+                                          {"b", "1000"},
+                                          {"ab", "128"},
+                                          {"ratecontrol", "cq"},
+                                          {"crf", "23"}});
+    EXPECT_EQ(EstimateText(quality, 600), "~82.62 MB");
+    TProfile average;
+    quality.CopyTo(average);
+    average.FindItem("ratecontrol")->Value = "abr";
+    EXPECT_EQ(EstimateText(average, 600), "82.62 MB");
+}
+
 TEST_F(TaskListTest, AnEmptyListSaysSoAndOffersNothingToCheck) {
     EXPECT_EQ(model_.rowCount(), 0);
     EXPECT_EQ(model_.StatusText(), "Please Add Files...");

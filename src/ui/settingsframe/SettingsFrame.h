@@ -115,6 +115,7 @@ class TSettingsFrame : public QWidget {
     void ShowProfile(std::unique_ptr<TProfile> owned, TProfile* profile);
     void LayOutSimplePage();
     void SetQualityHints();
+    QString VideoQualityHint(int step);
     QString AudioQualityHint(int step);
     void FillSimpleList(QComboBox* list, bool rowEnabled, const QString& key);
     void PlaceRows();
@@ -133,6 +134,7 @@ class TSettingsFrame : public QWidget {
     void SyncFromGrid(const QString& key);
     void SyncQuality(TQualityRow& row, const QString& key, bool enabled,
                      const std::array<QString, 5>& values);
+    void SyncQualityNumber();
     void SyncFrameSize();
     void SyncChannels();
     void SyncAll();

@@ -1,5 +1,7 @@
 #include "ui/settingsframe/SettingsGrid.h"
 
+#include "ui/settingsframe/RateControlRows.h"
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QTreeView>
@@ -105,7 +107,8 @@ void TSettingsGrid::Build(TProfile* profile) {
     editorRow_ = nullptr;
     model_->Reset(profile ? BuildGridRows(*profile) : nullptr);
     for (TGridRow* row : model_->ParameterRows()) {
-        if (row->Name == u"s" || row->Name == u"ac" || row->Name == u"b" || row->Name == u"ab") {
+        if (row->Name == u"s" || row->Name == u"ac" || row->Name == u"b" || row->Name == u"ab" ||
+            row->Name == u"crf" || row->Name == u"ratecontrol") {
             const QString key = row->Name;
             row->OnChange.push_back([this, key] {
                 if (sync_)
@@ -115,6 +118,7 @@ void TSettingsGrid::Build(TProfile* profile) {
     }
     ForEachRow(*model_->Root(), [this](TGridRow& row) { ApplyHidden(&row); });
     profile_ = profile;
+    ApplyRateControlRows(*this);
     if (profile) {
         if (profile->ProfileType == TProfileType::WMV && plugins_.Wmv && plugins_.Wmv->AllFound())
             ApplyWmvRows(*this, *plugins_.Wmv);

@@ -1,5 +1,6 @@
 // The simple controls and the grid's rows, both ways: the simple controls only ever write rows
-// and commit the grid; changes of "b", "ab", "s" and "ac" in the grid move the simple controls.
+// and commit the grid; changes of "b", "crf", "ab", "s" and "ac" in the grid move the simple
+// controls, and "ratecontrol" says which of "b" and "crf" the video steps follow.
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -9,6 +10,7 @@
 #include "profiles/Profile.h"
 #include "ui/settingsframe/PluginLists.h"
 #include "ui/settingsframe/QualityButton.h"
+#include "ui/settingsframe/RateControlRows.h"
 #include "ui/settingsframe/RealRows.h"
 #include "ui/settingsframe/SettingsFrame.h"
 #include "ui/settingsframe/SettingsGrid.h"
@@ -66,6 +68,10 @@ void TSettingsFrame::VideoQualityClick() {
     const int i = std::max(VQ.Pressed(), 0);
     if (TGridRow* row = grid.Row(QStringLiteral("b")); row && TakesStep(*row, i))
         grid.SetRowValue(row, RowValueOf(*row, Profile_->VideoQualityValues[i]));
+    // The quality number keeps step with the bit rate, which then estimates the size.
+    if (TGridRow* row = grid.Row(QStringLiteral("crf"));
+        row && !Profile_->VideoQualityCQValues[i].isEmpty() && TakesStep(*row, i))
+        grid.SetRowValue(row, RowValueOf(*row, Profile_->VideoQualityCQValues[i]));
     grid.FocusRow(nullptr);
     CommitEdit();
 }
@@ -138,8 +144,17 @@ void TSettingsFrame::StepQuality(TQualityRow& row, int delta, bool video) {
 void TSettingsFrame::SyncFromGrid(const QString& key) {
     if (!Profile_)
         return;
-    if (key == u"b")
+    const bool constantQuality =
+        ShownRateControl(*CustomSettingsGrid) == TRateControl::ConstantQuality &&
+        !Profile_->VideoQualityCQValues[0].isEmpty();
+    if (key == u"ratecontrol") {
+        ApplyRateControlRows(*CustomSettingsGrid);
+        SetQualityHints();
+        SyncFromGrid(constantQuality ? QStringLiteral("crf") : QStringLiteral("b"));
+    } else if (key == u"b" && !constantQuality)
         SyncQuality(VQ, key, Profile_->VideoQuality, Profile_->VideoQualityValues);
+    else if (key == u"crf" && constantQuality)
+        SyncQualityNumber();
     else if (key == u"ab")
         SyncQuality(AQ, key, Profile_->AudioQuality, Profile_->AudioQualityValues);
     else if (key == u"s")
@@ -149,7 +164,7 @@ void TSettingsFrame::SyncFromGrid(const QString& key) {
 }
 
 void TSettingsFrame::SyncAll() {
-    for (const char* key : {"b", "ab", "s", "ac"})
+    for (const char* key : {"b", "crf", "ab", "s", "ac"})
         SyncFromGrid(QString::fromLatin1(key));
 }
 
@@ -173,6 +188,19 @@ void TSettingsFrame::SyncQuality(TQualityRow& quality, const QString& key, bool 
                 step = i;
     }
     quality.Steps[step]->setChecked(true);
+}
+
+// A lower quality number is a higher step: the highest step whose number the row reaches.
+void TSettingsFrame::SyncQualityNumber() {
+    const TGridRow* row = CustomSettingsGrid->Row(QStringLiteral("crf"));
+    if (!Profile_->VideoQuality || !row || row->IsEmpty())
+        return;
+    const double quality = TextToNumber(row->Text());
+    int step = 0;
+    for (int i = 0; i < 5; ++i)
+        if (quality <= TextToNumber(Profile_->VideoQualityCQValues[i]))
+            step = i;
+    VQ.Steps[step]->setChecked(true);
 }
 
 void TSettingsFrame::SyncFrameSize() {

@@ -8,6 +8,7 @@
 #include "profiles/Profile.h"
 #include "ui/settingsframe/PluginLists.h"
 #include "ui/settingsframe/QualityButton.h"
+#include "ui/settingsframe/RateControlRows.h"
 #include "ui/settingsframe/SettingsFrame.h"
 #include "ui/settingsframe/SettingsGrid.h"
 
@@ -52,10 +53,18 @@ void TSettingsFrame::LayOutSimplePage() {
 
 void TSettingsFrame::SetQualityHints() {
     for (int i = 0; i < 5; ++i) {
-        SetHint(VQ.Steps[i], i,
-                Profile_ ? Profile_->VideoQualityValues[i] + QStringLiteral(" kbps") : QString());
+        SetHint(VQ.Steps[i], i, VideoQualityHint(i));
         SetHint(AQ.Steps[i], i, AudioQualityHint(i));
     }
+}
+
+QString TSettingsFrame::VideoQualityHint(int step) {
+    if (!Profile_)
+        return {};
+    if (ShownRateControl(*CustomSettingsGrid) == TRateControl::ConstantQuality &&
+        !Profile_->VideoQualityCQValues[step].isEmpty())
+        return QStringLiteral("quality %1").arg(Profile_->VideoQualityCQValues[step]);
+    return Profile_->VideoQualityValues[step] + QStringLiteral(" kbps");
 }
 
 QString TSettingsFrame::AudioQualityHint(int step) {

@@ -35,9 +35,14 @@ QString ProfileCaption(const TProfile& profile) {
 
 QString EstimateText(const TProfile& profile, double seconds) {
     const std::int32_t kb = EstimateSize(profile, seconds);
+    // At a constant quality the size follows the picture: the bit rate only guesses it.
+    const QString about = RateControlOf(profile) == TRateControl::ConstantQuality &&
+                                  !ProfileFlag(profile, "vn")
+                              ? QStringLiteral("~")
+                              : QString();
     if (kb < 1025)
-        return QStringLiteral("%1 KB").arg(kb);
-    return QStringLiteral("%1 MB").arg(kb / 1024.0, 0, 'f', 2);
+        return about + QStringLiteral("%1 KB").arg(kb);
+    return about + QStringLiteral("%1 MB").arg(kb / 1024.0, 0, 'f', 2);
 }
 
 QString TRowTexts::Column(TTaskColumn column) const {
