@@ -27,7 +27,8 @@ def wanted(case):
     return ONLY in case
 
 # Profile keys that are not encoder options of the ffmpeg command line, or are given otherwise.
-PLAIN = {"vcodec", "acodec", "b", "ab", "s", "r", "ar", "ac", "vn", "an", "aspect", "bufsize", "f"}
+PLAIN = {"vcodec", "acodec", "b", "ab", "s", "r", "ar", "ac", "vn", "an", "aspect", "bufsize", "f",
+         "ratecontrol", "crf"}
 # Option names the command line spells differently.
 SPELLED = {"profile": "profile:v", "level": "level:v", "vtag": "tag:v", "preset": "preset"}
 # Encoders of what the plug-ins write, by the codec ffprobe names.
@@ -122,7 +123,12 @@ def ffmpeg_settings(main, values, ours):
         args.append("-vn")
     else:
         args += ["-c:v", values["vcodec"]]
-        if values.get("b"):
+        # A constant quality spends no set bit rate: the quality number alone, as Reelcast does.
+        if values.get("ratecontrol") == "cq":
+            args += ["-crf", values.get("crf", "23")]
+            if values["vcodec"] == "libvpx-vp9":
+                args += ["-b:v", "0"]
+        elif values.get("b"):
             args += ["-b:v", values["b"] + "k"]
         v = streams(ours, "video")
         if values.get("s", "auto") != "auto" and v:

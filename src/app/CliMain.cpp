@@ -136,6 +136,7 @@ TTaskOptions TaskOptionsOf(const CliOptions& o, const TProfile& profile, const Q
         options.Segments.push_back({true, start, end});
     options.SplitTime = o.splitTime;
     options.SplitSizeMB = o.splitSizeMB;
+    options.TargetSizeMB = o.targetSizeMB;
     options.WholeOne = o.wholeOne;
     options.Metadata = {o.title, o.author, o.year, o.copyright, o.comment};
     options.Merge = o.merge;

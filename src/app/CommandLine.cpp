@@ -26,6 +26,8 @@ QString CliUsage() {
         "                             source is interlaced (default), on always, off never\n"
         "  --split-time SECONDS       one output per stretch of that length\n"
         "  --split-size MB            a new output file each time one reaches that size\n"
+        "  --target-size MB           the output fits in that size: its picture's bit rate\n"
+        "                             is worked out, in two passes where the codec can\n"
         "  --segment START-END        converts that part only (repeatable; hh:mm:ss or\n"
         "                             seconds, an empty side is open)\n"
         "  --whole-one                the segments go into one output\n"
@@ -166,6 +168,14 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
             o.splitSizeMB = v.toInt(&ok);
             if (!ok || o.splitSizeMB < 1)
                 return fail(QStringLiteral("--split-size needs a whole number of megabytes"));
+        } else if (name == u"--target-size") {
+            if (!value(v))
+                return fail(QStringLiteral("--target-size needs megabytes"));
+            bool ok = false;
+            o.targetSizeMB = v.toDouble(&ok);
+            if (!ok || !std::isfinite(o.targetSizeMB) || o.targetSizeMB <= 0 ||
+                o.targetSizeMB > 1024 * 1024)
+                return fail(QStringLiteral("--target-size needs megabytes, above 0"));
         } else if (name == u"--jobs") {
             if (!value(v))
                 return fail(QStringLiteral("--jobs needs a number"));
@@ -227,6 +237,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         return fail(QStringLiteral("--whole-one goes with --segment"));
     if (o.merge && splits > 0)
         return fail(QStringLiteral("--merge cannot be split"));
+    if (o.targetSizeMB > 0 &&
+        (o.splitTime > 0 || o.splitSizeMB > 0 || (!o.segments.empty() && !o.wholeOne)))
+        return fail(QStringLiteral("--target-size is for one output file: it cannot be split"));
     if (!o.listProfiles && o.files.isEmpty())
         return fail(QStringLiteral("no FILE to convert"));
     result.options = o;

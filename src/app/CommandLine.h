@@ -28,6 +28,7 @@ struct CliOptions {
     TDeinterlace deinterlace = TDeinterlace::Auto;
     double splitTime = 0;
     int splitSizeMB = 0;
+    double targetSizeMB = 0;                          // 0: the profile's bit rate
     std::vector<std::pair<double, double>> segments;  // -1: open
     bool wholeOne = false;
     bool merge = false;

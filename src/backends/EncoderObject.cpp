@@ -1,5 +1,7 @@
 #include "backends/EncoderObject.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -317,6 +319,9 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
         ok = e->ops->SetOption(e, item->Name.toUtf8().constData(),
                                item->Value.toUtf8().constData()) == 0;
     }
+    if (ok && videoOn_ && settings.Pass > 0)
+        ok = e->ops->SetPass(e, static_cast<uint8_t>(settings.Pass),
+                             QFile::encodeName(settings.StatsPath).constData()) == 0;
     const TMetadata& m = settings.Metadata;
     const std::pair<const char*, const QString*> tags[] = {{"str_title", &m.Title},
                                                            {"str_author", &m.Author},
@@ -431,6 +436,16 @@ bool TFFMPEGEncoderObject::DoConfigureSource(const SourceStreamInfo& source, con
         encoder_->ops->ReconfigureAudio(encoder_, source.SampleRate, source.Channels) != 0)
         return false;
     return true;
+}
+
+bool EncodesInTwoPasses(const TProfile& profile) {
+    if (profile.ProfileType != TProfileType::AVCodec || ProfileFlag(profile, "vn"))
+        return false;
+    const QString codec = ProfileText(profile, "vcodec");
+    for (const char* name : {"libx264", "libx265", "libvpx", "libvpx-vp9", "mpeg4"})
+        if (codec == QLatin1String(name))
+            return true;
+    return false;
 }
 
 }  // namespace reelcast

@@ -233,4 +233,8 @@ class TRealEncoderObject : public TPluginEncoderObject {
     bool ended_ = true;
 };
 
+// Whether the profile's picture encoder can spend a bit rate in two passes: the first learns
+// where the pictures need it, the second spends it so.
+bool EncodesInTwoPasses(const TProfile& profile);
+
 }  // namespace reelcast

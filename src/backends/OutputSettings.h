@@ -29,6 +29,10 @@ struct TOutputSettings {
     TZoomMode Zoom = TZoomMode::LetterBox;
     TMetadata Metadata;
     TDeinterlace Deinterlace = TDeinterlace::Auto;
+    // Of an encode in two passes: 1 or 2 (0 for one pass), and the statistics file the first
+    // writes and the second reads, in the conversion's private folder.
+    int Pass = 0;
+    QString StatsPath;
 };
 
 }  // namespace reelcast

@@ -1,5 +1,6 @@
 #include "engine/Conversion.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -9,6 +10,7 @@
 #include "engine/FailureText.h"
 #include "engine/SourceCheck.h"
 #include "engine/SourceDecoder.h"
+#include "engine/TargetSize.h"
 #include "profiles/ProfileRules.h"
 
 namespace reelcast {
@@ -41,6 +43,8 @@ TConversion::TConversion(const TConvertTaskBase& task, QObject* parent)
       sizeLimit_(plan_.SizeLimit > 0 ? MakeSizeLimit(plan_.SizeLimit, task_->Profile) : nullptr),
       stage_([this](TConvertResult code, TFailure why) { Fail(code, std::move(why)); },
              [this](const QString& path) {
+                 if (IsFirstPassFile(path))
+                     return;  // what the first of two passes wrote only taught the encoder
                  if (sizeLimit_)
                      sizeLimit_->Completed(QFileInfo(path).size());
                  std::lock_guard lock(failureLock_);
@@ -60,6 +64,8 @@ TConversion::TConversion(const TConvertTaskBase& task, QObject* parent)
         [this](double start, double end, uint8_t* data, int length) {
             return EncodeSound(start, end, data, length);
         });
+    if (task_->TargetSize > 0)
+        FitTargetSize();
     notices_.SetHandlers(
         [this](const TEncodedPictures& encoded) {
             emit Encoded(encoded.Count, encoded.End);
@@ -67,6 +73,47 @@ TConversion::TConversion(const TConvertTaskBase& task, QObject* parent)
                 emit PictureEncoded(encoded.Latest);
         },
         nullptr);
+}
+
+void TConversion::FitTargetSize() {
+    TFailure why = FitToTargetSize(*task_, plan_);
+    if (!why.IsSet() && !plan_.Runs.empty() && plan_.Runs.front().Pass == 1) {
+        // The passes' statistics and the first pass's file live in a folder of this conversion
+        // alone, removed with it whatever the end.
+        passFolder_ =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/reelcast-XXXXXX"));
+        if (!passFolder_->isValid()) {
+            why.Kind = TFailureKind::Refused;
+            why.Why = QStringLiteral("no private folder could be made for the two passes: %1")
+                          .arg(passFolder_->errorString());
+        }
+    }
+    if (why.IsSet())
+        for (TPlannedRun& run : plan_.Runs)
+            run.Refused = why;
+}
+
+bool TConversion::IsFirstPassFile(const QString& path) const {
+    return passFolder_ &&
+           QFileInfo(path).absolutePath() == QDir(passFolder_->path()).absolutePath();
+}
+
+TOutputSettings TConversion::SettingsFor(const TPlannedRun& run) const {
+    TOutputSettings settings = run.Source->OutputSettings();
+    // A merge's file carries the merge's own tags; its items keep their crop and zoom.
+    if (run.Source != task_.get())
+        settings.Metadata = task_->OutputSettings().Metadata;
+    if (run.Pass > 0 && passFolder_) {
+        settings.Pass = run.Pass;
+        settings.StatsPath = passFolder_->filePath(QStringLiteral("passes.log"));
+    }
+    return settings;
+}
+
+QString TConversion::PathFor(const TPlannedRun& run, int piece) const {
+    if (run.Pass == 1 && passFolder_)
+        return passFolder_->filePath(QStringLiteral("first-pass.") + task_->Profile.Ext);
+    return plan_.PiecePath(*task_, piece);
 }
 
 TConversion::~TConversion() {
@@ -175,11 +222,7 @@ bool TConversion::MediaInfo(const DecodedStreamInfo& info) {
                                                      : TPieceRun::TOutputs::Separate,
                   info.HasVideo, info.HasAudio, source.SampleRate, source.Channels);
     if (run.OpensOutput || !stage_.IsOpen()) {
-        TOutputSettings settings = run.Source->OutputSettings();
-        // A merge's file carries the merge's own tags; its items keep their crop and zoom.
-        if (run.Source != task_.get())
-            settings.Metadata = task_->OutputSettings().Metadata;
-        if (!stage_.Open(*run.Source, settings, plan_.PiecePath(*task_, piece_), run.OutputSource))
+        if (!stage_.Open(*run.Source, SettingsFor(run), PathFor(run, piece_), run.OutputSource))
             return false;
         LimitPieceLength();
     } else if (run.EndsItem && !stage_.Configure(source, run.Source->Crop, run.Source->ZoomMode)) {
@@ -248,8 +291,7 @@ bool TConversion::NextPiece(double boundary) {
     ++piece_;
     PostBegin(piece_);
     if (c != TContinuation::Continued &&
-        !stage_.Open(*run.Source, run.Source->OutputSettings(), plan_.PiecePath(*task_, piece_),
-                     run.OutputSource))
+        !stage_.Open(*run.Source, SettingsFor(run), PathFor(run, piece_), run.OutputSource))
         return false;
     LimitPieceLength();
     return true;

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -112,10 +113,16 @@ class TConversion : public QObject {
     // as many pictures as the source holds; a decoder that loses one fails the run naming it.
     void CheckDecodedStreams(double runEnd);
     void PostBegin(int piece);
+    // A task with a size to fit in: its bit rate, and two passes where the encoder takes them.
+    void FitTargetSize();
+    [[nodiscard]] bool IsFirstPassFile(const QString& path) const;
+    TOutputSettings SettingsFor(const TPlannedRun& run) const;
+    QString PathFor(const TPlannedRun& run, int piece) const;
     const TPlannedRun& CurrentRun() const { return plan_.Runs[static_cast<size_t>(run_.load())]; }
 
     std::unique_ptr<TConvertTaskBase> task_;
     TConversionPlan plan_;
+    std::unique_ptr<QTemporaryDir> passFolder_;  // of an encode in two passes
     // A split by size; before the output stage, whose files tell it their sizes to the end.
     std::unique_ptr<TPieceSizeLimit> sizeLimit_;
     TEncodedNotices notices_{this};

@@ -44,6 +44,9 @@ struct TPlannedRun {
     // Seconds of what is converted before the run begins, and the run's own length.
     double Before = 0;
     double Length = 0;
+    // Of an encode in two passes: 1 while the encoder learns (its file is thrown away), 2 while
+    // it writes the output; 0 for one pass.
+    int Pass = 0;
 };
 
 // How one task is converted: its decoder runs in order. Made from the task by the plan builders

@@ -76,8 +76,13 @@ int TSplitInfo::LastCheckedSegment() const {
 }
 
 TOutputSettings TConvertTaskBase::OutputSettings() const {
-    return TOutputSettings{&Profile, Crop, ZoomMode,
-                           TMetadata{Title, Author, Year, Rights, Comment}, Deinterlace};
+    TOutputSettings settings;
+    settings.Profile = &Profile;
+    settings.Crop = Crop;
+    settings.Zoom = ZoomMode;
+    settings.Metadata = TMetadata{Title, Author, Year, Rights, Comment};
+    settings.Deinterlace = Deinterlace;
+    return settings;
 }
 
 TConvertTaskBase::TConvertTaskBase(const TConvertTaskBase& other)
@@ -93,6 +98,7 @@ TConvertTaskBase::TConvertTaskBase(const TConvertTaskBase& other)
       Deinterlace(other.Deinterlace),
       SplitInfo(other.SplitInfo, this),
       OwnOutputFolder(other.OwnOutputFolder),
+      TargetSize(other.TargetSize),
       Outcome(other.Outcome) {
     other.Profile.CopyTo(Profile);
 }

@@ -107,6 +107,8 @@ class TConvertTaskBase {
     TSplitInfo SplitInfo;
     // The user chose the output's folder for this task alone: a new output folder leaves it.
     bool OwnOutputFolder = false;
+    // Megabytes (MiB) the output must fit in; 0 when the profile's bit rate holds.
+    double TargetSize = 0;
     TTaskOutcome Outcome;
 
     // A batch is converting it: it is not to be edited or removed until its run ends.

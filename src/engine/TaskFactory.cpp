@@ -33,6 +33,7 @@ void Configure(TConvertTaskBase& task, const TTaskOptions& options) {
         task.ZoomMode = *options.Zoom;
     if (options.Deinterlace)
         task.Deinterlace = *options.Deinterlace;
+    task.TargetSize = options.TargetSizeMB;
     const TTaskMetadata& m = options.Metadata;
     task.Title = m.Title;
     task.Author = m.Author;

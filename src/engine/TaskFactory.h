@@ -49,6 +49,7 @@ struct TTaskOptions {
     std::vector<TSplitSegment> Segments;
     double SplitTime = 0;  // seconds of each piece; 0: not split by time
     int SplitSizeMB = 0;   // 0: not split by size
+    double TargetSizeMB = 0;  // megabytes the output fits in; 0: the profile's bit rate
     bool WholeOne = false;
     TTaskMetadata Metadata;
     // A task given no title is titled after its file (a merge is not).

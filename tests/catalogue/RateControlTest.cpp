@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -95,4 +96,38 @@ TEST(RateControlTest, QualityNumbersAndBitRatesAreEachHonoured) {
         EXPECT_GT(kbps, 600 * 0.6) << kbps;
         EXPECT_LT(kbps, 600 * 1.6 + 160) << kbps;  // with the sound and the container
     }
+}
+
+// A task stopped in its first pass leaves no statistics and no first-pass file behind.
+TEST(RateControlTest, AStoppedTwoPassTaskLeavesNothing) {
+    TempDir dir, temp;
+    const QString source = DetailedClip(dir);
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.Path().toUtf8());
+    {
+        TProfile profile;
+        ASSERT_TRUE(profile.LoadFromFile(REELCAST_PROGRAM_DIR "/profiles/MP4_H264_AAC.xml"));
+        TVideoConvertTask task(source);
+        ASSERT_TRUE(task.VideoInfo.Read(true, BuiltInOnly));
+        task.ApplyProfile(profile);
+        task.TargetSize = 1;
+        task.OutputFile = dir.File("fit.mp4");
+        TConversion c(task);
+        bool finished = false, stopped = false;
+        QObject::connect(&c, &TConversion::Finished, [&] { finished = true; });
+        QObject::connect(&c, &TConversion::Encoded, [&] {
+            if (!stopped) {
+                stopped = true;
+                EXPECT_EQ(QDir(temp.Path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+                c.Stop();
+            }
+        });
+        c.Start();
+        ASSERT_TRUE(PumpUntil([&] { return finished; }, 120000));
+        EXPECT_TRUE(stopped);
+    }
+    qputenv("TMPDIR", before);
+    EXPECT_EQ(QDir(temp.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_FALSE(QFileInfo::exists(dir.File("fit.mp4")));
 }

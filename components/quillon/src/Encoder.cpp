@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -94,6 +95,12 @@ struct Encoder : CodecEncoder {
     int64_t framesSent = 0, packetsOut = 0;  // equal when the codec holds no picture back
     bool keyFrameNext = false;               // a file that goes on from another starts with one
     bool forcedIdrGiven = false;  // the profile says whether key frames asked for are IDR
+    // Two passes: 1 or 2, 0 for one. The codecs that hand their statistics to the caller fill
+    // the file as they go in the first and read it whole in the second.
+    int pass = 0;
+    std::string statsPath;
+    std::string statsIn;
+    std::unique_ptr<FILE, int (*)(FILE*)> statsOut{nullptr, fclose};
 
     // Audio.
     const AVCodec* audioCodec = nullptr;
@@ -530,6 +537,80 @@ bool QuietX265(AVCodecContext* c, const AVCodec* codec) {
     return av_opt_set(c->priv_data, "x265-params", params.c_str(), 0) >= 0;
 }
 
+// How a picture codec takes two passes: its own statistics file, or statistics handed over in
+// the codec context.
+enum class PassKind { None, OwnFile, X265Params, Context };
+
+PassKind PassKindOf(const AVCodec* codec) {
+    const char* const name = codec ? codec->name : "";
+    if (std::strcmp(name, "libx264") == 0)
+        return PassKind::OwnFile;
+    if (std::strcmp(name, "libx265") == 0)
+        return PassKind::X265Params;
+    for (const char* context : {"libvpx", "libvpx-vp9", "mpeg4"})
+        if (std::strcmp(name, context) == 0)
+            return PassKind::Context;
+    return PassKind::None;
+}
+
+// The second pass's statistics, read whole; a file larger than any pass of a film writes is
+// refused.
+bool ReadStats(Encoder* e) {
+    constexpr long kMost = 512L << 20;
+    std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(e->statsPath.c_str(), "rbe"), fclose);
+    if (!in || std::fseek(in.get(), 0, SEEK_END) != 0)
+        return false;
+    const long size = std::ftell(in.get());
+    if (size <= 0 || size > kMost || std::fseek(in.get(), 0, SEEK_SET) != 0)
+        return false;
+    e->statsIn.resize(static_cast<size_t>(size));
+    return std::fread(e->statsIn.data(), 1, e->statsIn.size(), in.get()) == e->statsIn.size();
+}
+
+bool SetUpPass(Encoder* e, AVCodecContext* c) {
+    if (!e->pass)
+        return true;
+    c->flags |= e->pass == 1 ? AV_CODEC_FLAG_PASS1 : AV_CODEC_FLAG_PASS2;
+    switch (PassKindOf(e->videoCodec)) {
+        case PassKind::OwnFile:
+            return av_opt_set(c->priv_data, "stats", e->statsPath.c_str(), 0) >= 0;
+        case PassKind::X265Params: {
+            uint8_t* raw = nullptr;
+            if (av_opt_get(c->priv_data, "x265-params", 0, &raw) < 0)
+                return false;
+            std::string params = raw ? reinterpret_cast<const char*>(raw) : "";
+            av_free(raw);
+            params += params.empty() ? "" : ":";
+            params += "pass=" + std::to_string(e->pass) + ":stats=" + e->statsPath;
+            return av_opt_set(c->priv_data, "x265-params", params.c_str(), 0) >= 0;
+        }
+        case PassKind::Context:
+            // Frame threads keep their statistics in contexts of their own: slices share one.
+            c->thread_type &= ~FF_THREAD_FRAME;
+            if (e->pass == 2) {
+                if (!ReadStats(e))
+                    return false;
+                c->stats_in = e->statsIn.data();  // the codec reads it while it opens
+                return true;
+            }
+            e->statsOut.reset(std::fopen(e->statsPath.c_str(), "wbe"));
+            return e->statsOut != nullptr;
+        case PassKind::None:
+            break;
+    }
+    return false;
+}
+
+// What a first pass's codec has just handed over, onto the statistics file; each piece once.
+bool CollectStats(Encoder* e, AVCodecContext* c) {
+    if (!e->statsOut || c != e->video.get() || !c->stats_out || !*c->stats_out)
+        return true;
+    const size_t length = std::strlen(c->stats_out);
+    const bool written = std::fwrite(c->stats_out, 1, length, e->statsOut.get()) == length;
+    c->stats_out[0] = '\0';
+    return written && std::fflush(e->statsOut.get()) == 0;
+}
+
 int OpenVideo(Encoder* e) {
     AVCodecContext* c = e->video.get();
     if (!e->width)
@@ -550,8 +631,12 @@ int OpenVideo(Encoder* e) {
     if (!e->forcedIdrGiven && PrivateOption(c, "forced-idr") &&
         av_opt_set_int(c->priv_data, "forced-idr", 1, 0) < 0)
         return 11;
-    if (!QuietX265(c, e->videoCodec) || avcodec_open2(c, e->videoCodec, nullptr) < 0)
+    if (!QuietX265(c, e->videoCodec) || !SetUpPass(e, c) ||
+        avcodec_open2(c, e->videoCodec, nullptr) < 0)
         return 11;
+    // The codec has read the first pass's statistics into its own rate control.
+    c->stats_in = nullptr;
+    std::string().swap(e->statsIn);
     Geometry g = e->source;
     g.keepAspect = e->keepAspect;
     if (!ConfigureProcessor(e, g))
@@ -800,6 +885,8 @@ bool Write(Encoder* e, AVCodecContext* ctx, AVStream* st) {
             continue;
         }
         ++e->packetsOut;
+        if (!CollectStats(e, ctx))
+            return false;
         AVPacket* pkt = e->packet.get();
         if (e->held && e->heldWantsPictures) {
             // The codec gives its pictures in coding order, those of the file before the cut
@@ -832,7 +919,8 @@ bool Write(Encoder* e, AVCodecContext* ctx, AVStream* st) {
 bool Send(Encoder* e, AVCodecContext* ctx, AVStream* st, const AVFrame* frame) {
     if (avcodec_send_frame(ctx, frame) < 0)
         return false;
-    return Write(e, ctx, st);
+    // Most codecs tell their statistics with each packet, libvpx all at once when flushed.
+    return Write(e, ctx, st) && CollectStats(e, ctx);
 }
 
 bool WriteVideoFrame(Encoder* e) {
@@ -1287,6 +1375,21 @@ uint8_t SetOutputLook(CodecEncoder* p, const PictureLook* look) {
     return 0;
 }
 
+uint8_t SetPass(CodecEncoder* p, uint8_t pass, const char* statsPath) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup || pass < 1 || pass > 2 || !statsPath || !*statsPath)
+        return 2;
+    if (PassKindOf(e->videoCodec) == PassKind::None)
+        return 1;
+    // x265 reads its parameters as name=value pairs between colons.
+    if (PassKindOf(e->videoCodec) == PassKind::X265Params &&
+        std::strpbrk(statsPath, ":=") != nullptr)
+        return 2;
+    e->pass = pass;
+    e->statsPath = statsPath;
+    return 0;
+}
+
 uint8_t HasVideo(CodecEncoder* p) {
     return Self(p)->video != nullptr;
 }
@@ -1313,13 +1416,35 @@ int32_t LastError(CodecEncoder* p) {
     return Self(p)->lastError;
 }
 
-constexpr CodecEncoderOps kOps = {
-    SetVideoCodec,    SetAudioCodec, SetFormat,     SetAudio,         SetVideo,
-    HasVideo,         HasAudio,      OutputWidth,   OutputHeight,     OutputFrameRate,
-    OutputSampleRate, Begin,         End,           OutputChannels,   EncodeAudio,
-    SetOption,        OutputSize,    EncodeVideo,   ReconfigureAudio, ReconfigureVideo,
-    LastError,        SetSourceLook, SetOutputLook, ContinueInto,     HoldsPreviousFile,
-    SetFileEnd,       HeldPictures,  SetDeinterlace};
+constexpr CodecEncoderOps kOps = {SetVideoCodec,
+                                  SetAudioCodec,
+                                  SetFormat,
+                                  SetAudio,
+                                  SetVideo,
+                                  HasVideo,
+                                  HasAudio,
+                                  OutputWidth,
+                                  OutputHeight,
+                                  OutputFrameRate,
+                                  OutputSampleRate,
+                                  Begin,
+                                  End,
+                                  OutputChannels,
+                                  EncodeAudio,
+                                  SetOption,
+                                  OutputSize,
+                                  EncodeVideo,
+                                  ReconfigureAudio,
+                                  ReconfigureVideo,
+                                  LastError,
+                                  SetSourceLook,
+                                  SetOutputLook,
+                                  ContinueInto,
+                                  HoldsPreviousFile,
+                                  SetFileEnd,
+                                  HeldPictures,
+                                  SetDeinterlace,
+                                  SetPass};
 
 }  // namespace
 }  // namespace quillon

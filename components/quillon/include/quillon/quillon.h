@@ -294,6 +294,12 @@ typedef struct CodecEncoderOps {
     /* 27 */ uint8_t (*SetDeinterlace)(CodecEncoder*, uint8_t field_order); /* a FieldOrder for
                                        the source's pictures (FrameProcessor's SetDeinterlace):
                                        before Begin, and before each ReconfigureVideo */
+    /* 28 */ uint8_t (*SetPass)(CodecEncoder*, uint8_t pass, const char* stats_path); /* pass 1
+                                       of two writes what the picture codec learns into
+                                       stats_path, pass 2 reads it back to spend the bit rate
+                                       where the pictures need it; before Begin. 0: set; 1: the
+                                       codec makes no second pass; 2: a pass or path it cannot
+                                       take */
 } CodecEncoderOps;
 struct CodecEncoder {
     const CodecEncoderOps* ops;
