@@ -19,6 +19,7 @@
 #include "ui/resources/ResourceForm.h"
 #include "ui/tasklist/NewTasks.h"
 #include "ui/update/UpdatePresenter.h"
+#include "update/StagingFolder.h"
 #include "update/Updater.h"
 
 namespace reelcast {
@@ -67,6 +68,8 @@ int RunSteps(QApplication& app, const StartUpHooks& hooks) {
     // The window keeps no log; what the files held that could not be used goes to standard error.
     for (const QString& note : GetSettings().Notes + GetDecoderModeMap().Notes())
         std::fprintf(stderr, "reelcast: note: %s\n", qUtf8Printable(note));
+    // What an update killed before it ended left beside the program folder.
+    RemoveStaleStagingFolders(GetProgramFolder());
 
     QApplication::setApplicationName(info.ApplicationName);
     QApplication::setApplicationVersion(info.ApplicationVersion);
