@@ -17,6 +17,7 @@
 #include "app/CliJobs.h"
 #include "app/CommandLine.h"
 #include "app/ProgramVersion.h"
+#include "backends/DecoderModeMap.h"
 #include "backends/GstreamerWarmUp.h"
 #include "backends/LibraryLog.h"
 #include "core/Folders.h"
@@ -210,6 +211,8 @@ int Run(const CliOptions& o) {
     }
 
     const RCSettings& settings = GetSettings();  // read, never written
+    for (const QString& note : settings.Notes + GetDecoderModeMap().Notes())
+        Print(stderr, QStringLiteral("reelcast-cli: note: %1\n").arg(note));
     // An absolute folder: no part of a name is ever taken for an address.
     QString outputDir =
         QDir(o.outputDir.isEmpty() ? settings.OutputFolder : o.outputDir).absolutePath();

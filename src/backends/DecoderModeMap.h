@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <map>
 
@@ -23,8 +24,12 @@ struct TDecoderModeMapItem {
 // Decoder modes by file extension, from "DecoderMode.cfg". Keys compare case-sensitively.
 class TDecoderModeMap {
   public:
-    // Empties the map and reads the file; false (default mode unchanged) when it is missing.
+    // Empties the map and reads the file; false (default mode unchanged) when it is missing. A
+    // mode that names none is the default's (for the default, BuiltInThenDirectShow), with a
+    // note.
     [[nodiscard]] bool Load(const QString& path);
+    // What the last Load could not use, and what it used instead, for the user.
+    const QStringList& Notes() const { return notes_; }
     // Replaces the file with the map; the "Ext" keys are written in lower case.
     [[nodiscard]] bool Save(const QString& path) const;
     // The mode of ext exactly, or the default mode.
@@ -40,6 +45,7 @@ class TDecoderModeMap {
   private:
     std::map<QString, TDecoderModeMapItem> items_;
     std::uint8_t defaultMode_ = 0;
+    QStringList notes_;
 };
 
 // The program-wide map.

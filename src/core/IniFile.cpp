@@ -5,21 +5,15 @@
 #include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 
+#include "core/FileReplace.h"
 #include "core/Folders.h"
+#include "core/IniValue.h"
 
 namespace reelcast {
 
 namespace {
-
-QString Unquote(QString value) {
-    value = value.trimmed();
-    if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
-        value = value.mid(1, value.size() - 2);
-    return value;
-}
 
 // Settings and tables are small; a larger file is not one of them (and would take the start).
 constexpr off_t kMostBytes = 4 << 20;
@@ -82,7 +76,7 @@ void IniFile::Parse(const QByteArray& content) {
             if (eq > 0) {
                 line.kind = Line::Entry;
                 line.name = trimmed.left(eq).trimmed();
-                line.value = Unquote(trimmed.mid(eq + 1));
+                line.value = DecodeIniValue(trimmed.mid(eq + 1));
             }
         }
         lines_.push_back(std::move(line));
@@ -172,11 +166,11 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     const int existing = FindEntry(section, key);
     if (existing >= 0) {
         Line& line = lines_[existing];
-        line.text = line.name + u'=' + value;
-        line.value = Unquote(value);
+        line.text = line.name + u'=' + EncodeIniValue(value);
+        line.value = value;
         return;
     }
-    Line entry{Line::Entry, key + u'=' + value, key, Unquote(value)};
+    Line entry{Line::Entry, key + u'=' + EncodeIniValue(value), key, value};
     auto [begin, end] = FindSection(section);
     if (begin < 0) {
         if (!lines_.empty() && !lines_.back().text.trimmed().isEmpty())
@@ -231,8 +225,7 @@ bool IniFile::Flush() {
     // The folder of a new settings file may not be there yet.
     if (!MakeFolder(QFileInfo(path_).path()))
         return false;
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (ReplaceFile(path_, bytes) != 0)
         return false;
     dirty_ = false;
     return true;

@@ -11,8 +11,10 @@ namespace reelcast {
 // An INI file with the rules of Windows private-profile files: section and key names compare
 // without regard to case, a missing key gives the caller's default, booleans are "1"/"0", a value
 // that is not a decimal integer reads as the default, and lines the caller does not change stay as
-// they are. Writes are kept in memory until Flush (or destruction), which replaces the file
-// atomically so that a crash never leaves it half-written.
+// they are. Any text is a value: one that would not read back plainly is written quoted and
+// escaped (core/IniValue.h). Writes are kept in memory until Flush (or destruction), which
+// replaces the file atomically so that a crash never leaves it half-written; a link in the
+// file's place is replaced by a file, never written through.
 class IniFile {
   public:
     explicit IniFile(QString path);
@@ -50,7 +52,7 @@ class IniFile {
         enum Kind { Other, Section, Entry } kind = Other;
         QString text;   // the line as it stands in the file
         QString name;   // section or key name
-        QString value;  // entry value, trimmed and unquoted
+        QString value;  // entry value, decoded
     };
 
     // Index range [begin, end) of a section's lines after its header; begin == -1 when absent.

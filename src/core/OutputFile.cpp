@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "core/Folders.h"
 
@@ -22,6 +24,11 @@ namespace {
 
 const QString kPrefix = QStringLiteral(".reelcast~");
 constexpr int kMaxNumber = 100000;
+// The mark of a temporary file this program made: the name alone is not enough, a user may have
+// a file of their own called so. An extended attribute stays with the file whatever is written
+// into it, and a file the user made has none of ours.
+constexpr char kMarkName[] = "user.reelcast.unfinished";
+constexpr char kMarkValue[] = "reelcast output";
 
 QByteArray Native(const QString& path) {
     return QFile::encodeName(path);
@@ -58,14 +65,25 @@ QString FileNameOf(const QString& path) {
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-// Creates path exclusively and locks it; -1 with errno set. The lock is what tells a live
-// reservation from a stale one.
+// Whether fd is a file that this program marked as one of its temporary files.
+bool Marked(int fd) {
+    char value[sizeof kMarkValue] = {};
+    const ssize_t n = ::fgetxattr(fd, kMarkName, value, sizeof value);
+    return n == static_cast<ssize_t>(sizeof kMarkValue - 1) &&
+           std::memcmp(value, kMarkValue, sizeof kMarkValue - 1) == 0;
+}
+
+// Creates path exclusively, marks it as the program's and locks it; -1 with errno set. The mark
+// is what tells the program's file from a user's, the lock a live reservation from a stale one.
 int CreateLocked(const QByteArray& path) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int fd =
             ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd < 0)
             return -1;
+        // A file system without extended attributes (FAT) keeps the reservation unmarked; sweeps
+        // then never take it, as they never take a file they cannot tell from a user's.
+        static_cast<void>(::fsetxattr(fd, kMarkName, kMarkValue, sizeof kMarkValue - 1, 0));
         // A file system without locks keeps the reservation; sweeps then leave it alone too.
         static_cast<void>(::flock(fd, LOCK_EX));
         // A sweep may have taken the fresh, not yet locked file for a stale one and removed it.
@@ -77,15 +95,16 @@ int CreateLocked(const QByteArray& path) {
     return -1;
 }
 
-// Removes path when it is a regular file that no process holds locked. True when it is gone.
+// Removes path when it is a regular file the program marked that no process holds locked. True
+// when it is gone.
 bool RemoveIfStale(const QByteArray& path) {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT;
     bool removed = false;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        StillNamed(fd, path))
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Marked(fd) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, path))
         removed = ::unlink(path.constData()) == 0;
     static_cast<void>(::close(fd));  // only read
     return removed;
@@ -275,6 +294,9 @@ bool TOutputFile::Commit() {
         }
         final_ = candidate;
         committed_ = true;
+        // The final file is the user's: it goes without the mark. One that stays (a file system
+        // that refuses) is harmless, since sweeps look only at temporary names.
+        static_cast<void>(::fremovexattr(fd_, kMarkName));
         SyncFolder(FolderOf(final_));
         Close();
         return true;

@@ -13,15 +13,17 @@ QString TemporaryNameFor(const QString& finalPath);
 // Whether a file name (without folder) is one that TemporaryNameFor gives.
 [[nodiscard]] bool IsTemporaryName(const QString& fileName);
 // Removes the temporary files in folder that no live process holds any more (left behind by a
-// job that was killed); never one that is being written. The number removed.
+// job that was killed); never one that is being written, and never a file the program did not
+// make, whatever its name. The number removed.
 int RemoveStaleTemporaries(const QString& folder);
 
 // One output file: a final name reserved for this job alone and the temporary file the job writes
 // under it. The final name appears only by Commit, complete; a job that ends otherwise leaves
 // nothing, and a killed one leaves a temporary file that RemoveStaleTemporaries clears later.
 //
-// The reservation is the temporary file itself, made with O_EXCL and locked for the life of this
-// object, so parallel jobs and programs never take the same name.
+// The reservation is the temporary file itself, made with O_EXCL, marked as the program's (an
+// extended attribute) and locked for the life of this object, so parallel jobs and programs never
+// take the same name, and sweeps never take a user's file of the same name.
 class TOutputFile {
   public:
     TOutputFile() = default;

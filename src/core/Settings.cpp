@@ -21,6 +21,31 @@ std::unique_ptr<RCSettings> g_settings;
 
 const QString kSection = QStringLiteral("Settings");
 
+// A value from the file as it may be shown: one short line of printable characters.
+QString Shown(const QString& value) {
+    QString shown;
+    for (const QChar c : value.left(40))
+        shown += c.isPrint() ? c : QChar(u'?');
+    return value.size() > 40 ? shown + QStringLiteral("...") : shown;
+}
+
+// A number from the file: one that names no mode is the default's, with a note.
+TUsingDecodingMode ReadDecodingMode(const IniFile& ini, QStringList& notes) {
+    const QString key = QStringLiteral("UsingDecodingMode");
+    if (!ini.ValueExists(kSection, key))
+        return TUsingDecodingMode::Automatic;
+    const QString stored = ini.ReadString(kSection, key, QString());
+    bool ok = false;
+    const int mode = stored.toInt(&ok, 10);
+    if (ok && mode >= 0 && mode <= static_cast<int>(TUsingDecodingMode::DirectShowOnly))
+        return static_cast<TUsingDecodingMode>(mode);
+    notes << QStringLiteral(
+                 "the decoding mode \"%1\" of the settings names no mode; the automatic "
+                 "one is used")
+                 .arg(Shown(stored));
+    return TUsingDecodingMode::Automatic;
+}
+
 QString WithSlash(QString folder) {
     if (!folder.endsWith(u'/'))
         folder += u'/';
@@ -63,11 +88,7 @@ RCSettings& GetSettings() {
     s.SimultaneousTasks =
         std::clamp(ini.ReadInteger(kSection, QStringLiteral("SimultaneousTasks"), 1), 1,
                    std::max(1, QThread::idealThreadCount()));
-    // A number from the file: one that names no mode is the default's.
-    const int mode = ini.ReadInteger(kSection, QStringLiteral("UsingDecodingMode"), 0);
-    s.UsingDecodingMode = mode >= 0 && mode <= static_cast<int>(TUsingDecodingMode::DirectShowOnly)
-                              ? static_cast<TUsingDecodingMode>(mode)
-                              : TUsingDecodingMode::Automatic;
+    s.UsingDecodingMode = ReadDecodingMode(ini, s.Notes);
     return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace reelcast {
@@ -21,6 +22,8 @@ struct RCSettings {
     bool PreviewMovie = true;
     int SimultaneousTasks = 1;  // conversions at once in a batch, 1 to the number of cores
     TUsingDecodingMode UsingDecodingMode = TUsingDecodingMode::Automatic;
+    // What the file held that could not be used, and what is used instead, for the user.
+    QStringList Notes;
 };
 
 // The instance, loaded from the settings file on first use.

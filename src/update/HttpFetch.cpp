@@ -16,6 +16,50 @@ namespace {
 
 constexpr int kMaxRedirects = 5;
 constexpr int kCancelPollMs = 20;
+constexpr qsizetype kShownAddressLength = 200;
+const QString kNotAllowed =
+    QStringLiteral("that address is not allowed (only https, with no user name)");
+
+// An address a server named, as it may be shown and logged: printable ASCII only (everything
+// else percent-encoded), never a password, and not too long.
+QString ShownText(const QByteArray& raw) {
+    const QByteArray encoded = raw.toPercentEncoding("!#$&'()*+,/:;=?@[]~%");
+    QString shown = QString::fromLatin1(encoded.left(kShownAddressLength));
+    if (encoded.size() > kShownAddressLength)
+        shown += QStringLiteral("...");
+    return shown;
+}
+
+QString ShownAddress(const QUrl& url) {
+    return ShownText(url.toEncoded(QUrl::RemovePassword));
+}
+
+QString ShownAddress(const QByteArray& raw) {
+    const QUrl url(QString::fromLatin1(raw), QUrl::StrictMode);
+    return url.isValid() ? ShownAddress(url) : ShownText(raw);
+}
+
+TFetchResult RefusedRedirect(const QString& shownTarget, const QString& why) {
+    return {TFetchStatus::AddressRefused,
+            QStringLiteral("The server sent the download on to \"%1\"; the redirect was refused: "
+                           "%2.")
+                .arg(shownTarget, why),
+            0};
+}
+
+QString Count(double n, const char* unit) {
+    return QStringLiteral("%1 %2%3").arg(QString::number(n, 'g', 3), QLatin1String(unit),
+                                         n == 1 ? QString() : QStringLiteral("s"));
+}
+
+// "1 second", "90 seconds", "5 minutes", "2 hours".
+QString Duration(int ms) {
+    if (ms < 120 * 1000)
+        return Count(ms / 1000.0, "second");
+    if (ms < 120 * 60 * 1000)
+        return Count((ms + 59999) / 60000, "minute");
+    return Count((ms + 3599999) / 3600000, "hour");
+}
 
 // One transfer: its reply, its timers and the first failure met.
 class Transfer {
@@ -54,7 +98,12 @@ class Transfer {
         QObject::connect(&inactivity_, &QTimer::timeout, [this] { Fail(TimedOut()); });
         inactivity_.start();
         total_.setSingleShot(true);
-        QObject::connect(&total_, &QTimer::timeout, [this] { Fail(TimedOut()); });
+        QObject::connect(&total_, &QTimer::timeout, [this] {
+            Fail({TFetchStatus::TimedOut,
+                  QStringLiteral("The download did not finish within %1; it was stopped.")
+                      .arg(Duration(limits_.TotalMs)),
+                  received_});
+        });
         if (limits_.TotalMs > 0)
             total_.start(limits_.TotalMs);
         poll_.setInterval(kCancelPollMs);
@@ -90,11 +139,7 @@ class Transfer {
     void OnRedirected(const QUrl& url) {
         const QUrl target = current_.resolved(url);
         if (!IsAllowedRedirect(current_, target)) {
-            Fail({TFetchStatus::AddressRefused,
-                  QStringLiteral("The server sent the download on to an address that is not "
-                                 "allowed (\"%1\").")
-                      .arg(target.toDisplayString()),
-                  0});
+            Fail(RefusedRedirect(ShownAddress(target), kNotAllowed));
             return;
         }
         current_ = target;
@@ -140,6 +185,34 @@ class Transfer {
             progress_(received_, limits_.ExpectedBytes >= 0 ? limits_.ExpectedBytes : announced_);
     }
 
+    // Whether the transfer ended at a redirect rather than on the way to its target.
+    bool RedirectEndedIt() const {
+        switch (reply_->error()) {
+            case QNetworkReply::NoError:
+            case QNetworkReply::ProtocolUnknownError:
+            case QNetworkReply::InsecureRedirectError:
+            case QNetworkReply::TooManyRedirectsError:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // A redirect that ended the transfer without being followed: one to an address of a kind
+    // that is never fetched (file:, ftp:, a malformed one), too many of them, or one naming none.
+    TFetchResult NotFollowed() const {
+        const QByteArray location = reply_->rawHeader("Location");
+        if (reply_->error() == QNetworkReply::TooManyRedirectsError)
+            return RefusedRedirect(ShownAddress(location),
+                                   QStringLiteral("more than %1 redirects").arg(kMaxRedirects));
+        if (location.trimmed().isEmpty())
+            return {TFetchStatus::AddressRefused,
+                    QStringLiteral("The server sent the download on without naming an address; "
+                                   "the redirect was refused."),
+                    0};
+        return RefusedRedirect(ShownAddress(location), kNotAllowed);
+    }
+
     TFetchResult WrongSize(qint64 got) const {
         return {TFetchStatus::WrongSize,
                 QStringLiteral("The download does not have its published size (%1 bytes "
@@ -158,13 +231,21 @@ class Transfer {
         if (failure_)
             return *failure_;
         const int status = HttpStatus();
-        if (status != 0 && status != 200)
-            return {
-                TFetchStatus::NetworkError,
-                QStringLiteral("The server answered %1 %2.")
-                    .arg(status)
-                    .arg(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()),
-                received_};
+        if (status >= 300 && status < 400 && RedirectEndedIt())
+            return NotFollowed();
+        if (status != 0 && status != 200) {
+            // The reason phrase is the server's text: shown only as printable words.
+            QString reason = reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
+                                 .toString()
+                                 .left(60)
+                                 .simplified();
+            reason.removeIf([](QChar c) { return !c.isPrint(); });
+            return {TFetchStatus::NetworkError,
+                    reason.isEmpty()
+                        ? QStringLiteral("The server answered %1.").arg(status)
+                        : QStringLiteral("The server answered %1 %2.").arg(status).arg(reason),
+                    received_};
+        }
         if (reply_->error() != QNetworkReply::NoError)
             return {
                 TFetchStatus::NetworkError,

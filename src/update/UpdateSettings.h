@@ -20,6 +20,7 @@ struct TUpdateSettings {
     QString DownloadPage;  // offered when no other is published
     int InactivityMs = 30000;
     int ControlFileTotalMs = 60000;
+    int PackageTotalMs = 0;  // the whole package download; 0 for PackageDeadlineMs of its size
 
     // From the product information, the program folder and the settings folder.
     static TUpdateSettings FromProductInfo();

@@ -6,11 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <algorithm>
 
 #include "update/FileDescriptor.h"
 #include "update/FolderSwap.h"
 #include "update/PackageUnpacker.h"
+#include "update/StagingFolder.h"
 #include "update/UpdateCrypto.h"
 #include "update/UpdateLog.h"
 #include "update/UrlRules.h"
@@ -58,15 +59,13 @@ class Preparation {
             return Fail(refusal);
 
         const QString programFolder = QDir(settings_.ProgramFolder).absolutePath();
-        auto staging = std::make_unique<QTemporaryDir>(
-            ParentFolder(settings_.ProgramFolder) + QStringLiteral("/.") +
-            QFileInfo(programFolder).fileName() + QStringLiteral("-update-XXXXXX"));
-        if (!staging->isValid())
+        auto staging = std::make_unique<TStagingFolder>(programFolder);
+        if (!staging->Valid())
             return Fail(QStringLiteral("No staging folder could be made beside the program "
                                        "folder: %1")
-                            .arg(staging->errorString()));
+                            .arg(staging->Error()));
 
-        const QString packagePath = staging->filePath(kPackageFile);
+        const QString packagePath = staging->FilePath(kPackageFile);
         if (const QString error = Download(packagePath); !error.isEmpty())
             return Cancelled() ? Cancel() : Fail(error);
 
@@ -84,7 +83,7 @@ class Preparation {
                                "checksum."));
         Log(QStringLiteral("Package size and checksum verified"));
 
-        const QString newTree = staging->filePath(kNewFolder);
+        const QString newTree = staging->FilePath(kNewFolder);
         if (!QDir().mkdir(newTree) || ::lseek(package.get(), 0, SEEK_SET) != 0)
             return Fail(QStringLiteral("The staging folder cannot be written."));
         const TUnpackResult unpacked = UnpackPackage(package.get(), newTree, callbacks_.Cancelled);
@@ -143,6 +142,8 @@ class Preparation {
         limits.MaxBytes = control_.PackageBytes();
         limits.ExpectedBytes = control_.PackageBytes();
         limits.InactivityMs = settings_.InactivityMs;
+        limits.TotalMs = settings_.PackageTotalMs > 0 ? settings_.PackageTotalMs
+                                                      : PackageDeadlineMs(control_.PackageBytes());
         const TFetchResult fetched =
             HttpFetch(url, file, limits, callbacks_.Cancelled, [&](qint64 received, qint64 total) {
                 if (callbacks_.FileProgress)
@@ -166,13 +167,13 @@ class Preparation {
 
 }  // namespace
 
-TStagedUpdate::TStagedUpdate(TUpdateOffer offer, std::unique_ptr<QTemporaryDir> staging)
+TStagedUpdate::TStagedUpdate(TUpdateOffer offer, std::unique_ptr<TStagingFolder> staging)
     : offer_(std::move(offer)), staging_(std::move(staging)) {}
 
 TStagedUpdate::~TStagedUpdate() = default;
 
 QString TStagedUpdate::StagingFolder() const {
-    return staging_->path();
+    return staging_->Path();
 }
 
 void TStagedUpdate::Log(const QString& text) const {
@@ -185,8 +186,8 @@ bool TStagedUpdate::PutInPlace(QString& error) {
         return false;
     }
     const QString programFolder = QDir(offer_.Settings.ProgramFolder).absolutePath();
-    auto swap = std::make_unique<TFolderSwap>(staging_->filePath(kNewFolder), programFolder,
-                                              staging_->filePath(kOldFolder));
+    auto swap = std::make_unique<TFolderSwap>(staging_->FilePath(kNewFolder), programFolder,
+                                              staging_->FilePath(kOldFolder));
     if (!swap->Apply()) {
         error = QStringLiteral(
                     "The new files could not be put in place; the program was left as "
@@ -226,6 +227,14 @@ bool TStagedUpdate::StartNewProgram(QString& error) {
 
 bool TStagedUpdate::Install(QString& error) {
     return PutInPlace(error) && StartNewProgram(error);
+}
+
+int PackageDeadlineMs(qint64 bytes) {
+    constexpr qint64 kShortest = 30 * 60 * 1000;
+    constexpr qint64 kSlowestBytesPerSecond = 64 * 1024;
+    const qint64 slowest = std::max<qint64>(bytes, 0) / kSlowestBytesPerSecond * 2 * 1000;
+    // Packages are at most 4 GiB, which this keeps within a day.
+    return static_cast<int>(std::clamp(slowest, kShortest, qint64{24} * 3600 * 1000));
 }
 
 TPrepareResult PrepareUpdate(const TUpdateOffer& offer, const TPrepareCallbacks& callbacks) {

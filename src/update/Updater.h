@@ -8,17 +8,16 @@
 
 #include "update/UpdateSettings.h"
 
-class QTemporaryDir;
-
 namespace reelcast {
 
 class TFolderSwap;
+class TStagingFolder;
 
 // A downloaded, verified and unpacked update waiting in its staging folder beside the program
 // folder. Destroying it removes the staging folder with everything in it.
 class TStagedUpdate {
   public:
-    TStagedUpdate(TUpdateOffer offer, std::unique_ptr<QTemporaryDir> staging);
+    TStagedUpdate(TUpdateOffer offer, std::unique_ptr<TStagingFolder> staging);
     ~TStagedUpdate();
     TStagedUpdate(const TStagedUpdate&) = delete;
     TStagedUpdate& operator=(const TStagedUpdate&) = delete;
@@ -40,7 +39,7 @@ class TStagedUpdate {
     void Log(const QString& text) const;
 
     TUpdateOffer offer_;
-    std::unique_ptr<QTemporaryDir> staging_;
+    std::unique_ptr<TStagingFolder> staging_;
     std::unique_ptr<TFolderSwap> swap_;  // once the files are in place
 };
 
@@ -57,6 +56,11 @@ struct TPrepareCallbacks {
     std::function<void(const QString& fileName, qint64 size, qint64 position)> FileProgress;
     std::function<void(const QString& fileName)> FileDownloaded;
 };
+
+// The longest a package download of bytes may take in all, however steadily a server trickles
+// it: twice what the slowest line worth waiting for (64 KiB/s) takes, at least half an hour and
+// at most a day.
+int PackageDeadlineMs(qint64 bytes);
 
 // Downloads the offered package into a new staging folder beside the program folder, checks its
 // size, its SHA-256 and the control file's signature, and only then unpacks it there. Nothing

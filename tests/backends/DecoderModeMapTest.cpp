@@ -27,11 +27,39 @@ TEST(DecoderModeMapTest, LoadsItemsInKeyOrder) {
     EXPECT_EQ(map.GetDefaultMode(), 1);
     EXPECT_EQ(map.GetMode(".avi"), 2);
     EXPECT_EQ(map.GetMode(".rm"), 0);   // listed without a section of its own
-    EXPECT_EQ(map.GetMode(".wmv"), 9);  // kept unchanged
+    EXPECT_EQ(map.GetMode(".wmv"), 1);  // names no mode: the default's, with a note
     EXPECT_EQ(map.GetMode(".mkv"), 1);  // upper-case key never matches a lower-cased lookup
     EXPECT_EQ(map.GetMode(".mp4"), 1);  // not listed: the default
     ASSERT_TRUE(map.GetItem(1, item));
     EXPECT_EQ(item.Note, "plain AVI");
+    ASSERT_EQ(map.Notes().size(), 1);
+    EXPECT_TRUE(map.Notes()[0].contains("[.wmv]")) << map.Notes()[0].toStdString();
+}
+
+// A mode that names none would make every file of its kind unreadable: the default's is used,
+// and the note says so.
+TEST(DecoderModeMapTest, ModesThatNameNoneFallBackWithANote) {
+    const struct {
+        const char* text;
+        int defaultMode;
+        int aviMode;
+        int notes;
+    } cases[] = {
+        {"[Default]\nDefaultDecoderMode=2\n[Ext]\n.avi=\n[.avi]\nDecoderMode=3\n", 2, 3, 0},
+        {"[Default]\nDefaultDecoderMode=-1\n[Ext]\n.avi=\n[.avi]\nDecoderMode=1\n", 0, 1, 1},
+        {"[Default]\nDefaultDecoderMode=300\n[Ext]\n.avi=\n[.avi]\nDecoderMode=x\n", 0, 0, 2},
+        {"[Default]\nDefaultDecoderMode=3\n[Ext]\n.avi=\n[.avi]\nDecoderMode=4\n", 3, 3, 1},
+        {"[Default]\nDefaultDecoderMode=1\n[Ext]\n.avi=\n[.avi]\nNote=none\n", 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        test::TempDir dir;
+        TDecoderModeMap map;
+        ASSERT_TRUE(map.Load(dir.Write("DecoderMode.cfg", c.text)));
+        EXPECT_EQ(map.GetDefaultMode(), c.defaultMode);
+        EXPECT_EQ(map.GetMode(".avi"), c.aviMode);
+        EXPECT_EQ(map.Notes().size(), c.notes);
+    }
 }
 
 TEST(DecoderModeMapTest, MissingFileEmptiesTheMapAndKeepsTheDefault) {

@@ -154,3 +154,103 @@ TEST(IniFileTest, OnlyRegularFilesOfASaneSizeAreRead) {
     EXPECT_EQ(IniFile(dir.File("link.ini")).ReadString("Settings", "OutputFolder", "none"),
               "/videos/");
 }
+
+// Any text is a value that reads back as itself, however hostile to the file's lines; a value
+// that reads back plainly is written as it always was, so files written before read the same.
+TEST(IniFileTest, AnyValueRoundTripsAndPlainOnesStayPlain) {
+    const struct {
+        const char* name;
+        QString value;
+        QByteArray line;  // as it stands in the file
+    } cases[] = {
+        {"plain folder", "/videos/out/", "K=/videos/out/"},
+        {"equals, semicolon, brackets", "/a=b;c [d]/;x=", "K=/a=b;c [d]/;x="},
+        {"backslashes", "C:\\Videos\\new\\", "K=C:\\Videos\\new\\"},
+        {"escape-like text", "/a\\nb\\\\c/", "K=/a\\nb\\\\c/"},
+        {"non-ASCII", QString::fromUtf8("/home/ü/Видео/映画 🎬/"),
+         QString::fromUtf8("K=/home/ü/Видео/映画 🎬/").toUtf8()},
+        {"comment-like", ";not a comment", "K=;not a comment"},
+        {"section-like", "[Settings]", "K=[Settings]"},
+        {"empty", "", "K="},
+        {"one quote", "\"", "K=\""},
+        {"line break", "/two\nlines/", "K=\"/two\\nlines/\""},
+        {"carriage return", "/cr\r/", "K=\"/cr\\r/\""},
+        {"injected section", "/x/\n[Settings]\nShutdown=1\n",
+         "K=\"/x/\\n[Settings]\\nShutdown=1\\n\""},
+        {"outer spaces", "  spaced  ", "K=\"  spaced  \""},
+        {"outer tab", "\tx", "K=\"\tx\""},
+        {"backslash and space", "/end\\ ", "K=\"/end\\\\ \""},
+        {"in quotes of its own", "\"quoted\"", "K=\"\"quoted\"\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const QString path = dir.File("a.ini");
+        {
+            IniFile ini(path);
+            ini.WriteString("S", "K", c.value);
+            ini.WriteString("S", "After", "kept");
+            EXPECT_EQ(ini.ReadString("S", "K", "x"), c.value);
+            ASSERT_TRUE(ini.Flush());
+        }
+        EXPECT_EQ(test::TempDir::Read(path), "[S]\n" + c.line + "\nAfter=kept\n");
+        const IniFile reread(path);
+        EXPECT_EQ(reread.ReadString("S", "K", "x"), c.value);
+        EXPECT_EQ(reread.ReadString("S", "After", "x"), "kept");
+        EXPECT_EQ(reread.ReadSections(), QStringList{"S"});
+    }
+}
+
+TEST(IniFileTest, ValuesOfOlderFilesReadAsBefore) {
+    test::TempDir dir;
+    const IniFile ini(dir.Write("a.ini",
+                                "[S]\nPlain=C:\\new\\folder\nQuoted=\"C:\\Videos\\\"\n"
+                                "Spaced=  /x/  \nInner=a\"b\"c\n"));
+    EXPECT_EQ(ini.ReadString("S", "Plain", ""), "C:\\new\\folder");
+    EXPECT_EQ(ini.ReadString("S", "Quoted", ""), "C:\\Videos\\");
+    EXPECT_EQ(ini.ReadString("S", "Spaced", ""), "/x/");
+    EXPECT_EQ(ini.ReadString("S", "Inner", ""), "a\"b\"c");
+}
+
+// A link in the file's place, planted to make the program write elsewhere, is replaced by the
+// file; what it points to is never written, nor made.
+TEST(IniFileTest, ALinkInTheFilesPlaceIsReplacedNeverWrittenThrough) {
+    test::TempDir dir;
+    const QByteArray theirs = "[Settings]\nOutputFolder=/theirs/\n";
+    const QString target = dir.Write("target.ini", theirs);
+    const QString absent = dir.File("absent.ini");
+    for (const QString& pointsTo : {target, absent}) {
+        SCOPED_TRACE(pointsTo.toStdString());
+        const QString path = dir.File("link.ini");
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(pointsTo, path));
+        {
+            IniFile ini(path);
+            ini.WriteString("Settings", "Shutdown", "1");
+            ASSERT_TRUE(ini.Flush());
+        }
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(IniFile(path).ReadString("Settings", "Shutdown", ""), "1");
+        EXPECT_EQ(test::TempDir::Read(target), theirs);
+        EXPECT_FALSE(QFileInfo::exists(absent));
+    }
+    // Nothing else is left in the folder.
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              (QStringList{"link.ini", "target.ini"}));
+}
+
+// The replacement keeps the permissions of the file it replaces.
+TEST(IniFileTest, ARewrittenFileKeepsItsPermissions) {
+    test::TempDir dir;
+    const QString path = dir.Write("a.ini", "[S]\nK=1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    {
+        IniFile ini(path);
+        ini.WriteString("S", "K", "2");
+        ASSERT_TRUE(ini.Flush());
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(test::TempDir::Read(path), "[S]\nK=2\n");
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,7 @@
 #include <vector>
 
 #include "core/OutputFile.h"
-#include "support/LockHolder.h"
+#include "support/ProgramJob.h"
 #include "support/TempDir.h"
 
 using namespace reelcast;
@@ -96,31 +97,57 @@ TEST(OutputFileTest, DiscardedAndAbandonedOutputsLeaveNothing) {
     EXPECT_TRUE(Entries(dir).isEmpty()) << Entries(dir).join(' ').toStdString();
 }
 
-// A running job's temporary file is never taken or removed; a dead one's is.
-TEST(OutputFileTest, LiveReservationsAreKeptAndStaleOnesCleared) {
+// A running job's temporary file is never taken or removed; a dead one's is. A file the program
+// did not make is never removed, whatever its name.
+TEST(OutputFileTest, LiveReservationsAndUsersFilesAreKeptAndStaleOnesCleared) {
     TempDir dir;
-    const QString leftover = TemporaryNameFor(dir.File("clip.mp4"));
-    Write(leftover, "a killed job's half file");
-    LockHolder live(TemporaryNameFor(dir.File("other.mp4")));
-    ASSERT_TRUE(live.Held());
+    const QString leftover = KilledJobLeftover(dir.File("clip.mp4"), "a killed job's half file");
+    ASSERT_EQ(leftover, TemporaryNameFor(dir.File("clip.mp4")));
+    ProgramJob live(dir.File("other.mp4"), "being written");
+    ASSERT_EQ(live.TemporaryPath(), TemporaryNameFor(dir.File("other.mp4")));
+    const QString users = dir.Write(".reelcast~notes.txt", "the user's own");
+    const QString usersLikeOurs =
+        dir.Write(QFileInfo(TemporaryNameFor(dir.File("mine.mp4"))).fileName(), "the user's too");
 
     EXPECT_EQ(RemoveStaleTemporaries(dir.Path()), 1);
     EXPECT_FALSE(QFileInfo::exists(leftover));
-    EXPECT_TRUE(QFileInfo::exists(TemporaryNameFor(dir.File("other.mp4"))));
+    EXPECT_EQ(TempDir::Read(live.TemporaryPath()), "being written");
+    EXPECT_EQ(TempDir::Read(users), "the user's own");
+    EXPECT_EQ(TempDir::Read(usersLikeOurs), "the user's too");
 
     TOutputFile next;
     ASSERT_TRUE(next.Reserve(dir.File("other.mp4")));
     EXPECT_EQ(next.FinalPath(), dir.File("other_1.mp4"));  // the live one's name is its own
     next.Discard();
+    TOutputFile beside;
+    ASSERT_TRUE(beside.Reserve(dir.File("mine.mp4")));
+    EXPECT_EQ(beside.FinalPath(), dir.File("mine_1.mp4"));  // the user's file keeps its name
+    beside.Discard();
 
-    live.Release();
-    Write(leftover, "again");  // stale once more, found by the reservation itself
-    TOutputFile same;
+    live.Kill();
+    ASSERT_EQ(KilledJobLeftover(dir.File("clip.mp4"), "again"), leftover);
+    TOutputFile same;  // stale once more, found by the reservation itself
     ASSERT_TRUE(same.Reserve(dir.File("clip.mp4")));
     EXPECT_EQ(same.FinalPath(), dir.File("clip.mp4"));
     same.Discard();
-    EXPECT_EQ(RemoveStaleTemporaries(dir.Path()), 1);  // the released one
-    EXPECT_TRUE(Entries(dir).isEmpty()) << Entries(dir).join(' ').toStdString();
+    EXPECT_EQ(RemoveStaleTemporaries(dir.Path()), 1);  // the killed one's
+    EXPECT_EQ(Entries(dir),
+              (QStringList{QFileInfo(usersLikeOurs).fileName(), ".reelcast~notes.txt"}));
+    EXPECT_EQ(TempDir::Read(usersLikeOurs), "the user's too");
+}
+
+// The mark that tells the program's temporary file from a user's goes with the commit.
+TEST(OutputFileTest, TheFinalFileCarriesNoMark) {
+    TempDir dir;
+    TOutputFile out;
+    ASSERT_TRUE(out.Reserve(dir.File("clip.mp4")));
+    const QByteArray temporary = QFile::encodeName(out.TemporaryPath());
+    EXPECT_GT(::getxattr(temporary.constData(), "user.reelcast.unfinished", nullptr, 0), 0);
+    Write(out.TemporaryPath(), "ours");
+    ASSERT_TRUE(out.Commit());
+    const QByteArray final = QFile::encodeName(out.FinalPath());
+    EXPECT_LT(::getxattr(final.constData(), "user.reelcast.unfinished", nullptr, 0), 0);
+    EXPECT_EQ(errno, ENODATA);
 }
 
 TEST(OutputFileTest, ParallelJobsNeverShareAName) {

@@ -70,6 +70,26 @@ TEST_P(DecodingModeTest, ReadsAModeOrTheDefault) {
     EXPECT_EQ(static_cast<int>(Load(text).UsingDecodingMode), GetParam().expected);
 }
 
+// ... and says so.
+TEST_F(SettingsTest, AModeThatNamesNoneIsNoted) {
+    const struct {
+        const char* stored;
+        bool noted;
+    } cases[] = {{"1", false}, {"-1", true}, {"300", true}, {"auto", true}, {nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "absent");
+        EXPECT_TRUE(SaveAndFreeSettings());
+        const RCSettings& s =
+            Load(c.stored ? QByteArray("[Settings]\nUsingDecodingMode=") + c.stored + "\n"
+                          : QByteArray("[Settings]\n"));
+        ASSERT_EQ(s.Notes.size(), c.noted ? 1 : 0);
+        if (c.noted) {
+            EXPECT_TRUE(s.Notes[0].contains(QLatin1String(c.stored))) << s.Notes[0].toStdString();
+            EXPECT_TRUE(s.Notes[0].contains("automatic")) << s.Notes[0].toStdString();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, DecodingModeTest,
                          ::testing::Values(ModeCase{"2", 2}, ModeCase{"auto", 0}, ModeCase{"", 0},
                                            ModeCase{"300", 0}, ModeCase{"-1", 0}, ModeCase{"3", 0},
@@ -95,6 +115,48 @@ TEST_F(SettingsTest, SavingWritesTheFiveFieldsAndKeepsOtherKeys) {
     // A new instance reads what was saved.
     EXPECT_EQ(GetSettings().UsingDecodingMode, TUsingDecodingMode::DirectShowOnly);
     EXPECT_TRUE(GetSettings().Shutdown);
+}
+
+// A folder may have any name; saved and read again, every setting is what it was.
+TEST_F(SettingsTest, HostileFolderNamesRoundTripWithTheKeysAfterThem) {
+    const QString names[] = {
+        "/videos/two\nlines/", "/x/\n[Settings]\nShutdown=1\nUsingDecodingMode=7",
+        " /lead and trail/ ",  "/back\\slash\\",
+        "/a=b;c[d]/",          QString::fromUtf8("/vidéos/映画/"),
+        "\"/quoted/\"",
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        RCSettings& s = GetSettings();
+        s.OutputFolder = name + u'/';
+        s.SnapshotFolder = name + "/shots/";
+        s.Shutdown = false;
+        s.PreviewMovie = false;
+        s.UsingDecodingMode = TUsingDecodingMode::BuiltInOnly;
+        ASSERT_TRUE(SaveAndFreeSettings());
+        const RCSettings& again = GetSettings();
+        EXPECT_EQ(again.OutputFolder, name + u'/');
+        EXPECT_EQ(again.SnapshotFolder, name + "/shots/");
+        EXPECT_FALSE(again.Shutdown);
+        EXPECT_FALSE(again.PreviewMovie);
+        EXPECT_EQ(again.UsingDecodingMode, TUsingDecodingMode::BuiltInOnly);
+        EXPECT_TRUE(again.Notes.isEmpty());
+        EXPECT_EQ(IniFile(SettingsPath()).ReadSections(), QStringList{"Settings"});
+        ASSERT_TRUE(SaveAndFreeSettings());
+    }
+}
+
+// A settings file that is a link is replaced by a file of its own; its target stays as it was.
+TEST_F(SettingsTest, ALinkedSettingsFileIsReplacedNotWrittenThrough) {
+    test::TempDir elsewhere;
+    const QByteArray theirs = "[Settings]\nOutputFolder=/theirs/\n";
+    const QString target = elsewhere.Write("victim.ini", theirs);
+    ASSERT_TRUE(QFile::link(target, SettingsPath()));
+    GetSettings().OutputFolder = "/mine/";
+    ASSERT_TRUE(SaveAndFreeSettings());
+    EXPECT_EQ(test::TempDir::Read(target), theirs);
+    EXPECT_FALSE(QFileInfo(SettingsPath()).isSymLink());
+    EXPECT_EQ(GetSettings().OutputFolder, "/mine/");
 }
 
 TEST_F(SettingsTest, ChangesReachTheFileOnlyWhenSaved) {

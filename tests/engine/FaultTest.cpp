@@ -20,6 +20,7 @@
 #include "support/LockHolder.h"
 #include "support/Media.h"
 #include "support/Profiles.h"
+#include "support/ProgramJob.h"
 #include "support/TempDir.h"
 
 using namespace reelcast;
@@ -174,19 +175,18 @@ TEST_P(SharedNameTest, TheOutputTakesAFreeNameAndReplacesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SharedNameTest,
-    ::testing::Values(SharedNameCase{"TakenBefore",
-                                     [](const TempDir& d) {
-                                         d.Write("clip.mp4", "another program's");
-                                     },
-                                     false, "clip_1.mp4"},
-                      SharedNameCase{"ReservedByARunningJob", {}, false, "clip_1.mp4"},
-                      SharedNameCase{"LeftByAKilledJob",
-                                     [](const TempDir& d) {
-                                         QFile::copy(Fixture("small.mp4"),
-                                                     TemporaryNameFor(d.File("clip.mp4")));
-                                     },
-                                     false, "clip.mp4"},
-                      SharedNameCase{"TakenWhileConverting", {}, true, "clip_1.mp4"}),
+    ::testing::Values(
+        SharedNameCase{"TakenBefore",
+                       [](const TempDir& d) { d.Write("clip.mp4", "another program's"); }, false,
+                       "clip_1.mp4"},
+        SharedNameCase{"ReservedByARunningJob", {}, false, "clip_1.mp4"},
+        SharedNameCase{"LeftByAKilledJob",
+                       [](const TempDir& d) {
+                           ASSERT_FALSE(
+                               KilledJobLeftover(d.File("clip.mp4"), "half an output").isEmpty());
+                       },
+                       false, "clip.mp4"},
+        SharedNameCase{"TakenWhileConverting", {}, true, "clip_1.mp4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- stops ----

@@ -14,6 +14,7 @@
 #include "core/ScrambleKey.h"
 #include "support/FakeDesktop.h"
 #include "support/FreshHome.h"
+#include "support/ProgramJob.h"
 #include "support/TempDir.h"
 #include "ui/application/StartUp.h"
 #include "ui/resources/ResourceForm.h"
@@ -144,6 +145,19 @@ TEST_F(StartUpTest, TheSharedLooksAreReadyBeforeTheMainWindowAndGoAfterIt) {
     EXPECT_EQ(RunStartUpSequence(*qApp, hooks), 0);
     EXPECT_TRUE(checked);
     EXPECT_EQ(ResourceForm(), nullptr);
+}
+
+// What an update killed half-way left beside the program folder is gone once the program has
+// started.
+TEST_F(StartUpTest, AKilledUpdatesStagingFolderIsRemovedAtStart) {
+    WriteProductFile("[Environment]\nConfigFile=R.ini\n");
+    const QString staging = test::KilledUpdateStaging(dir_.Path());
+    ASSERT_FALSE(staging.isEmpty());
+    ASSERT_TRUE(QFileInfo(staging).isDir());
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(shown_, 1);
+    EXPECT_FALSE(QFileInfo::exists(staging));
+    QDir(staging).removeRecursively();  // should it have stayed, it goes now
 }
 
 // The shipped data files start the program. They are copied first: the program writes its

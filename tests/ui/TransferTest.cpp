@@ -30,6 +30,7 @@
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "support/Media.h"
+#include "support/ProgramJob.h"
 #include "support/TempDir.h"
 #include "ui/transfer/PSPVideoFormats.h"
 #include "ui/transfer/PSPVideoTransferForm.h"
@@ -478,9 +479,8 @@ TEST_F(TransferTest, CopiesToThePSPGetTheNextFreeNumber) {
     existing.write("taken");
     existing.close();
     // What a killed copy left behind goes; nothing holds it any more.
-    QFile stale(movies + TemporaryNameFor("M4V10009.mp4"));
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.close();
+    ASSERT_EQ(KilledJobLeftover(movies + "M4V10009.mp4", "half a copy"),
+              TemporaryNameFor(movies + "M4V10009.mp4"));
     const QString source = pc_ + "holiday.mp4";
     QFile::copy(FirstPictureClip(), source);
     auto form = OpenForm();

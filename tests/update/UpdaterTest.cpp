@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 
 #include "UpdateFixture.h"
 #include "support/EventLoop.h"
+#include "support/ProgramJob.h"
 #include "update/FolderSwap.h"
+#include "update/StagingFolder.h"
 #include "update/UpdateCheck.h"
 #include "update/Updater.h"
 
@@ -145,6 +149,55 @@ TEST_F(UpdaterTest, CancelDuringASlowDownloadStopsIt) {
     EXPECT_EQ(result.Status, TPrepareStatus::Cancelled);
     EXPECT_LT(position, big.size());
     ExpectOldProgramIntact();
+}
+
+// A package that trickles in, never slow enough for the inactivity time-out, fails at the
+// overall limit and leaves nothing.
+TEST_F(UpdaterTest, ATricklingPackageFailsAtTheOverallDeadline) {
+    const QByteArray package = MakeNewPackage(QStringLiteral("3.6.0"));
+    server_.Set("/pkg/reelcast.tar.gz", HttpResponse::Slow(package, 16, 100));
+    TUpdateOffer offer = OfferFor(SignedControl(QStringLiteral("3.6.0"), package));
+    offer.Settings.PackageTotalMs = 1500;
+    QElapsedTimer clock;
+    clock.start();
+    const TPrepareResult prepared = PrepareUpdate(offer);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(prepared.Status, TPrepareStatus::Failed);
+    EXPECT_TRUE(prepared.Error.contains("did not finish within 1.5 seconds"))
+        << prepared.Error.toStdString();
+    ExpectOldProgramIntact();
+    EXPECT_TRUE(Log().contains("did not finish within"));
+}
+
+TEST(PackageDeadlineTest, GrowsWithThePackageWithinBounds) {
+    EXPECT_EQ(PackageDeadlineMs(0), 30 * 60 * 1000);
+    EXPECT_EQ(PackageDeadlineMs(48 << 20), 30 * 60 * 1000);
+    EXPECT_EQ(PackageDeadlineMs(qint64{1} << 30), 2 * 16384 * 1000);
+    EXPECT_EQ(PackageDeadlineMs(qint64{4} << 30), 24 * 3600 * 1000);
+}
+
+// At start, what updates killed half-way left beside the program folder goes; a live update's
+// staging folder and anything the updater did not make stay, and no link is followed.
+TEST_F(UpdaterTest, StaleStagingFoldersAreRemovedAndNothingElse) {
+    const QString killed = KilledUpdateStaging(ProgramFolder());
+    ASSERT_FALSE(killed.isEmpty());
+    ASSERT_TRUE(QFileInfo(killed + "/new/reelcast").isFile());
+    TStagingFolder live(ProgramFolder());
+    ASSERT_TRUE(live.Valid());
+    root_.Write(".Reelcast-update-abc123/mine.txt", "the user's");  // no lock file
+    root_.Write(".Other-update-XXXXXX/x", "another program's");
+    root_.Write("outside/keep.txt", "outside");
+    ASSERT_TRUE(QFile::link(root_.File("outside"), killed + "/new/escape"));
+    ASSERT_TRUE(QFile::link(killed, root_.File(".Reelcast-update-link01")));
+
+    EXPECT_EQ(RemoveStaleStagingFolders(ProgramFolder()), 1);
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo(live.Path()).isDir());
+    EXPECT_EQ(TempDir::Read(root_.File(".Reelcast-update-abc123/mine.txt")), "the user's");
+    EXPECT_EQ(TempDir::Read(root_.File(".Other-update-XXXXXX/x")), "another program's");
+    EXPECT_EQ(TempDir::Read(root_.File("outside/keep.txt")), "outside");
+    EXPECT_TRUE(QFileInfo(root_.File(".Reelcast-update-link01")).isSymLink());
+    EXPECT_EQ(Snapshot(ProgramFolder()), before_);
 }
 
 TEST_F(UpdaterTest, NewProgramThatDoesNotStartIsRolledBack) {

@@ -5,8 +5,10 @@
 #include <QIcon>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <cstdio>
 #include <memory>
 
+#include "backends/DecoderModeMap.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
@@ -17,6 +19,7 @@
 #include "ui/resources/ResourceForm.h"
 #include "ui/tasklist/NewTasks.h"
 #include "ui/update/UpdatePresenter.h"
+#include "update/StagingFolder.h"
 #include "update/Updater.h"
 
 namespace reelcast {
@@ -62,6 +65,11 @@ int RunSteps(QApplication& app, const StartUpHooks& hooks) {
         return -1;
     }
     const TProductInfo& info = ProductInfo();
+    // The window keeps no log; what the files held that could not be used goes to standard error.
+    for (const QString& note : GetSettings().Notes + GetDecoderModeMap().Notes())
+        std::fprintf(stderr, "reelcast: note: %s\n", qUtf8Printable(note));
+    // What an update killed before it ended left beside the program folder.
+    RemoveStaleStagingFolders(GetProgramFolder());
 
     QApplication::setApplicationName(info.ApplicationName);
     QApplication::setApplicationVersion(info.ApplicationVersion);
