@@ -21,10 +21,15 @@ struct RCSettings {
     bool PreviewMovie = true;
     int SimultaneousTasks = 1;  // conversions at once in a batch, 1 to the number of cores
     TUsingDecodingMode UsingDecodingMode = TUsingDecodingMode::Automatic;
+
+    bool operator==(const RCSettings&) const = default;
 };
 
 // The instance, loaded from the settings file on first use.
 RCSettings& GetSettings();
+// Writes the instance to the settings file, keeping it; does nothing when it does not exist.
+// False when the file could not be written.
+[[nodiscard]] bool SaveSettings();
 // Writes the instance to the settings file and destroys it; does nothing when it does not exist.
 // False when the file could not be written; the instance is destroyed either way.
 [[nodiscard]] bool SaveAndFreeSettings();
