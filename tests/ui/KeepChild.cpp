@@ -1,0 +1,164 @@
+// The program's start-up sequence and main window, run as a program of their own by the tests
+// of what survives its end: a kill, a signal to end, a restart. The desktop and every modal dialog
+// are answered without blocking, as in the window tests.
+//
+//   keep_child edit PROGRAM WORK      adds and edits tasks of every kind, then writes
+//                                     WORK/edited.json (the list as the window holds it) and waits
+//                                     to be killed
+//   keep_child restore PROGRAM WORK   writes WORK/restored.json and WORK/note.txt, then ends
+//   keep_child settings PROGRAM WORK  changes the settings and the window's place, writes
+//                                     WORK/ready and waits for a signal to end
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QMainWindow>
+#include <QTimer>
+#include <cstdio>
+
+#include "UiTest.h"
+#include "core/ProgramFolder.h"
+#include "core/Settings.h"
+#include "engine/TaskListFile.h"
+#include "engine/TaskManager.h"
+#include "profiles/ProfileRules.h"
+#include "support/EventLoop.h"
+#include "support/FakeDesktop.h"
+#include "ui/application/StartUp.h"
+#include "ui/mainwindow/MainActions.h"
+#include "ui/mainwindow/MainForm.h"
+#include "ui/mainwindow/TaskCommands.h"
+#include "ui/mainwindow/TaskListKeeper.h"
+#include "ui/tasklist/TaskListModel.h"
+#include "ui/tasklist/TasksListView.h"
+
+using namespace reelcast;
+using namespace reelcast::test;
+
+namespace {
+
+struct TChild {
+    QString program, work;
+    FakeDesktop desktop;
+    ModalRecorder modals;
+
+    void WriteFile(const char* name, const QByteArray& bytes) const {
+        QFile file(work + QLatin1String(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            std::fprintf(stderr, "keep_child: cannot write %s\n", name);
+    }
+    // The analysis window runs until it closes itself.
+    void ExpectAnalysis() {
+        modals.Queue([](QDialog& dialog) {
+            dialog.show();
+            static_cast<void>(PumpUntil([&] { return !dialog.isVisible(); }));
+            return dialog.result();
+        });
+    }
+    void Select(TMainForm& form, int row) const {
+        const QModelIndex index = form.TaskModel()->index(row, 0);
+        form.TasksList()->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    TConvertTaskBase& TaskAt(int row) const { return *GetTaskManager().Task(row); }
+
+    // Each kind of change the list knows, the way the window makes it.
+    void Edit(TMainForm& form) {
+        const TMainActions& actions = form.Actions();
+        desktop.openAnswers.push_back({work + "a.avi", work + "b.mkv", work + "c.avi"});
+        ExpectAnalysis();
+        actions.actAddFiles->trigger();
+        desktop.openAnswers.push_back({work + "d.avi", work + "e.avi"});
+        ExpectAnalysis();
+        actions.actMergeFiles->trigger();
+        desktop.openAnswers.push_back({work + "f.avi"});
+        ExpectAnalysis();
+        actions.actAddFiles->trigger();
+        // a b c merge f: f goes, a moves below b.
+        Select(form, 4);
+        actions.actRemove->trigger();
+        Select(form, 0);
+        actions.actMoveDown->trigger();
+        // b a c merge: c unchecked, its decoder the graph's.
+        TTaskListModel& model = *form.TaskModel();
+        static_cast<void>(model.setData(model.index(2, 0), Qt::Unchecked, Qt::CheckStateRole));
+        Select(form, 2);
+        form.Menus().mnuTaskDirectShowDecoder->trigger();
+        // b: another profile, then a parameter of its copy, as the settings frame sets it.
+        Select(form, 0);
+        form.OnProfileChosen(nullptr, program + QStringLiteral("profiles/MKV_H264_AAC.xml"));
+        static_cast<void>(
+            SetProfileValue(TaskAt(0).Profile, QStringLiteral("b"), QStringLiteral("900")));
+        // b: the second sound track, and its metadata.
+        auto& b = dynamic_cast<TVideoConvertTask&>(TaskAt(0));
+        b.AudioStream = 1;
+        b.Title = QStringLiteral("Restored title");
+        b.Comment = QStringLiteral("kept through a crash");
+        form.RefreshRows();
+        // a: crop, zoom, deinterlacing and two segments, as the edit window's OK leaves them.
+        TConvertTaskBase& a = TaskAt(1);
+        a.Crop = {16, 8, 16, 8};
+        a.ZoomMode = TZoomMode::Full;
+        a.Deinterlace = TDeinterlace::Off;
+        a.SplitInfo.Segments.push_back(std::make_unique<TSplitSegment>(TSplitSegment{true, -1, 1}));
+        a.SplitInfo.Segments.push_back(
+            std::make_unique<TSplitSegment>(TSplitSegment{true, 1.5, -1}));
+        model.RebuildChildRows(&a);
+        form.RefreshRows();
+        // The merge: its second item unchecked.
+        auto& merge = dynamic_cast<TVideoMergeTask&>(TaskAt(3));
+        merge.ItemAt(1)->Checked = false;
+        form.RefreshRows();
+        // Once it is all in the file, the list as the window holds it.
+        QTimer* wait = new QTimer(&form);
+        QObject::connect(wait, &QTimer::timeout, &form, [this, &form, wait] {
+            if (form.Keeper()->Pending())
+                return;
+            wait->stop();
+            WriteFile("edited.json", TaskListBytes(GetTaskManager().Tasks));
+        });
+        wait->start(50);
+    }
+
+    void Restore(TMainForm& form) {
+        WriteFile("restored.json", TaskListBytes(GetTaskManager().Tasks));
+        WriteFile("note.txt", form.NoteText().toUtf8());
+        QCoreApplication::exit(0);
+    }
+
+    void Settings(TMainForm& form) {
+        GetSettings().OutputFolder = work + QStringLiteral("chosen/");
+        form.setGeometry(40, 30, 990, 690);
+        WriteFile("ready", "ready");
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 4) {
+        std::fputs("usage: keep_child edit|restore|settings PROGRAM WORK\n", stderr);
+        return 2;
+    }
+    const QString phase = QString::fromLocal8Bit(argv[1]);
+    TChild child;
+    child.program = QString::fromLocal8Bit(argv[2]);
+    child.work = QString::fromLocal8Bit(argv[3]);
+    SetProgramFolder(child.program);
+    StartUpHooks hooks;
+    hooks.mainWindowShown = [&](QMainWindow& window) {
+        auto& form = static_cast<TMainForm&>(window);
+        QTimer::singleShot(0, &form, [&] {
+            if (phase == QStringLiteral("edit"))
+                child.Edit(form);
+            else if (phase == QStringLiteral("restore"))
+                child.Restore(form);
+            else
+                child.Settings(form);
+        });
+    };
+    return RunStartUpSequence(app, hooks);
+}
