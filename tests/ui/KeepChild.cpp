@@ -8,10 +8,13 @@
 //   keep_child restore PROGRAM WORK   writes WORK/restored.json and WORK/note.txt, then ends
 //   keep_child settings PROGRAM WORK  changes the settings and the window's place, writes
 //                                     WORK/ready and waits for a signal to end
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QTimer>
 #include <cstdio>
@@ -21,7 +24,6 @@
 #include "core/Settings.h"
 #include "engine/TaskListFile.h"
 #include "engine/TaskManager.h"
-#include "profiles/ProfileRules.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
 #include "ui/application/StartUp.h"
@@ -29,6 +31,7 @@
 #include "ui/mainwindow/MainForm.h"
 #include "ui/mainwindow/TaskCommands.h"
 #include "ui/mainwindow/TaskListKeeper.h"
+#include "ui/settingsframe/SettingsFrame.h"
 #include "ui/tasklist/TaskListModel.h"
 #include "ui/tasklist/TasksListView.h"
 
@@ -84,17 +87,26 @@ struct TChild {
         static_cast<void>(model.setData(model.index(2, 0), Qt::Unchecked, Qt::CheckStateRole));
         Select(form, 2);
         form.Menus().mnuTaskDirectShowDecoder->trigger();
-        // b: another profile, then a parameter of its copy, as the settings frame sets it.
+        // b: another profile, then a step up of its picture quality in the settings frame.
         Select(form, 0);
         form.OnProfileChosen(nullptr, program + QStringLiteral("profiles/MKV_H264_AAC.xml"));
-        static_cast<void>(
-            SetProfileValue(TaskAt(0).Profile, QStringLiteral("b"), QStringLiteral("900")));
-        // b: the second sound track, and its metadata.
-        auto& b = dynamic_cast<TVideoConvertTask&>(TaskAt(0));
-        b.AudioStream = 1;
-        b.Title = QStringLiteral("Restored title");
-        b.Comment = QStringLiteral("kept through a crash");
-        form.RefreshRows();
+        if (auto* up =
+                form.SettingsFrame()->findChild<QAbstractButton*>(QStringLiteral("btnVQ_Up")))
+            up->click();
+        // b: its metadata in the metadata window, and its second sound track in the stream choice.
+        modals.Queue([](QDialog& dialog) {
+            dialog.findChild<QLineEdit*>(QStringLiteral("edtTitle"))
+                ->setText(QStringLiteral("Restored title"));
+            dialog.findChild<QLineEdit*>(QStringLiteral("edtComment"))
+                ->setText(QStringLiteral("kept through a crash"));
+            return int(QDialog::Accepted);
+        });
+        form.EditMetadata();
+        modals.Queue([](QDialog& dialog) {
+            dialog.findChild<QComboBox*>(QStringLiteral("cbAudioStream"))->setCurrentIndex(1);
+            return int(QDialog::Accepted);
+        });
+        form.Menus().mnuSelectStreams->trigger();
         // a: crop, zoom, deinterlacing and two segments, as the edit window's OK leaves them.
         TConvertTaskBase& a = TaskAt(1);
         a.Crop = {16, 8, 16, 8};

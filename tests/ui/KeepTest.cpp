@@ -114,7 +114,8 @@ TEST_F(KeepChildTest, TheListComesBackAfterAKillWithEveryEdit) {
     EXPECT_EQ(task(0)["comment"].toString(), "kept through a crash");
     const QJsonObject profile = task(0)["profile"].toObject();
     EXPECT_TRUE(profile["file"].toString().endsWith("MKV_H264_AAC.xml"));
-    EXPECT_EQ(profile["values"].toObject()["b"].toString(), "900");
+    // One step up from the profile's picture quality: 1800 kbit/s.
+    EXPECT_EQ(profile["values"].toObject()["b"].toString(), "3000");
     EXPECT_TRUE(task(0)["output"].toString().endsWith("b.mkv"));
     EXPECT_EQ(task(1)["source"].toString(), work_.File("a.avi"));
     EXPECT_EQ(task(1)["crop"].toArray(), (QJsonArray{16, 8, 16, 8}));
@@ -222,6 +223,25 @@ TEST_F(KeepWindowTest, AChangeIsWrittenWithinASecond) {
         [&] {
             return TasksOf(TempDir::Read(ListFile()))[0].toObject()["title"].toString() ==
                    "A new title";
+        },
+        1500));
+}
+
+TEST_F(KeepWindowTest, ATaskConvertedLeavesTheKeptList) {
+    ShowKeeping();
+    AddFiles({Source("clip.avi", "one.avi"), Source("clip.mkv", "two.mkv")});
+    ASSERT_EQ(GetTaskManager().Count(), 2);
+    TTaskListModel& model = *form_->TaskModel();
+    ASSERT_TRUE(model.setData(model.index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+    ASSERT_TRUE(ConvertNowAndWait());
+    ASSERT_EQ(GetTaskManager().Task(0)->Outcome.Kind, TOutcomeKind::Converted);
+    // The converted one stays in the window, unchecked, and leaves the file.
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const QJsonArray kept = TasksOf(TempDir::Read(ListFile()));
+            return kept.size() == 1 &&
+                   kept[0].toObject()["source"].toString() == work_.File("two.mkv");
         },
         1500));
 }
