@@ -3,8 +3,9 @@
 // are answered without blocking, as in the window tests.
 //
 //   keep_child edit PROGRAM WORK      adds and edits tasks of every kind, then writes
-//                                     WORK/edited.json (the list as the window holds it) and waits
-//                                     to be killed
+//                                     WORK/late.txt (the edits not in the file within a second)
+//                                     and WORK/edited.json (the list as the window holds it) and
+//                                     waits to be killed
 //   keep_child restore PROGRAM WORK   writes WORK/restored.json and WORK/note.txt, then ends
 //   keep_child settings PROGRAM WORK  changes the settings and the window's place, writes
 //                                     WORK/ready and waits for a signal to end
@@ -16,8 +17,13 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "UiTest.h"
 #include "core/ProgramFolder.h"
@@ -65,71 +71,133 @@ struct TChild {
     }
     TConvertTaskBase& TaskAt(int row) const { return *GetTaskManager().Task(row); }
 
-    // Each kind of change the list knows, the way the window makes it.
+    // Each kind of change the list knows, the way the window makes it, one after the other.
     void Edit(TMainForm& form) {
         const TMainActions& actions = form.Actions();
-        desktop.openAnswers.push_back({work + "a.avi", work + "b.mkv", work + "c.avi"});
-        ExpectAnalysis();
-        actions.actAddFiles->trigger();
-        desktop.openAnswers.push_back({work + "d.avi", work + "e.avi"});
-        ExpectAnalysis();
-        actions.actMergeFiles->trigger();
-        desktop.openAnswers.push_back({work + "f.avi"});
-        ExpectAnalysis();
-        actions.actAddFiles->trigger();
-        // a b c merge f: f goes, a moves below b.
-        Select(form, 4);
-        actions.actRemove->trigger();
-        Select(form, 0);
-        actions.actMoveDown->trigger();
-        // b a c merge: c unchecked, its decoder the graph's.
         TTaskListModel& model = *form.TaskModel();
-        static_cast<void>(model.setData(model.index(2, 0), Qt::Unchecked, Qt::CheckStateRole));
-        Select(form, 2);
-        form.Menus().mnuTaskDirectShowDecoder->trigger();
-        // b: another profile, then a step up of its picture quality in the settings frame.
-        Select(form, 0);
-        form.OnProfileChosen(nullptr, program + QStringLiteral("profiles/MKV_H264_AAC.xml"));
-        if (auto* up =
-                form.SettingsFrame()->findChild<QAbstractButton*>(QStringLiteral("btnVQ_Up")))
-            up->click();
-        // b: its metadata in the metadata window, and its second sound track in the stream choice.
-        modals.Queue([](QDialog& dialog) {
-            dialog.findChild<QLineEdit*>(QStringLiteral("edtTitle"))
-                ->setText(QStringLiteral("Restored title"));
-            dialog.findChild<QLineEdit*>(QStringLiteral("edtComment"))
-                ->setText(QStringLiteral("kept through a crash"));
-            return int(QDialog::Accepted);
-        });
-        form.EditMetadata();
-        modals.Queue([](QDialog& dialog) {
-            dialog.findChild<QComboBox*>(QStringLiteral("cbAudioStream"))->setCurrentIndex(1);
-            return int(QDialog::Accepted);
-        });
-        form.Menus().mnuSelectStreams->trigger();
-        // a: crop, zoom, deinterlacing and two segments, as the edit window's OK leaves them.
-        TConvertTaskBase& a = TaskAt(1);
-        a.Crop = {16, 8, 16, 8};
-        a.ZoomMode = TZoomMode::Full;
-        a.Deinterlace = TDeinterlace::Off;
-        a.SplitInfo.Segments.push_back(std::make_unique<TSplitSegment>(TSplitSegment{true, -1, 1}));
-        a.SplitInfo.Segments.push_back(
-            std::make_unique<TSplitSegment>(TSplitSegment{true, 1.5, -1}));
-        model.RebuildChildRows(&a);
-        form.RefreshRows();
-        // The merge: its second item unchecked.
-        auto& merge = dynamic_cast<TVideoMergeTask&>(TaskAt(3));
-        merge.ItemAt(1)->Checked = false;
-        form.RefreshRows();
-        // Once it is all in the file, the list as the window holds it.
-        QTimer* wait = new QTimer(&form);
-        QObject::connect(wait, &QTimer::timeout, &form, [this, &form, wait] {
-            if (form.Keeper()->Pending())
-                return;
-            wait->stop();
-            WriteFile("edited.json", TaskListBytes(GetTaskManager().Tasks));
-        });
-        wait->start(50);
+        const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+            {"add",
+             [&] {
+                 desktop.openAnswers.push_back({work + "a.avi", work + "b.mkv", work + "c.avi"});
+                 ExpectAnalysis();
+                 actions.actAddFiles->trigger();
+             }},
+            {"merge",
+             [&] {
+                 desktop.openAnswers.push_back({work + "d.avi", work + "e.avi"});
+                 ExpectAnalysis();
+                 actions.actMergeFiles->trigger();
+             }},
+            {"add another",
+             [&] {
+                 desktop.openAnswers.push_back({work + "f.avi"});
+                 ExpectAnalysis();
+                 actions.actAddFiles->trigger();
+             }},
+            // a b c merge f: f goes, a moves below b.
+            {"remove",
+             [&] {
+                 Select(form, 4);
+                 actions.actRemove->trigger();
+             }},
+            {"move",
+             [&] {
+                 Select(form, 0);
+                 actions.actMoveDown->trigger();
+             }},
+            // b a c merge
+            {"uncheck",
+             [&] {
+                 static_cast<void>(
+                     model.setData(model.index(2, 0), Qt::Unchecked, Qt::CheckStateRole));
+             }},
+            {"decoder",
+             [&] {
+                 Select(form, 2);
+                 form.Menus().mnuTaskDirectShowDecoder->trigger();
+             }},
+            {"profile",
+             [&] {
+                 Select(form, 0);
+                 form.OnProfileChosen(nullptr,
+                                      program + QStringLiteral("profiles/MKV_H264_AAC.xml"));
+             }},
+            {"quality step",
+             [&] {
+                 if (auto* up = form.SettingsFrame()->findChild<QAbstractButton*>(
+                         QStringLiteral("btnVQ_Up")))
+                     up->click();
+             }},
+            {"metadata",
+             [&] {
+                 modals.Queue([](QDialog& dialog) {
+                     dialog.findChild<QLineEdit*>(QStringLiteral("edtTitle"))
+                         ->setText(QStringLiteral("Restored title"));
+                     dialog.findChild<QLineEdit*>(QStringLiteral("edtComment"))
+                         ->setText(QStringLiteral("kept through a crash"));
+                     return int(QDialog::Accepted);
+                 });
+                 form.EditMetadata();
+             }},
+            {"streams",
+             [&] {
+                 modals.Queue([](QDialog& dialog) {
+                     dialog.findChild<QComboBox*>(QStringLiteral("cbAudioStream"))
+                         ->setCurrentIndex(1);
+                     return int(QDialog::Accepted);
+                 });
+                 form.Menus().mnuSelectStreams->trigger();
+             }},
+            // a: crop, zoom, deinterlacing and pieces of two seconds.
+            {"edit window",
+             [&] {
+                 Select(form, 1);
+                 modals.Queue([](QDialog& dialog) {
+                     const auto box = [&](const char* name) {
+                         return dialog.findChild<QSpinBox*>(QLatin1String(name));
+                     };
+                     for (const char* side : {"edtCropLeft", "edtCropRight"})
+                         box(side)->setValue(16);
+                     for (const char* side : {"edtCropTop", "edtCropBottom"})
+                         box(side)->setValue(8);
+                     dialog.findChild<QComboBox*>(QStringLiteral("cbZoom"))->setCurrentIndex(1);
+                     dialog.findChild<QComboBox*>(QStringLiteral("cbDeinterlace"))
+                         ->setCurrentIndex(2);
+                     dialog.findChild<QComboBox*>(QStringLiteral("cbSplitMode"))
+                         ->setCurrentIndex(1);
+                     box("edtSplitTime")->setValue(2);
+                     dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+                     return dialog.result();
+                 });
+                 actions.actEdit->trigger();
+             }},
+            {"merged item",
+             [&] {
+                 static_cast<void>(model.setData(model.index(1, 0, model.index(3, 0)),
+                                                 Qt::Unchecked, Qt::CheckStateRole));
+             }},
+        };
+        // Each edit is in the file soon after it is made (half a second; two allow for a busy
+        // machine), not carried there by a later one.
+        const QString file = form.Keeper()->File();
+        QStringList late;
+        for (const auto& [name, edit] : edits) {
+            edit();
+            if (!PumpUntil(
+                    [&] {
+                        return !form.Keeper()->Pending() &&
+                               ReadAll(file) == TaskListBytes(GetTaskManager().Tasks);
+                    },
+                    2000))
+                late << QString::fromLatin1(name);
+        }
+        WriteFile("late.txt", late.join(u'\n').toUtf8());
+        WriteFile("edited.json", TaskListBytes(GetTaskManager().Tasks));
+    }
+
+    static QByteArray ReadAll(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     void Restore(TMainForm& form) {

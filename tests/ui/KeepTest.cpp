@@ -92,6 +92,7 @@ TEST_F(KeepChildTest, TheListComesBackAfterAKillWithEveryEdit) {
     }
     const QString kept = home_.File(".local/share/Reelcast/tasks.json");
     ASSERT_TRUE(QFileInfo(kept).isFile());
+    EXPECT_EQ(QString::fromUtf8(Read("late.txt")), "");
     const QByteArray edited = Read("edited.json");
     EXPECT_EQ(TempDir::Read(kept), edited);
 
@@ -121,6 +122,7 @@ TEST_F(KeepChildTest, TheListComesBackAfterAKillWithEveryEdit) {
     EXPECT_EQ(task(1)["crop"].toArray(), (QJsonArray{16, 8, 16, 8}));
     EXPECT_EQ(task(1)["zoom"].toInt(), static_cast<int>(TZoomMode::Full));
     EXPECT_EQ(task(1)["deinterlace"].toInt(), static_cast<int>(TDeinterlace::Off));
+    EXPECT_EQ(task(1)["split"].toObject()["mode"].toInt(), static_cast<int>(TSplitMode::ByTime));
     EXPECT_EQ(task(1)["split"].toObject()["segments"].toArray().size(), 2);
     EXPECT_EQ(task(2)["source"].toString(), work_.File("c.avi"));
     EXPECT_FALSE(task(2)["checked"].toBool());
