@@ -1,8 +1,5 @@
 #include "core/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -10,6 +7,7 @@
 #include "core/FileReplace.h"
 #include "core/Folders.h"
 #include "core/IniValue.h"
+#include "core/SmallFile.h"
 
 namespace reelcast {
 
@@ -21,28 +19,7 @@ constexpr off_t kMostBytes = 4 << 20;
 // The file's bytes when it is a regular file of a sane size; empty otherwise. Opened without
 // blocking, so a FIFO or a device in its place never holds the program up.
 QByteArray ReadRegularFile(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    QByteArray bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMostBytes) {
-        bytes.resize(static_cast<qsizetype>(st.st_size));
-        qsizetype got = 0;
-        while (got < bytes.size()) {
-            const ssize_t n =
-                ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        bytes.truncate(got);
-    }
-    static_cast<void>(::close(fd));  // read only: nothing is lost
-    return bytes;
+    return ReadSmallFile(path, kMostBytes).Bytes;
 }
 
 }  // namespace

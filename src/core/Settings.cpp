@@ -92,19 +92,25 @@ RCSettings& GetSettings() {
     return s;
 }
 
-bool SaveAndFreeSettings() {
+bool SaveSettings() {
     if (!g_settings)
         return true;
-    const std::unique_ptr<RCSettings> s = std::move(g_settings);
+    const RCSettings& s = *g_settings;
     IniFile ini(GetSettingsFilePath());
-    ini.WriteString(kSection, QStringLiteral("OutputFolder"), s->OutputFolder);
-    ini.WriteString(kSection, QStringLiteral("SnapshotFolder"), s->SnapshotFolder);
-    ini.WriteBool(kSection, QStringLiteral("Shutdown"), s->Shutdown);
-    ini.WriteBool(kSection, QStringLiteral("PreviewMovie"), s->PreviewMovie);
-    ini.WriteInteger(kSection, QStringLiteral("SimultaneousTasks"), s->SimultaneousTasks);
+    ini.WriteString(kSection, QStringLiteral("OutputFolder"), s.OutputFolder);
+    ini.WriteString(kSection, QStringLiteral("SnapshotFolder"), s.SnapshotFolder);
+    ini.WriteBool(kSection, QStringLiteral("Shutdown"), s.Shutdown);
+    ini.WriteBool(kSection, QStringLiteral("PreviewMovie"), s.PreviewMovie);
+    ini.WriteInteger(kSection, QStringLiteral("SimultaneousTasks"), s.SimultaneousTasks);
     ini.WriteInteger(kSection, QStringLiteral("UsingDecodingMode"),
-                     static_cast<int>(s->UsingDecodingMode));
+                     static_cast<int>(s.UsingDecodingMode));
     return ini.Flush();
+}
+
+bool SaveAndFreeSettings() {
+    const bool saved = SaveSettings();
+    g_settings.reset();
+    return saved;
 }
 
 }  // namespace reelcast

@@ -24,10 +24,15 @@ struct RCSettings {
     TUsingDecodingMode UsingDecodingMode = TUsingDecodingMode::Automatic;
     // What the file held that could not be used, and what is used instead, for the user.
     QStringList Notes;
+
+    bool operator==(const RCSettings&) const = default;
 };
 
 // The instance, loaded from the settings file on first use.
 RCSettings& GetSettings();
+// Writes the instance to the settings file, keeping it; does nothing when it does not exist.
+// False when the file could not be written.
+[[nodiscard]] bool SaveSettings();
 // Writes the instance to the settings file and destroys it; does nothing when it does not exist.
 // False when the file could not be written; the instance is destroyed either way.
 [[nodiscard]] bool SaveAndFreeSettings();

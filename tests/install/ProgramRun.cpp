@@ -8,6 +8,8 @@ QProcessEnvironment UserEnvironment(const QString& home) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/.config");
+    // The window keeps its task list here: the account's, never the machine's.
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
     for (const char* name : {"LD_LIBRARY_PATH", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         env.remove(name);
     return env;

@@ -55,6 +55,8 @@ class StartUpTest : public ::testing::Test {
         return RunStartUpSequence(*qApp, hooks);
     }
 
+    // The task list and user folders of a new account, never the machine's own.
+    test::FreshHome home_;
     test::TempDir dir_;
     test::FakeDesktop desktop_;
     int shown_ = 0;

@@ -20,6 +20,7 @@
 #include "core/ScrambleKey.h"
 #include "core/Settings.h"
 #include "support/EventLoop.h"
+#include "support/FreshHome.h"
 #include "ui/application/StartUp.h"
 #include "ui/update/UpdatePresenter.h"
 #include "ui/update/UpdateWizardForm.h"
@@ -345,6 +346,8 @@ TEST_F(UpdateWizardTest, RestartInstallsAndStartsTheNewVersionOnceTheProgramHasC
         EXPECT_TRUE(PumpUntil([&] { return !wizard.isVisible(); }, 30000));
         return wizard.result();
     });
+    // The program keeps its task list in the account's data folder: a new account's.
+    const test::FreshHome home;
     bool closedByTheTest = false;
     StartUpHooks hooks;
     hooks.mainWindowShown = [&](QMainWindow& w) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QProxyStyle>
+#include <QSessionManager>
 #include <QStyleFactory>
 #include <cstdio>
 #include <memory>
@@ -14,7 +15,10 @@
 #include "core/Settings.h"
 #include "core/ShellHelpers.h"
 #include "engine/ProgramStart.h"
+#include "engine/TaskListFile.h"
 #include "ui/application/Application.h"
+#include "ui/application/EndSignals.h"
+#include "ui/application/SettingsKeeper.h"
 #include "ui/mainwindow/MainForm.h"
 #include "ui/resources/ResourceForm.h"
 #include "ui/tasklist/NewTasks.h"
@@ -95,10 +99,31 @@ int RunSteps(QApplication& app, const StartUpHooks& hooks) {
     }
     std::unique_ptr<TStagedUpdate> installedUpdate;
     if (!ending) {
+        mainForm->KeepTaskList(TaskListFilePath());
+        // Nothing of the session is lost to a crash, a logout or a signal to end.
+        TSettingsKeeper settings;
+        const auto saveAll = [&] {
+            mainForm->SaveState();
+            static_cast<void>(settings.SaveNow());  // said at the end if it still fails
+        };
+        TEndSignals ends;
+        QObject::connect(&ends, &TEndSignals::Received, &app, [&] {
+            saveAll();
+            // Ends every event loop, a dialog's too, without asking anything: nobody may be
+            // there to answer.
+            QCoreApplication::exit(0);
+        });
+        // The application outlives this run: its connections go with it.
+        const QMetaObject::Connection sessionEnds = QObject::connect(
+            &app, &QGuiApplication::commitDataRequest, &app, [&](QSessionManager&) { saveAll(); });
+        const QMetaObject::Connection quitting =
+            QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, saveAll);
         mainForm->show();
         if (hooks.mainWindowShown)
             hooks.mainWindowShown(*mainForm);
         QApplication::exec();
+        QObject::disconnect(sessionEnds);
+        QObject::disconnect(quitting);
         installedUpdate = mainForm->TakeInstalledUpdate();
     }
     mainForm.reset();

@@ -23,6 +23,7 @@
 #include "engine/ConvertTask.h"
 #include "engine/Playback.h"
 #include "ui/base/DialogLayout.h"
+#include "ui/base/WindowPlace.h"
 #include "ui/edit/PreviewLayout.h"
 #include "ui/edit/SplitItemFrame.h"
 #include "ui/preview/ImageView.h"
@@ -74,6 +75,8 @@ TImageView* PreviewView(QWidget* panel, const char* name) {
     return view;
 }
 
+const QString kPlaceName = QStringLiteral("AdvanceForm");
+
 }  // namespace
 
 TAdvanceForm::TAdvanceForm(QWidget* parent) : TBaseForm(parent) {
@@ -81,6 +84,7 @@ TAdvanceForm::TAdvanceForm(QWidget* parent) : TBaseForm(parent) {
     setWindowTitle(QStringLiteral("Advance Video Edit"));
     setMinimumSize(800, 640);
     resize(880, 720);
+    static_cast<void>(RestoreWindowPlace(*this, kPlaceName));  // none yet: the size above
 
     PreviewTimer = new QTimer(this);
     PreviewTimer->setInterval(kPreviewTimerMs);
@@ -455,6 +459,8 @@ void TAdvanceForm::showEvent(QShowEvent* event) {
 }
 
 void TAdvanceForm::done(int result) {
+    // Where the user left it is where it opens next time; nothing to say if that is lost.
+    static_cast<void>(SaveWindowPlace(*this, kPlaceName));
     Release();
     TBaseForm::done(result);
 }

@@ -22,6 +22,7 @@
 #include "ui/base/BaseForm.h"
 #include "ui/base/ControlNames.h"
 #include "ui/base/ModalDialogs.h"
+#include "ui/base/WindowPlace.h"
 #include "ui/dialogs/DecodingModeSettingsForm.h"
 #include "ui/dialogs/MetaDataForm.h"
 #include "ui/formatbar/CatalogMenuForm.h"
@@ -31,6 +32,7 @@
 #include "ui/mainwindow/EditWindow.h"
 #include "ui/mainwindow/OutputFolderPanel.h"
 #include "ui/mainwindow/TaskCommands.h"
+#include "ui/mainwindow/TaskListKeeper.h"
 #include "ui/mainwindow/TaskToolbar.h"
 #include "ui/processing/ProcessingForm.h"
 #include "ui/settingsframe/SettingsFrame.h"
@@ -44,6 +46,8 @@ namespace reelcast {
 namespace {
 
 constexpr int kSettingsWidth = 310;
+constexpr int kNoteMs = 15000;
+const QString kPlaceName = QStringLiteral("MainForm");
 
 }  // namespace
 
@@ -65,6 +69,7 @@ TMainForm::TMainForm(const QStringList& filesToAdd, QWidget* parent)
     updates_ = std::make_unique<TUpdatePresenter>(*this);
     setMinimumSize(927, 640);
     resize(1100, 720);
+    static_cast<void>(RestoreWindowPlace(*this, kPlaceName));  // none yet: the size above
     UpdateActionStates();
 }
 
@@ -233,6 +238,36 @@ QString TMainForm::StatusText() const {
     return lblStatusbarText->text();
 }
 
+QString TMainForm::NoteText() const {
+    return waitingNote_.isEmpty() ? statusBar()->currentMessage() : waitingNote_;
+}
+
+void TMainForm::KeepTaskList(const QString& file) {
+    if (keeper_)
+        return;
+    keeper_ = new TTaskListKeeper(*model_, GetTaskManager(), file, this);
+    connect(keeper_, &TTaskListKeeper::WriteFailed, this,
+            [this](const QString& words) { ShowNote(words); });
+    const QString restored = keeper_->Restore();
+    RefreshRows();
+    ShowNote(restored);
+}
+
+void TMainForm::ShowNote(const QString& note) {
+    // A note hides the status text only once both are on screen.
+    if (!isVisible())
+        waitingNote_ = note;
+    else if (!note.isEmpty())
+        statusBar()->showMessage(note, kNoteMs);
+}
+
+void TMainForm::SaveState() {
+    // Said nowhere: the program is ending without a window to say it in.
+    static_cast<void>(SaveWindowPlace(*this, kPlaceName));
+    if (keeper_)
+        static_cast<void>(keeper_->SaveNow());
+}
+
 std::unique_ptr<TStagedUpdate> TMainForm::TakeInstalledUpdate() {
     return updates_->TakeInstalledUpdate();
 }
@@ -353,6 +388,8 @@ void TMainForm::FormShow() {
     FormatFrame_->Setup();
     UpdateActionStates();
     NameControls(this);
+    if (!waitingNote_.isEmpty())
+        QTimer::singleShot(0, this, [this] { ShowNote(std::exchange(waitingNote_, {})); });
     if (!filesToAdd_.isEmpty()) {
         // Once the window is on screen, so the analysis window has something to sit on.
         QTimer::singleShot(0, this,
@@ -361,12 +398,41 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (batch_ && !StopBatchBeforeClosing()) {
+    if ((batch_ && !StopBatchBeforeClosing()) || !KeepTasksBeforeClosing()) {
         event->ignore();
         return;
     }
     SettingsFrame_->StopPreview();
+    // The settings file says where to open next time; a file that cannot be written is said
+    // when the settings are saved at the end.
+    static_cast<void>(SaveWindowPlace(*this, kPlaceName));
     QMainWindow::closeEvent(event);
+}
+
+bool TMainForm::KeepTasksBeforeClosing() {
+    if (!keeper_)
+        return true;
+    const int unfinished = keeper_->Unfinished();
+    TResult kept = TResult::Success();
+    if (unfinished == 0) {
+        kept = keeper_->SaveNow();
+    } else {
+        const QString tasks = unfinished == 1
+                                  ? QStringLiteral("1 checked task is")
+                                  : QStringLiteral("%1 checked tasks are").arg(unfinished);
+        const int answer = ShowMessageBox(
+            QStringLiteral("%1 not converted yet. Keep %2 in the list for next time?")
+                .arg(tasks, unfinished == 1 ? QStringLiteral("it") : QStringLiteral("them")),
+            ProductInfo().ApplicationName, mb::YesNoCancel | mb::IconQuestion);
+        if (answer == mb::IdCancel)
+            return false;
+        kept = answer == mb::IdNo ? keeper_->ForgetUnfinished() : keeper_->SaveNow();
+    }
+    if (!kept)
+        ShowMessageBox(QStringLiteral("The task list could not be kept in \"%1\": %2.")
+                           .arg(keeper_->File(), kept.Failure().Why),
+                       ProductInfo().ApplicationName, mb::IconWarning);
+    return true;
 }
 
 bool TMainForm::StopBatchBeforeClosing() {

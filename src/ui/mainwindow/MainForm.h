@@ -22,6 +22,7 @@ class TStagedUpdate;
 class TTaskCommands;
 class TTaskListModel;
 class TTasksListView;
+class TTaskListKeeper;
 class TTaskToolbar;
 class TUpdatePresenter;
 class TVideoConvertTask;
@@ -47,6 +48,18 @@ class TMainForm : public QMainWindow {
     // The window of the batch that runs now; null when none does.
     TProcessingForm* Batch() const;
     QString StatusText() const;
+    // A passing note of the status line (what came back at start, a list that could not be
+    // kept); empty when none shows.
+    QString NoteText() const;
+
+    // Keeps the task list in file from now on: the list kept there comes back at once, and the
+    // status line says what came back.
+    void KeepTaskList(const QString& file);
+    // Null until KeepTaskList.
+    TTaskListKeeper* Keeper() const { return keeper_; }
+    // Writes what would be lost if the program ended now without closing: the task list and
+    // where the window is. For a logout or a signal to end.
+    void SaveState();
 
     // The update whose files an update wizard put in place, once; empty when none was.
     std::unique_ptr<TStagedUpdate> TakeInstalledUpdate();
@@ -74,7 +87,12 @@ class TMainForm : public QMainWindow {
     void EnableSettingsFor(const QModelIndex& current);
     // Asks whether to stop the running batch; true once it has stopped, false to keep it.
     [[nodiscard]] bool StopBatchBeforeClosing();
+    // Asks whether the checked tasks not yet converted are kept for next time; false to stay
+    // open.
+    [[nodiscard]] bool KeepTasksBeforeClosing();
     void FormShow();
+    // A passing note in the status line, once the window shows.
+    void ShowNote(const QString& note);
     void Edit();
     // "Convert Now!": a batch begins, or the one running takes the newly checked tasks.
     void ConvertNow();
@@ -95,6 +113,8 @@ class TMainForm : public QMainWindow {
     TTaskCommands* commands_;
     TDecoderChoice* decoders_;
     std::unique_ptr<TUpdatePresenter> updates_;
+    TTaskListKeeper* keeper_ = nullptr;
+    QString waitingNote_;
     QStringList filesToAdd_;
     QPointer<TProcessingForm> batch_;
     bool shown_ = false;
