@@ -177,10 +177,9 @@ int Run(const CliOptions& o) {
         for (const TCategoryInfo& c : GetProfileDeploy().Categories)
             for (const TFormatInfo& f : c.Formats)
                 for (const TProfileInfo& p : f.Profiles)
-                    Print(stdout,
-                          EntryName(c, f, p) + u'\t' +
-                              (p.Own ? CatalogueProfilePath(p) : p.ProfileFile) + u'\t' + p.Ext +
-                              u'\n');
+                    Print(stdout, EntryName(c, f, p) + u'\t' +
+                                      (p.Own ? CatalogueProfilePath(p) : p.ProfileFile) + u'\t' +
+                                      p.Ext + u'\n');
         return 0;
     }
 

@@ -132,8 +132,8 @@ TResult ImportOwnProfile(const QString& source, QString& path) {
     QString target = folder + file;
     for (int n = 2; QFileInfo::exists(target); ++n) {
         if (n > kMostOwnProfiles)
-            return Refused(QStringLiteral("too many profiles of your own are called %1")
-                               .arg(profile.Name));
+            return Refused(
+                QStringLiteral("too many profiles of your own are called %1").arg(profile.Name));
         target = folder + file.chopped(4) + QStringLiteral("-%1.xml").arg(n);
     }
     if (TResult written = WriteOwn(profile, target); !written)
@@ -166,8 +166,8 @@ void AddOwnProfiles(TProfileDeploy& deploy) {
     if (folder.isEmpty())
         return;
     const QDir dir(folder);
-    QStringList files = dir.entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::NoSymLinks,
-                                      QDir::Name);
+    QStringList files =
+        dir.entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::NoSymLinks, QDir::Name);
     if (files.size() > kMostOwnProfiles)
         files = files.mid(0, kMostOwnProfiles);
 

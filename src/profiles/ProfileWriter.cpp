@@ -11,26 +11,26 @@ namespace {
 
 const char* TypeName(TProfileType type) {
     switch (type) {
-    case TProfileType::WMV:
-        return "wmv";
-    case TProfileType::Real:
-        return "real";
-    case TProfileType::AVCodec:
-        break;
+        case TProfileType::WMV:
+            return "wmv";
+        case TProfileType::Real:
+            return "real";
+        case TProfileType::AVCodec:
+            break;
     }
     return "avcodec";
 }
 
 const char* ItemTypeName(TProfileItemType type) {
     switch (type) {
-    case TProfileItemType::Int:
-        return "int";
-    case TProfileItemType::Float:
-        return "float";
-    case TProfileItemType::Bool:
-        return "bool";
-    case TProfileItemType::String:
-        break;
+        case TProfileItemType::Int:
+            return "int";
+        case TProfileItemType::Float:
+            return "float";
+        case TProfileItemType::Bool:
+            return "bool";
+        case TProfileItemType::String:
+            break;
     }
     return "string";
 }

@@ -87,14 +87,10 @@ TEST(OwnProfileNameTest, NamesNeverLeadOutOfTheFolder) {
         const char* name;
         const char* file;
     } cases[] = {
-        {"My phone", "My_phone.xml"},
-        {"../../etc/passwd", "etc_passwd.xml"},
-        {"/tmp/x", "tmp_x.xml"},
-        {".hidden", "hidden.xml"},
-        {"", "profile.xml"},
-        {"..", "profile.xml"},
-        {"a\\b\nc", "a_b_c.xml"},
-        {"Télé 4:3 (small)", "Télé_4_3_small.xml"},
+        {"My phone", "My_phone.xml"}, {"../../etc/passwd", "etc_passwd.xml"},
+        {"/tmp/x", "tmp_x.xml"},      {".hidden", "hidden.xml"},
+        {"", "profile.xml"},          {"..", "profile.xml"},
+        {"a\\b\nc", "a_b_c.xml"},     {"Télé 4:3 (small)", "Télé_4_3_small.xml"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OwnProfileFileName(QString::fromUtf8(c.name)), QString::fromUtf8(c.file))
@@ -176,12 +172,12 @@ TEST_F(OwnProfilesTest, ASavedProfileKeepsItsValuesUnderItsNameInTheCatalogue) {
 
 TEST_F(OwnProfilesTest, FormatsAreContainersAndStrayFilesStayOut) {
     QString path;
-    ASSERT_TRUE(SaveOwnProfile(Shipped("MKV_H264_AAC.xml"), QStringLiteral("B mkv"), {}, false,
-                               path));
-    ASSERT_TRUE(SaveOwnProfile(Shipped("MP4_H264_AAC.xml"), QStringLiteral("Z mp4"), {}, false,
-                               path));
-    ASSERT_TRUE(SaveOwnProfile(Shipped("MP4_MPEG4_AAC.xml"), QStringLiteral("A mp4"), {}, false,
-                               path));
+    ASSERT_TRUE(
+        SaveOwnProfile(Shipped("MKV_H264_AAC.xml"), QStringLiteral("B mkv"), {}, false, path));
+    ASSERT_TRUE(
+        SaveOwnProfile(Shipped("MP4_H264_AAC.xml"), QStringLiteral("Z mp4"), {}, false, path));
+    ASSERT_TRUE(
+        SaveOwnProfile(Shipped("MP4_MPEG4_AAC.xml"), QStringLiteral("A mp4"), {}, false, path));
     // Put there by hand: not XML, a refused profile, a folder, a link elsewhere.
     ASSERT_TRUE(QFile(Folder() + QStringLiteral("junk.xml")).open(QIODevice::WriteOnly));
     ASSERT_TRUE(QFile::copy(WriteRefused(home_), Folder() + QStringLiteral("refused.xml")));
@@ -224,7 +220,8 @@ TEST_F(OwnProfilesTest, ImportKeepsOnlyWhatPassesTheRules) {
     const TResult refused = ImportOwnProfile(WriteRefused(home_), refusedPath);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.Failure().Kind, TFailureKind::Refused);
-    EXPECT_TRUE(refused.Failure().Why.startsWith(QStringLiteral("b: "))) << refused.Failure().Why.toStdString();
+    EXPECT_TRUE(refused.Failure().Why.startsWith(QStringLiteral("b: ")))
+        << refused.Failure().Why.toStdString();
     EXPECT_TRUE(refusedPath.isEmpty());
     EXPECT_EQ(QDir(Folder()).entryList(QDir::Files).size(), 2);
 

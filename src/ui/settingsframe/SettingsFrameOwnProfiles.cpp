@@ -84,8 +84,9 @@ void TSettingsFrame::SaveAsMyProfile() {
         saved = SaveOwnProfile(*profile, form.Name(), form.Description(), true, path);
     }
     if (!saved) {
-        ShowMessageBox(QStringLiteral("The profile cannot be saved: %1").arg(Words(saved.Failure())),
-                       kCaption, mb::IconError);
+        ShowMessageBox(
+            QStringLiteral("The profile cannot be saved: %1").arg(Words(saved.Failure())), kCaption,
+            mb::IconError);
         return;
     }
     // The profile on show is now that profile of one's own.
