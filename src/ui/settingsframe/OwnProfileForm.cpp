@@ -30,9 +30,12 @@ TOwnProfileForm::TOwnProfileForm(QWidget* parent, const QString& name, const QSt
     edtName->selectAll();
 
     QDialogButtonBox* buttons = MakeOkCancelButtons(this);
-    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    auto* ok = buttons->findChild<QPushButton*>(QStringLiteral("btnOK"));
     // A profile is found by its name: none, no profile.
-    const auto named = [this, ok] { ok->setEnabled(!edtName->text().trimmed().isEmpty()); };
+    const auto named = [this, ok] {
+        if (ok)
+            ok->setEnabled(!edtName->text().trimmed().isEmpty());
+    };
     connect(edtName, &QLineEdit::textChanged, this, named);
     named();
 
