@@ -184,7 +184,7 @@ class TSettingsFrame : public QWidget {
     QRadioButton* rbCustomMode = nullptr;
     QLabel* lblProfileName = nullptr;
     QPushButton* btnSaveMyProfile = nullptr;
-    QToolButton* btnMyProfiles = nullptr;
+    QPushButton* btnMyProfiles = nullptr;
     QMenu* MyProfilesMenu = nullptr;
     QAction* actImportProfile = nullptr;
     QAction* actExportProfile = nullptr;

@@ -5,7 +5,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QToolButton>
 
 #include "core/Desktop.h"
 #include "core/ShellHelpers.h"
@@ -41,11 +40,9 @@ void TSettingsFrame::CreateOwnProfileButtons(QWidget* panel) {
     btnSaveMyProfile->setToolTip(QStringLiteral("Keeps these settings as a profile of your own"));
     connect(btnSaveMyProfile, &QPushButton::clicked, this, &TSettingsFrame::SaveAsMyProfile);
 
-    btnMyProfiles = new QToolButton(panel);
+    btnMyProfiles = new QPushButton(kCaption, panel);
     btnMyProfiles->setObjectName(QStringLiteral("btnMyProfiles"));
-    btnMyProfiles->setText(kCaption);
     btnMyProfiles->setAccessibleName(kCaption);
-    btnMyProfiles->setPopupMode(QToolButton::InstantPopup);
     MyProfilesMenu = new QMenu(btnMyProfiles);
     MyProfilesMenu->setObjectName(QStringLiteral("MyProfilesMenu"));
     actImportProfile = MyProfilesMenu->addAction(QStringLiteral("&Import Profile..."), this,
