@@ -307,11 +307,11 @@ void TProcessingForm::FollowShownTask() {
 }
 
 void TProcessingForm::BatchEnded() {
+    keepAwake_.reset();  // nothing converts any more, whatever the window still asks
     if (asking_) {
         endWaiting_ = true;  // the window ends once the question is answered
         return;
     }
-    keepAwake_.reset();
     const bool shutdown = chkShutdown->isChecked() && !stopAll_;
     // A batch the user stopped, or the program ending, has nobody to tell.
     if (!stopAll_ && !closing_ && (Summary().Converted() > 0 || !Summary().Failed().empty()))
