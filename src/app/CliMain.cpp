@@ -99,15 +99,16 @@ QString EntryName(const TCategoryInfo& c, const TFormatInfo& f, const TProfileIn
     return c.Caption + u'/' + f.Caption + u'/' + p.ProfileName;
 }
 
-// The profile a -p value names: a catalogue entry, or a profile file. Empty name: entry 0/0/0.
+// The profile a -p value names: a catalogue entry (the user's own ones too), or a profile file.
+// Empty name: entry 0/0/0.
 bool LoadProfile(const QString& wanted, TProfile& profile, QString& error) {
     const TProfileDeploy& deploy = GetProfileDeploy();
-    const QString folder = GetProgramFolder() + ProductInfo().ProfilePath;
     for (const TCategoryInfo& c : deploy.Categories)
         for (const TFormatInfo& f : c.Formats)
             for (const TProfileInfo& p : f.Profiles)
                 if (wanted.isEmpty() || EntryName(c, f, p) == wanted) {
-                    if (profile.LoadFromFile(folder + p.ProfileFile))
+                    if (const QString path = CatalogueProfilePath(p);
+                        !path.isEmpty() && profile.LoadFromFile(path))
                         return true;
                     error = QStringLiteral("the profile file %1 cannot be read").arg(p.ProfileFile);
                     return false;
@@ -178,8 +179,9 @@ int Run(const CliOptions& o) {
         for (const TCategoryInfo& c : GetProfileDeploy().Categories)
             for (const TFormatInfo& f : c.Formats)
                 for (const TProfileInfo& p : f.Profiles)
-                    Print(stdout,
-                          EntryName(c, f, p) + u'\t' + p.ProfileFile + u'\t' + p.Ext + u'\n');
+                    Print(stdout, EntryName(c, f, p) + u'\t' +
+                                      (p.Own ? CatalogueProfilePath(p) : p.ProfileFile) + u'\t' +
+                                      p.Ext + u'\n');
         return 0;
     }
 

@@ -6,8 +6,12 @@
 #include "app/ProgramVersion.h"
 #include "app/WindowCommandLine.h"
 #include "ui/application/Application.h"
+#include "ui/application/OneWindow.h"
 #include "ui/application/QtDesktop.h"
 #include "ui/application/StartUp.h"
+#include "ui/mainwindow/MainForm.h"
+#include "ui/session/DesktopBuses.h"
+#include "ui/tasklist/NewTasks.h"
 
 namespace {
 
@@ -42,10 +46,24 @@ int main(int argc, char** argv) {
     reelcast::QtDesktop desktop;
     reelcast::SetDesktop(&desktop);
     reelcast::StartUpHooks hooks;
-    if (request == reelcast::TWindowRequest::QuitAfterStart)
+    // One window a session: a second start hands its files to the first and ends.
+    reelcast::TOneWindowServer oneWindow;
+    if (request == reelcast::TWindowRequest::QuitAfterStart) {
         hooks.mainWindowShown = [](QMainWindow& window) {
             QTimer::singleShot(0, &window, &QMainWindow::close);
         };
+    } else {
+        const QString socket = reelcast::OneWindowSocketPath();
+        if (reelcast::HandFilesToRunningWindow(
+                socket, reelcast::CommandLineFiles(QCoreApplication::arguments())))
+            return 0;
+        // Without the socket the window still opens; it only does not take others' files.
+        static_cast<void>(oneWindow.Listen(socket));
+        hooks.mainWindowShown = [&oneWindow](QMainWindow& window) {
+            oneWindow.DeliverTo(qobject_cast<reelcast::TMainForm*>(&window));
+        };
+    }
+    reelcast::SetDesktopBuses(reelcast::MachineBuses);
     const int code = reelcast::RunStartUpSequence(app, hooks);
     reelcast::SetDesktop(nullptr);
     return code;

@@ -44,6 +44,12 @@ class Desktop {
     virtual QStringList OpenFileNames(const QString& title, const QString& folder,
                                       const QString& filter) = 0;
     virtual QString ChooseFolder(const QString& title, const QString& folder) = 0;
+    // The file to write, starting from suggested (a folder and a name); empty when none was
+    // chosen. A desktop without dialogs chooses none.
+    virtual QString SaveFileName(const QString& /*title*/, const QString& /*suggested*/,
+                                 const QString& /*filter*/) {
+        return {};
+    }
     // The shell's "open" action for a document, a folder or a web address.
     [[nodiscard]] virtual bool OpenWithShell(const QString& pathOrUrl) = 0;
     [[nodiscard]] virtual bool ShutDownSystem() = 0;

@@ -6,6 +6,7 @@
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "core/ShellHelpers.h"
+#include "profiles/OwnProfiles.h"
 #include "profiles/ProfileDeploy.h"
 
 namespace reelcast {
@@ -19,6 +20,8 @@ TProgramDataResult LoadProgramData(TLibraryLogs logs) {
     const QString folder = GetProgramFolder();
     const bool catalogue =
         GetProfileDeploy().LoadFromFile(folder + info.ProfilePath + QStringLiteral("RCDeploy.xpf"));
+    if (catalogue)
+        AddOwnProfiles(GetProfileDeploy());
     // The map is read even without a catalogue: the program still starts far enough to say so.
     // Without the file every extension takes the default mode.
     static_cast<void>(GetDecoderModeMap().Load(folder + QStringLiteral("DecoderMode.cfg")));

@@ -14,9 +14,9 @@ enum class TProgramDataResult {
 };
 
 // Routes the libraries' log lines as asked, then reads the product information, the profile
-// catalogue and the decoder mode map from the program folder, in that order, stopping at the
-// first that fails. A missing decoder mode map leaves its defaults. Throws what reading the
-// product information throws.
+// catalogue (with the user's own profiles) and the decoder mode map from the program folder, in
+// that order, stopping at the first that fails. A missing decoder mode map leaves its defaults.
+// Throws what reading the product information throws.
 TProgramDataResult LoadProgramData(TLibraryLogs logs = TLibraryLogs::Silent);
 
 }  // namespace reelcast

@@ -4,7 +4,11 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
+#include <QDir>
+
 #include "core/ProductInfo.h"
+#include "core/ProgramFolder.h"
+#include "profiles/OwnProfiles.h"
 
 namespace reelcast {
 
@@ -86,6 +90,19 @@ bool TProfileDeploy::LoadFromBytes(const QByteArray& xml) {
         *sizes[i].second = values[i];
     Categories = std::move(categories);
     return true;
+}
+
+QString CatalogueProfilePath(const TProfileInfo& profile) {
+    const QString& file = profile.ProfileFile;
+    // The catalogue only names files inside its folders.
+    const QString clean = QDir::cleanPath(file);
+    if (file.isEmpty() || QDir::isAbsolutePath(file) || clean == QStringLiteral("..") ||
+        clean.startsWith(QStringLiteral("../")) || file.contains(u'\\'))
+        return {};
+    if (!profile.Own)
+        return GetProgramFolder() + ProductInfo().ProfilePath + file;
+    const QString folder = OwnProfileFolder();
+    return folder.isEmpty() || file.contains(u'/') ? QString() : folder + file;
 }
 
 TProfileDeploy& GetProfileDeploy() {

@@ -12,6 +12,7 @@ struct TProfileInfo {
     QString ProfileFile;  // relative to the profile folder
     QString IconFileName;
     QString Desc;
+    bool Own = false;  // a profile of the user's own: ProfileFile is in OwnProfileFolder()
 };
 
 struct TFormatInfo {
@@ -24,6 +25,7 @@ struct TCategoryInfo {
     QString Caption;
     QString IconFileName;
     std::vector<TFormatInfo> Formats;
+    bool Own = false;  // "My Profiles"
 };
 
 // The catalogue of output profiles: categories, their formats and each format's profiles, from
@@ -44,6 +46,9 @@ class TProfileDeploy {
     // Reads unscrambled catalogue XML.
     [[nodiscard]] bool LoadFromBytes(const QByteArray& xml);
 };
+
+// Full path of an entry's profile file; empty for a name that would lead outside its folder.
+QString CatalogueProfilePath(const TProfileInfo& profile);
 
 // The program-wide catalogue.
 TProfileDeploy& GetProfileDeploy();

@@ -22,6 +22,44 @@ TEST(CliTest, ListsTheCatalogue) {
     }
 }
 
+// A profile of one's own (as the window saves it) is listed under "My Profiles" and converts.
+TEST(CliTest, ListsAndConvertsWithAProfileOfOnesOwn) {
+    TempDir home, out;
+    QByteArray xml = TempDir::Read(REELCAST_PROGRAM_DIR "/profiles/MP4_H264_AAC.xml");
+    ASSERT_TRUE(xml.contains("Name=\"MP4 Video (H.264 + AAC)\""));
+    xml.replace("Name=\"MP4 Video (H.264 + AAC)\"", "Name=\"Big phone\"");
+    const QByteArray size = "<s Type=\"string\"";
+    const QByteArray original = "DefaultValue=\"auto\"";
+    const qsizetype at = xml.indexOf(original, xml.indexOf(size));
+    ASSERT_GT(at, 0);
+    xml.replace(at, original.size(), "DefaultValue=\"640x480\"");
+    const QString own = home.Write(".local/share/Reelcast/profiles/Big_phone.xml", xml);
+
+    const CliRun list = RunCli({"--list-profiles"}, home.Path());
+    EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.contains("My Profiles/MP4/Big phone\t" + own + "\tmp4\n"))
+        << list.out.toStdString();
+
+    const CliRun r = RunCli({"-o", out.Path(), "--quiet", "-p", "My Profiles/MP4/Big phone",
+                             "--set", "preset=ultrafast", Fixture("clip.avi")},
+                            home.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const ProbeResult probe = Probe(out.File("clip.mp4"));
+    ASSERT_TRUE(probe.ok);
+    ASSERT_NE(probe.First("video"), nullptr);
+    EXPECT_EQ(probe.First("video")->codec, "h264");
+    EXPECT_EQ(probe.First("video")->width, 640);
+    EXPECT_EQ(probe.First("video")->height, 480);
+
+    // A file put there by hand that the rules refuse is not offered.
+    xml.replace("Name=\"Big phone\"", "Name=\"Broken\"");
+    xml.replace("DefaultValue=\"640x480\"", "DefaultValue=\"99999x99999\"");
+    home.Write(".local/share/Reelcast/profiles/Broken.xml", xml);
+    const CliRun again = RunCli({"--list-profiles"}, home.Path());
+    EXPECT_TRUE(again.out.contains("My Profiles/MP4/Big phone\t"));
+    EXPECT_FALSE(again.out.contains("Broken")) << again.out.toStdString();
+}
+
 TEST(CliTest, ConvertsWholeFilesWithTheDefaultProfileAndMetadata) {
     TempDir home, out;
     const CliRun r = RunCli(

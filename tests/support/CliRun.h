@@ -14,9 +14,9 @@ struct CliRun {
     QString out, err;
 };
 
-// home becomes HOME (the settings' default output folder lies there) and the configuration
-// folder's parent; workDir is the current folder, home when empty; variables ("NAME=value") are
-// set on top.
+// home becomes HOME (the settings' default output folder lies there) and the configuration and
+// data folders' parent; workDir is the current folder, home when empty; variables ("NAME=value")
+// are set on top.
 inline CliRun RunCli(const QStringList& arguments, const QString& home, const QString& workDir = {},
                      const QStringList& variables = {}) {
     QProcess p;
@@ -25,6 +25,7 @@ inline CliRun RunCli(const QStringList& arguments, const QString& home, const QS
         env.insert(v.section('=', 0, 0), v.section('=', 1));
     env.insert("HOME", home);
     env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(workDir.isEmpty() ? home : workDir);
     p.start(REELCAST_CLI, arguments);

@@ -29,6 +29,15 @@ QString FakeDesktop::ChooseFolder(const QString&, const QString&) {
     return answer;
 }
 
+QString FakeDesktop::SaveFileName(const QString&, const QString& suggested, const QString&) {
+    saveSuggested << suggested;
+    if (saveAnswers.empty())
+        return {};
+    QString answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+}
+
 bool FakeDesktop::OpenWithShell(const QString& pathOrUrl) {
     shellOpened.append(pathOrUrl);
     return shellOpens;

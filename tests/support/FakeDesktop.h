@@ -25,6 +25,8 @@ class FakeDesktop : public Desktop {
     QStringList OpenFileNames(const QString& title, const QString& folder,
                               const QString& filter) override;
     QString ChooseFolder(const QString& title, const QString& folder) override;
+    QString SaveFileName(const QString& title, const QString& suggested,
+                         const QString& filter) override;
     bool OpenWithShell(const QString& pathOrUrl) override;
     bool ShutDownSystem() override;
     void SetBusyCursor(CursorKind kind) override;
@@ -36,6 +38,8 @@ class FakeDesktop : public Desktop {
     std::deque<int> answers;  // message box answers; mb::IdOk (or IdNo for questions) when empty
     std::deque<QStringList> openAnswers;
     std::deque<QString> folderAnswers;
+    std::deque<QString> saveAnswers;
+    QStringList saveSuggested;  // what each SaveFileName started from
     QStringList shellOpened;
     bool shellOpens = true;  // what OpenWithShell answers
     int shutdownRequests = 0;

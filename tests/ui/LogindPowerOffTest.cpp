@@ -3,14 +3,14 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QThread>
 #include <atomic>
 
+#include "support/PrivateBus.h"
 #include "ui/application/LogindPowerOff.h"
 
 using namespace reelcast;
+using reelcast::test::PrivateBus;
 
 namespace {
 
@@ -34,30 +34,6 @@ class FakeLogind : public QObject, protected QDBusContext {
             sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                            QStringLiteral("Interactive authentication required."));
     }
-};
-
-// A message bus of the test's own, never the system's.
-class PrivateBus {
-  public:
-    PrivateBus() {
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                       QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        QElapsedTimer clock;
-        clock.start();
-        while (!daemon_.canReadLine() && clock.elapsed() < 10000)
-            daemon_.waitForReadyRead(100);
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        daemon_.terminate();
-        daemon_.waitForFinished(5000);
-    }
-    const QString& Address() const { return address_; }
-
-  private:
-    QProcess daemon_;
-    QString address_;
 };
 
 struct PowerOffCase {

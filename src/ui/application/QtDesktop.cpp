@@ -68,6 +68,11 @@ QString QtDesktop::ChooseFolder(const QString& title, const QString& folder) {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, folder);
 }
 
+QString QtDesktop::SaveFileName(const QString& title, const QString& suggested,
+                                const QString& filter) {
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggested, filter);
+}
+
 bool QtDesktop::OpenWithShell(const QString& pathOrUrl) {
     const QUrl url = QFileInfo::exists(pathOrUrl) ? QUrl::fromLocalFile(pathOrUrl)
                                                   : QUrl::fromUserInput(pathOrUrl);

@@ -11,6 +11,8 @@ class QtDesktop : public Desktop {
     QStringList OpenFileNames(const QString& title, const QString& folder,
                               const QString& filter) override;
     QString ChooseFolder(const QString& title, const QString& folder) override;
+    QString SaveFileName(const QString& title, const QString& suggested,
+                         const QString& filter) override;
     [[nodiscard]] bool OpenWithShell(const QString& pathOrUrl) override;
     [[nodiscard]] bool ShutDownSystem() override;
     void SetBusyCursor(CursorKind kind) override;

@@ -198,13 +198,7 @@ QString TFormatFrame::ProfileFilePath(int category, int format, int profile) con
     const TFormatInfo& f = c.Formats[static_cast<size_t>(format)];
     if (profile < 0 || profile >= static_cast<int>(f.Profiles.size()))
         return {};
-    const QString file = f.Profiles[static_cast<size_t>(profile)].ProfileFile;
-    // The catalogue only names files inside the profile folder.
-    const QString clean = QDir::cleanPath(file);
-    if (file.isEmpty() || QDir::isAbsolutePath(file) || clean == QStringLiteral("..") ||
-        clean.startsWith(QStringLiteral("../")) || file.contains(u'\\'))
-        return {};
-    return GetProgramFolder() + ProductInfo().ProfilePath + file;
+    return CatalogueProfilePath(f.Profiles[static_cast<size_t>(profile)]);
 }
 
 TCatalogMenuForm* TFormatFrame::MakeMenu() {
@@ -235,6 +229,37 @@ void TFormatFrame::Setup() {
     NameControls(this);
     ready_ = true;
     AutoUpdateTimer->start();
+}
+
+void TFormatFrame::Rebuild() {
+    if (!setUp_)
+        return;
+    const QString selected =
+        ProfileFilePath(selectedCatalogIndex_, curFormatIndex_, curProfileIndex_);
+    if (openMenu_ && openMenu_->IsOpen())
+        openMenu_->CloseMenu();
+    if (moreMenu_ && moreMenu_->IsOpen())
+        moreMenu_->CloseMenu();
+    for (TCatalogButtonData& category : CategoryButtons) {
+        for (TFormatButtonData& format : category.Formats) {
+            if (format.Menu) {
+                format.Menu->SetCloseHandler({});
+                format.Menu->deleteLater();
+            }
+            delete format.Button;
+        }
+        delete category.Button;
+    }
+    CategoryButtons.clear();
+    SelectedFormatButton = nullptr;
+    curCatalogIndex_ = -1;
+    BuildCategoryButtons();
+    // The entry chosen before stays chosen where it is still there; no one is told either way.
+    if (selected.isEmpty() || !SelectByProfileFile(selected))
+        SelectEntry(0, 0, 0, false);
+    ArrangeCatalogRow();
+    LayOutFormatRow();
+    NameControls(this);
 }
 
 void TFormatFrame::BuildCategoryButtons() {
@@ -475,18 +500,26 @@ bool TFormatFrame::SelectByProfileFile(const QString& path) {
     // Before Setup there are no buttons to move the selection to.
     if (name.isEmpty() || CategoryButtons.empty())
         return false;
-    for (size_t c = 0; c < deploy_.Categories.size(); ++c) {
-        const TCategoryInfo& category = deploy_.Categories[c];
-        for (size_t f = 0; f < category.Formats.size(); ++f) {
-            const std::vector<TProfileInfo>& profiles = category.Formats[f].Profiles;
-            for (size_t p = 0; p < profiles.size(); ++p) {
-                if (profiles[p].ProfileFile != name)
-                    continue;
-                SelectEntry(static_cast<int>(c), static_cast<int>(f), static_cast<int>(p), false);
-                return true;
+    // The entry of that very file first; else a shipped one of its name (the file may have come
+    // from another copy of the program folder).
+    const QString clean = QDir::cleanPath(path);
+    for (const bool exact : {true, false})
+        for (size_t c = 0; c < deploy_.Categories.size(); ++c) {
+            const TCategoryInfo& category = deploy_.Categories[c];
+            if (!exact && category.Own)
+                continue;
+            for (size_t f = 0; f < category.Formats.size(); ++f) {
+                const std::vector<TProfileInfo>& profiles = category.Formats[f].Profiles;
+                for (size_t p = 0; p < profiles.size(); ++p) {
+                    if (exact ? CatalogueProfilePath(profiles[p]) != clean
+                              : profiles[p].ProfileFile != name)
+                        continue;
+                    SelectEntry(static_cast<int>(c), static_cast<int>(f), static_cast<int>(p),
+                                false);
+                    return true;
+                }
             }
         }
-    }
     return false;
 }
 

@@ -41,8 +41,12 @@ class TFormatFrame : public QWidget {
     // Builds the buttons and restores the remembered selection (telling the handler), then
     // starts the update schedule. Once, when the main window first shows; later calls do nothing.
     void Setup();
-    // Selects the first entry whose profile file is the file name of path, without telling the
-    // handler. False, leaving the selection, when the catalogue has none or before Setup.
+    // Builds the buttons again from the catalogue, which has changed (the user's own profiles),
+    // keeping the chosen entry where it is still there; tells nobody. Only after Setup.
+    void Rebuild();
+    // Selects the entry of the profile file path, or else the first shipped entry whose profile
+    // file has the file name of path, without telling the handler. False, leaving the
+    // selection, when the catalogue has none or before Setup.
     [[nodiscard]] bool SelectByProfileFile(const QString& path);
 
     int CurCatalogIndex() const { return curCatalogIndex_; }
@@ -54,7 +58,7 @@ class TFormatFrame : public QWidget {
     THelpMenu* HelpMenu() const { return HelpPopupMenu; }
 
     // Full path of an entry's profile file; empty for a position outside the catalogue or a name
-    // that would lead outside the profile folder.
+    // that would lead outside its profile folder.
     QString ProfileFilePath(int category, int format, int profile) const;
 
     // The date the update schedule counts from (today by default).

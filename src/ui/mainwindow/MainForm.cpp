@@ -144,6 +144,13 @@ void TMainForm::ConnectActions() {
     // Sizes and names follow an edit at once, not at the next change of focus. Only the rows are
     // shown again: the edit may still be in progress in the settings frame.
     connect(SettingsFrame_, &TSettingsFrame::TaskEdited, model_, &TTaskListModel::RefreshRows);
+    // The bar follows the user's own profiles, showing the one just kept where there is one.
+    connect(SettingsFrame_, &TSettingsFrame::OwnProfilesChanged, this,
+            [this](const QString& chosen) {
+                FormatFrame_->Rebuild();
+                if (!chosen.isEmpty())
+                    static_cast<void>(FormatFrame_->SelectByProfileFile(chosen));
+            });
     // The folder shown is the folder used, for the tasks listed as for those still to come.
     connect(OutputPathPanel, &TOutputFolderPanel::OutputFolderChanged, this,
             [this](const QString& folder) {

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,6 +32,8 @@
 #include "ui/processing/BatchSummaryForm.h"
 #include "ui/processing/RunningTasksView.h"
 #include "ui/processing/ShutDownForm.h"
+#include "ui/session/BatchNotice.h"
+#include "ui/session/SleepInhibitor.h"
 
 namespace reelcast {
 
@@ -207,6 +210,8 @@ void TProcessingForm::showEvent(QShowEvent* event) {
         started_ = true;
         // Space and Enter go to Pause, not to a box that changes the batch.
         btnPause->setFocus();
+        keepAwake_ =
+            std::make_unique<TSleepInhibitor>(DesktopBuses(), QStringLiteral("Converting videos"));
         // From the event loop: whoever showed the window hears every signal of the batch.
         QMetaObject::invokeMethod(&batch_, &TBatch::Start, Qt::QueuedConnection);
     }
@@ -302,11 +307,16 @@ void TProcessingForm::FollowShownTask() {
 }
 
 void TProcessingForm::BatchEnded() {
+    keepAwake_.reset();  // nothing converts any more, whatever the window still asks
     if (asking_) {
         endWaiting_ = true;  // the window ends once the question is answered
         return;
     }
     const bool shutdown = chkShutdown->isChecked() && !stopAll_;
+    // A batch the user stopped, or the program ending, has nobody to tell.
+    if (!stopAll_ && !closing_ && (Summary().Converted() > 0 || !Summary().Failed().empty()))
+        static_cast<void>(TBatchNotice::Send(DesktopBuses(), BatchNoticeText(Summary()),
+                                             OutputsFolder(), QCoreApplication::instance()));
     TotalGauge->setValue(TotalGauge->maximum());
     emit ProgressChanged(100);
     FormClose();

@@ -19,6 +19,7 @@ class TConvertTaskBase;
 class TImageView;
 class TOutputPreviewHelper;
 class TRunningTasksView;
+class TSleepInhibitor;
 
 // "Encoding...": converts the checked tasks of the task manager as one batch, as many at once as
 // "Simultaneous conversions" says, showing a row for each running task over the batch's progress,
@@ -26,6 +27,8 @@ class TRunningTasksView;
 // encoded. Pause, Resume and Stop act on the whole batch. It does not hold up the main window: a
 // task checked there meanwhile joins the batch. At the end it opens the folder of the files made,
 // or offers the shutdown countdown; a batch with failures first says which tasks failed and why.
+// While the batch converts the machine is kept from sleeping, and its end is told in a desktop
+// notification too, for a user who left the machine alone meanwhile.
 class TProcessingForm : public TBaseForm {
     Q_OBJECT
   public:
@@ -49,6 +52,8 @@ class TProcessingForm : public TBaseForm {
     TBatch& Batch() { return batch_; }
     // The batch's progress in whole percent.
     int Percent() const;
+    // What keeps the machine awake while the batch converts; null before and after.
+    TSleepInhibitor* KeepAwake() const { return keepAwake_.get(); }
 
   signals:
     // A task started or ended: its check mark or its outcome changed.
@@ -94,6 +99,7 @@ class TProcessingForm : public TBaseForm {
     bool started_ = false;
     bool closed_ = false;
     std::unique_ptr<TOutputPreviewHelper> OutputPreview;
+    std::unique_ptr<TSleepInhibitor> keepAwake_;
 
     TImageView* PreviewImage;
     QLabel* lblTotalProcess;

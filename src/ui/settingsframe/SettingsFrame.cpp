@@ -101,6 +101,7 @@ void TSettingsFrame::ShowProfile(std::unique_ptr<TProfile> owned, TProfile* prof
         LayOutSimplePage();
     }
     lblProfileName->setText(Profile_ ? Profile_->Name : QString());
+    UpdateOwnProfileActions();
 }
 
 void TSettingsFrame::ShowTask(TConvertTaskBase* task) {

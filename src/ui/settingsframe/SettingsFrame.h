@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QRadioButton;
 class QSlider;
 class QStackedWidget;
@@ -94,6 +95,19 @@ class TSettingsFrame : public QWidget {
     // The task's source playing in the preview; null while stopped.
     TPlayback* Playback() const { return playback_.get(); }
 
+    // Profiles of one's own (through the desktop's dialogs): the profile on show kept as one
+    // under a name and a description asked for, which it then is; profile files read in after
+    // the profile rules; the profile on show written anywhere; the own profile on show deleted.
+    // Each that changes the catalogue's "My Profiles" reads it again and tells
+    // OwnProfilesChanged.
+    void SaveAsMyProfile();
+    void ImportProfile();
+    void ExportProfile();
+    void DeleteMyProfile();
+    void UpdateOwnProfileActions();
+    QPushButton* SaveMyProfileButton() const { return btnSaveMyProfile; }
+    QMenu* MyProfilesMenuOf() const { return MyProfilesMenu; }
+
   signals:
     // The task on show was changed here: a value of its profile (on the simple page or in the
     // grid, at each step or keystroke), its title or its metadata. Emitted once the change is in
@@ -101,12 +115,16 @@ class TSettingsFrame : public QWidget {
     // switching tasks. It comes from inside the edit, while an editor may still be busy: a
     // receiver reads the task, and shows no other task or profile here.
     void TaskEdited();
+    // The catalogue's own profiles were read again; chosen is the file saved or imported last,
+    // empty after a delete.
+    void OwnProfilesChanged(const QString& chosen);
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
     void CreateControls();
+    void CreateOwnProfileButtons(QWidget* panel);
     QWidget* CreateSimplePage();
     QWidget* CreatePreviewPanel();
     void CreateQualityRow(QWidget* panel, TQualityRow& row, const QString& prefix,
@@ -167,6 +185,12 @@ class TSettingsFrame : public QWidget {
     QRadioButton* rbSimpleMode = nullptr;
     QRadioButton* rbCustomMode = nullptr;
     QLabel* lblProfileName = nullptr;
+    QPushButton* btnSaveMyProfile = nullptr;
+    QPushButton* btnMyProfiles = nullptr;
+    QMenu* MyProfilesMenu = nullptr;
+    QAction* actImportProfile = nullptr;
+    QAction* actExportProfile = nullptr;
+    QAction* actDeleteProfile = nullptr;
     QWidget* PreviewPanel = nullptr;
     QStackedWidget* SettingsPageControl = nullptr;
     QWidget* SimplePage = nullptr;

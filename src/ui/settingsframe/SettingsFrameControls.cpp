@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -83,9 +84,16 @@ void TSettingsFrame::CreateControls() {
     lblProfileName->setFont(bold);
     lblProfileName->setAlignment(Qt::AlignCenter);
     lblProfileName->setWordWrap(true);
-    auto* nameLayout = new QHBoxLayout(namePanel);
+    CreateOwnProfileButtons(namePanel);
+    auto* ownRow = new QHBoxLayout;
+    ownRow->addStretch(1);
+    ownRow->addWidget(btnSaveMyProfile);
+    ownRow->addWidget(btnMyProfiles);
+    auto* nameLayout = new QVBoxLayout(namePanel);
     nameLayout->setContentsMargins(8, 2, 8, 2);
+    nameLayout->setSpacing(2);
     nameLayout->addWidget(lblProfileName);
+    nameLayout->addLayout(ownRow);
 
     PreviewPanel = CreatePreviewPanel();
 
