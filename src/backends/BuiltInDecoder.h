@@ -58,6 +58,10 @@ class BuiltInDecoder : public DecoderBase {
     QByteArray clockPath_;
     uint32_t clock_ = 0;
     std::atomic<bool> clockFired_{false};
+    // Nonzero once Stop is asked: libquillon's reads give up, also during an open on the clock's
+    // thread, which Stop does not wait for (a file on a dead mount may not answer for minutes).
+    int32_t interrupt_ = 0;  // read and written atomically
+    std::atomic<bool> opening_{false};
 };
 
 }  // namespace reelcast

@@ -124,6 +124,7 @@ struct Decoder : CodecDecoder {
     std::atomic<int> volume{100};
     Continuity continuity;
     std::atomic<Clock::rep> ioDeadline{0};  // FFmpeg gives up reading past it
+    std::atomic<bool> ioStop{false};        // Stop: a read that waits gives up
 
     // Preview clock: media time `origin` plays at wall time `wallOrigin`.
     double origin = 0;
@@ -156,6 +157,11 @@ void ArmIoDeadline(Decoder* d) {
 
 int IoExpired(void* self) {
     const auto* d = static_cast<const Decoder*>(self);
+    if (ReadsInterrupted() || d->ioStop.load(std::memory_order_relaxed))
+        return 1;
+    if (d->params.version >= 4 && d->params.interrupt &&
+        __atomic_load_n(d->params.interrupt, __ATOMIC_RELAXED) != 0)
+        return 1;
     return Clock::now().time_since_epoch().count() > d->ioDeadline ? 1 : 0;
 }
 
@@ -452,6 +458,7 @@ uint8_t Open(CodecDecoder* p, const CodecOpenParams* params) {
     if (!params || params->pixel_format < PixelFormatYUY2 || params->pixel_format > PixelFormatIYUV)
         return 1;
     d->params = *params;
+    d->ioStop = false;
     if (!RegularFile(d->path))
         return 2;
     ArmIoDeadline(d);
@@ -588,6 +595,7 @@ uint8_t Prepare(CodecDecoder* p) {
     d->StopWorker();
     if (d->worker.joinable())
         return 1;
+    d->ioStop = false;
     d->CloseCodecs();
     AVFormatContext* fmt = d->format.get();
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
@@ -1158,6 +1166,7 @@ uint8_t Launch(Decoder* d, bool preview) {
         d->worker.join();  // a finished run
     }
     d->stopRequested = false;
+    d->ioStop = false;
     d->paused = false;
     d->seekTarget.reset();
     d->previewing = preview;
@@ -1234,6 +1243,7 @@ uint8_t Pause(CodecDecoder* p) {
 }
 
 uint8_t Stop(CodecDecoder* p) {
+    Self(p)->ioStop = true;  // a read that waits gives up; the next Start reads again
     Self(p)->StopWorker();
     return 0;
 }
