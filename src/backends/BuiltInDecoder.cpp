@@ -68,7 +68,7 @@ bool BuiltInDecoder::OpenAndStart() {
     const bool opened = OpenDecoder(!noAudio_, videoWanted_);
     opening_ = false;
     // Stopped while the file was being opened: nothing is decoded.
-    if (opened && __atomic_load_n(&interrupt_, __ATOMIC_RELAXED) != 0) {
+    if (opened && __atomic_load_n(&interrupt_, __ATOMIC_SEQ_CST) != 0) {
         FreeDecoder();
         return false;
     }
@@ -85,8 +85,10 @@ uint8_t BuiltInDecoder::ClockAdapter(void* p, double, double, uint8_t*, int32_t)
         if (self->OpenAndStart())
             return 1;
     }
-    // Decoding could not start: say so with the end notice, or the receiver waits for ever.
-    if (self->OnFinished)
+    // Decoding could not start: say so with the end notice, or the receiver waits for ever;
+    // one that gave up waiting for the open is told nothing.
+    std::lock_guard lock(self->abandonLock_);
+    if (!self->abandoned_ && self->OnFinished)
         self->OnFinished();
     return 0;
 }
@@ -212,7 +214,7 @@ bool BuiltInDecoder::Pause() {
 bool BuiltInDecoder::Stop() {
     // A clock still waiting for its picture ends the run as it stops (ClockStoppedAdapter); once
     // DS_Stop returns, any decoder the clock started is there to be stopped.
-    __atomic_store_n(&interrupt_, 1, __ATOMIC_RELAXED);
+    __atomic_store_n(&interrupt_, 1, __ATOMIC_SEQ_CST);
     // An open that waits on the file hears it there; its run ends with the end notice once the
     // open returns.
     if (opening_)
@@ -221,6 +223,15 @@ bool BuiltInDecoder::Stop() {
         static_cast<void>(DS_Stop(clock_));  // the decoder it started answers below
     std::lock_guard lock(decoderLock_);
     return decoder_ ? decoder_->ops->Stop(decoder_) == 0 : clock_ != 0;
+}
+
+bool BuiltInDecoder::AbandonWhileOpening() {
+    std::lock_guard lock(abandonLock_);
+    if (!opening_)
+        return false;
+    __atomic_store_n(&interrupt_, 1, __ATOMIC_SEQ_CST);
+    abandoned_ = true;
+    return true;
 }
 
 bool BuiltInDecoder::GetPosition(double* seconds) {

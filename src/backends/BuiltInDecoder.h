@@ -30,6 +30,8 @@ class BuiltInDecoder : public DecoderBase {
     DecoderState GetState() override;
     [[nodiscard]] bool SetVolume(int percent) override;
     [[nodiscard]] bool Reserved(int a, int b) override;
+    [[nodiscard]] bool AbandonWhileOpening() override;
+    bool Opening() const override { return opening_; }
 
   private:
     // Steps 2 to 7 of starting: a fresh decoder for the file, opened and prepared.
@@ -62,6 +64,8 @@ class BuiltInDecoder : public DecoderBase {
     // thread, which Stop does not wait for (a file on a dead mount may not answer for minutes).
     int32_t interrupt_ = 0;  // read and written atomically
     std::atomic<bool> opening_{false};
+    std::mutex abandonLock_;  // around the end notice of a run that could not start
+    bool abandoned_ = false;
 };
 
 }  // namespace reelcast

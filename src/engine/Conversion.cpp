@@ -7,6 +7,7 @@
 #include "core/FreedMemory.h"
 #include "core/OutputFile.h"
 #include "engine/FailureText.h"
+#include "engine/RetiredDecoders.h"
 #include "engine/SourceCheck.h"
 #include "engine/SourceDecoder.h"
 #include "profiles/ProfileRules.h"
@@ -75,6 +76,8 @@ TConversion::~TConversion() {
         stopRequested_ = true;
         queue_->Drop();
         (void)decoder_->Stop();
+        if (decoder_->AbandonWhileOpening())
+            RetireDecoder(std::move(decoder_));  // its open does not answer; it calls nobody
     }
     decoder_.reset();  // its threads call in here
     queue_.reset();    // before the stage it feeds
@@ -354,6 +357,14 @@ void TConversion::Stop() {
     queue_->Drop();  // a decoder waiting for room in the queue hears the stop at once
     if (decoder_)
         (void)decoder_->Stop();
+    // A decoder still waiting in the open of its source may wait for minutes: the run ends
+    // without it, and it goes once the open returns.
+    if (decoder_ && decoder_->AbandonWhileOpening()) {
+        RetireDecoder(std::move(decoder_));
+        NoteStopped();
+        stage_.Close();
+        Finish();
+    }
 }
 
 void TConversion::Pause() {
