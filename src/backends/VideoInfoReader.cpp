@@ -39,11 +39,10 @@ TBuiltInFacts BuiltInFacts(const QString& path) {
     CodecMediaInfo info{};
     if (d->ops->Open(d, &params) == 0) {
         facts.fieldOrder = d->ops->DetectFieldOrder(d, 0);
-        if (d->ops->GetInfo(d, &info) == 0 && info.valid && info.duration_known &&
-            std::isfinite(info.duration) && info.duration > 0 &&
-            info.duration <= kMaxSourceSeconds) {
+        if (d->ops->GetInfo(d, &info) == 0 && info.valid && std::isfinite(info.duration) &&
+            info.duration > 0 && info.duration <= kMaxSourceSeconds) {
             facts.duration = info.duration;
-            facts.durationKnown = true;
+            facts.durationKnown = info.duration_known;
         }
     }
     quillon_free_decoder(d);
@@ -51,10 +50,13 @@ TBuiltInFacts BuiltInFacts(const QString& path) {
 }
 
 // Whether the graph's length is to be replaced by the built-in decoder's: it gives none, or one
-// far beyond (taken across a jump of the timestamps, which the built-in one measures by bytes).
+// far beyond (taken across a jump of the timestamps, which the built-in one measures by bytes,
+// as a length not to check decoding by).
 bool TakeBuiltInLength(bool graphKnown, double graph, const TBuiltInFacts& builtIn) {
     constexpr double kFactor = 4, kMargin = 30;
-    return builtIn.durationKnown && (!graphKnown || graph > kFactor * builtIn.duration + kMargin);
+    if (builtIn.duration <= 0)
+        return false;
+    return graphKnown ? graph > kFactor * builtIn.duration + kMargin : builtIn.durationKnown;
 }
 
 }  // namespace
@@ -136,7 +138,7 @@ bool TVideoInfoReader::ReadDirectShow() {
     // Without a length, the run's length check has nothing to measure by.
     if (TakeBuiltInLength(durationKnown && duration > 0, duration, facts)) {
         duration = facts.duration;
-        durationKnown = 1;
+        durationKnown = facts.durationKnown;
     }
     pixelFormat = info.pixel_format;
     if (info.has_video) {

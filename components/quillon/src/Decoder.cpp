@@ -298,8 +298,12 @@ uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
     const double streamsEnd = StreamsEnd(d);
     if (streamsEnd > 0 && streamsEnd < info->duration)
         info->duration = streamsEnd;
-    if (d->steadyLength > 0 && d->steadyLength < info->duration)
+    // A length guessed from the byte rate, as one from the bit rate, is no measure to check
+    // decoding by: a file of varying rate may be longer.
+    if (d->steadyLength > 0 && d->steadyLength < info->duration) {
         info->duration = d->steadyLength;
+        info->duration_known = 0;
+    }
     info->video_count = static_cast<int32_t>(d->videoStreams.size());
     info->has_video = info->video_count > 0;
     for (int i = 0; i < info->video_count; ++i) {
