@@ -18,6 +18,7 @@
 #include "app/CommandLine.h"
 #include "app/ProgramVersion.h"
 #include "backends/DecoderModeMap.h"
+#include "app/StopDeadline.h"
 #include "backends/GstreamerWarmUp.h"
 #include "backends/LibraryLog.h"
 #include "core/Folders.h"
@@ -48,7 +49,7 @@ void Print(FILE* to, const QString& text) {
 }
 
 // Ctrl-C, a closed terminal or a kill: the running task stops and removes what it was writing,
-// then the program ends by the same signal.
+// then the program ends by the same signal; within a second also when a source read blocks.
 class Interruption {
   public:
     Interruption() {
@@ -83,6 +84,8 @@ class Interruption {
   private:
     static void OnSignal(int s) {
         signal_ = s;
+        quillon_interrupt_reads();  // a read that waits gives up
+        TStopDeadline::Arm(s);
         const char c = 1;
         if (writeEnd_ >= 0) {
             [[maybe_unused]] const ssize_t n = ::write(writeEnd_, &c, 1);
@@ -91,6 +94,7 @@ class Interruption {
     static inline volatile std::sig_atomic_t signal_ = 0;
     static inline int writeEnd_ = -1;
     int pipe_[2] = {-1, -1};
+    TStopDeadline deadline_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> stop_;
 };

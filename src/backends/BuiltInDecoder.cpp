@@ -26,10 +26,11 @@ bool BuiltInDecoder::OpenDecoder(bool audio, bool video) {
     passedVideoEnd_ = -1;
     decoder_ = quillon_create_decoder(inputPath_.toUtf8().constData());
     CodecOpenParams params{};
-    params.version = 3;
+    params.version = 4;
     params.audio_wanted = audio;
     params.video_wanted = video;
     params.video_threads = videoThreads_;
+    params.interrupt = &interrupt_;
     params.pixel_format = PixelFormatIYUV;
     params.on_media_info = OnMediaInfo ? MediaInfoAdapter : nullptr;
     params.on_video = VideoAdapter;
@@ -63,7 +64,15 @@ bool BuiltInDecoder::OpenDecoder(bool audio, bool video) {
 bool BuiltInDecoder::OpenAndStart() {
     if (!IsRegularFile(inputPath_))
         return false;
-    return OpenDecoder(!noAudio_, videoWanted_) && decoder_->ops->Start(decoder_) == 0;
+    opening_ = true;
+    const bool opened = OpenDecoder(!noAudio_, videoWanted_);
+    opening_ = false;
+    // Stopped while the file was being opened: nothing is decoded.
+    if (opened && __atomic_load_n(&interrupt_, __ATOMIC_SEQ_CST) != 0) {
+        FreeDecoder();
+        return false;
+    }
+    return opened && decoder_->ops->Start(decoder_) == 0;
 }
 
 uint8_t BuiltInDecoder::ClockAdapter(void* p, double, double, uint8_t*, int32_t) {
@@ -76,8 +85,10 @@ uint8_t BuiltInDecoder::ClockAdapter(void* p, double, double, uint8_t*, int32_t)
         if (self->OpenAndStart())
             return 1;
     }
-    // Decoding could not start: say so with the end notice, or the receiver waits for ever.
-    if (self->OnFinished)
+    // Decoding could not start: say so with the end notice, or the receiver waits for ever;
+    // one that gave up waiting for the open is told nothing.
+    std::lock_guard lock(self->abandonLock_);
+    if (!self->abandoned_ && self->OnFinished)
         self->OnFinished();
     return 0;
 }
@@ -111,6 +122,7 @@ bool BuiltInDecoder::StartDecode() {
     lock.unlock();
     if (!IsRegularFile(inputPath_))
         return false;
+    __atomic_store_n(&interrupt_, 0, __ATOMIC_RELAXED);
     NoteSourceSize();
     MyCursor busy;
     ReleaseClock();
@@ -166,6 +178,7 @@ bool BuiltInDecoder::StartDecode() {
 bool BuiltInDecoder::StartPreview(uintptr_t window) {
     if (!IsRegularFile(inputPath_))
         return false;
+    __atomic_store_n(&interrupt_, 0, __ATOMIC_RELAXED);
     MyCursor busy;
     std::lock_guard lock(decoderLock_);
     // One that passed its pictures by is of no use to a preview once it has stopped.
@@ -192,6 +205,8 @@ bool BuiltInDecoder::SetAudioStream(int index) {
 }
 
 bool BuiltInDecoder::Pause() {
+    if (opening_)
+        return false;  // nothing decodes yet, and the open may not answer for long
     std::lock_guard lock(decoderLock_);
     return decoder_ && decoder_->ops->Pause(decoder_) == 0;
 }
@@ -199,13 +214,29 @@ bool BuiltInDecoder::Pause() {
 bool BuiltInDecoder::Stop() {
     // A clock still waiting for its picture ends the run as it stops (ClockStoppedAdapter); once
     // DS_Stop returns, any decoder the clock started is there to be stopped.
+    __atomic_store_n(&interrupt_, 1, __ATOMIC_SEQ_CST);
+    // An open that waits on the file hears it there; its run ends with the end notice once the
+    // open returns.
+    if (opening_)
+        return true;
     if (clock_)
         static_cast<void>(DS_Stop(clock_));  // the decoder it started answers below
     std::lock_guard lock(decoderLock_);
     return decoder_ ? decoder_->ops->Stop(decoder_) == 0 : clock_ != 0;
 }
 
+bool BuiltInDecoder::AbandonWhileOpening() {
+    std::lock_guard lock(abandonLock_);
+    if (!opening_)
+        return false;
+    __atomic_store_n(&interrupt_, 1, __ATOMIC_SEQ_CST);
+    abandoned_ = true;
+    return true;
+}
+
 bool BuiltInDecoder::GetPosition(double* seconds) {
+    if (opening_)
+        return false;  // the progress clock asks from the main thread: it does not wait
     std::lock_guard lock(decoderLock_);
     return decoder_ && decoder_->ops->GetPosition(decoder_, seconds) != 0;
 }
@@ -216,6 +247,8 @@ bool BuiltInDecoder::SetPosition(double seconds) {
 }
 
 DecoderState BuiltInDecoder::GetState() {
+    if (opening_)
+        return DecoderStopped;
     std::lock_guard lock(decoderLock_);
     if (!decoder_)
         return DecoderStopped;

@@ -30,6 +30,8 @@ class BuiltInDecoder : public DecoderBase {
     DecoderState GetState() override;
     [[nodiscard]] bool SetVolume(int percent) override;
     [[nodiscard]] bool Reserved(int a, int b) override;
+    [[nodiscard]] bool AbandonWhileOpening() override;
+    bool Opening() const override { return opening_; }
 
   private:
     // Steps 2 to 7 of starting: a fresh decoder for the file, opened and prepared.
@@ -58,6 +60,12 @@ class BuiltInDecoder : public DecoderBase {
     QByteArray clockPath_;
     uint32_t clock_ = 0;
     std::atomic<bool> clockFired_{false};
+    // Nonzero once Stop is asked: libquillon's reads give up, also during an open on the clock's
+    // thread, which Stop does not wait for (a file on a dead mount may not answer for minutes).
+    int32_t interrupt_ = 0;  // read and written atomically
+    std::atomic<bool> opening_{false};
+    std::mutex abandonLock_;  // around the end notice of a run that could not start
+    bool abandoned_ = false;
 };
 
 }  // namespace reelcast

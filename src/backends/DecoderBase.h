@@ -98,6 +98,11 @@ class DecoderBase {
     virtual DecoderState GetState() = 0;
     [[nodiscard]] virtual bool SetVolume(int percent) = 0;
     [[nodiscard]] virtual bool Reserved(int a, int b) = 0;
+    // A stopped decoder still waiting in the open of its source (a dead mount) tells nobody of
+    // it any more: its end notice is dropped, and it may be destroyed once Opening() is false.
+    // False when it is not waiting so (its end notice comes as usual).
+    [[nodiscard]] virtual bool AbandonWhileOpening() { return false; }
+    virtual bool Opening() const { return false; }
 
   protected:
     // Notes the size of the source as decoding starts.

@@ -20,18 +20,43 @@ constexpr int32_t kMaxFrameSide = 32768;
 constexpr double kMinFrameRate = 0.001, kMaxFrameRate = 1000;
 constexpr int32_t kMaxSampleRate = 768000, kMaxChannels = 64;
 
-// The graph decoder says nothing of fields: the built-in one reads them where it can.
-uint8_t BuiltInFieldOrder(const QString& path) {
+// What the graph decoder does not say, or says from timestamps that jump: the fields' order and
+// the length, as the built-in decoder reads them.
+struct TBuiltInFacts {
+    uint8_t fieldOrder = FieldOrderUnknown;
+    double duration = 0;
+    bool durationKnown = false;
+};
+
+TBuiltInFacts BuiltInFacts(const QString& path) {
+    TBuiltInFacts facts;
     CodecDecoder* d = quillon_create_decoder(path.toUtf8().constData());
     if (!d)
-        return FieldOrderUnknown;
+        return facts;
     CodecOpenParams params{};
     params.version = 1;
     params.pixel_format = PixelFormatIYUV;
-    const uint8_t order =
-        d->ops->Open(d, &params) == 0 ? d->ops->DetectFieldOrder(d, 0) : uint8_t{FieldOrderUnknown};
+    CodecMediaInfo info{};
+    if (d->ops->Open(d, &params) == 0) {
+        facts.fieldOrder = d->ops->DetectFieldOrder(d, 0);
+        if (d->ops->GetInfo(d, &info) == 0 && info.valid && std::isfinite(info.duration) &&
+            info.duration > 0 && info.duration <= kMaxSourceSeconds) {
+            facts.duration = info.duration;
+            facts.durationKnown = info.duration_known;
+        }
+    }
     quillon_free_decoder(d);
-    return order;
+    return facts;
+}
+
+// Whether the graph's length is to be replaced by the built-in decoder's: it gives none, or one
+// far beyond (taken across a jump of the timestamps, which the built-in one measures by bytes,
+// as a length not to check decoding by).
+bool TakeBuiltInLength(bool graphKnown, double graph, const TBuiltInFacts& builtIn) {
+    constexpr double kFactor = 4, kMargin = 30;
+    if (builtIn.duration <= 0)
+        return false;
+    return graphKnown ? graph > kFactor * builtIn.duration + kMargin : builtIn.durationKnown;
 }
 
 }  // namespace
@@ -109,6 +134,12 @@ bool TVideoInfoReader::ReadDirectShow() {
         ok = 0;
     duration = info.duration;
     durationKnown = info.duration_known;
+    const TBuiltInFacts facts = BuiltInFacts(path_);
+    // Without a length, the run's length check has nothing to measure by.
+    if (TakeBuiltInLength(durationKnown && duration > 0, duration, facts)) {
+        duration = facts.duration;
+        durationKnown = facts.durationKnown;
+    }
     pixelFormat = info.pixel_format;
     if (info.has_video) {
         videoCount = 1;
@@ -121,7 +152,7 @@ bool TVideoInfoReader::ReadDirectShow() {
                                        info.colour_primaries,
                                        info.colour_transfer,
                                        info.turns,
-                                       BuiltInFieldOrder(path_),
+                                       facts.fieldOrder,
                                        {}};
         videoStreams[0].frame_rate = info.frame_rate;
         if (info.width == 0 && info.height == 0)

@@ -24,6 +24,7 @@ enum class TFailureKind : std::uint8_t {
     FolderUncreatable,  // Subject: the folder, Why: the system's words
     SourceUnreadable,   // Subject: the source, Why: the system's words (permission denied ...)
     StreamMissing,  // Why: what the output needs that the source lacks ("the source has no sound")
+    OutputImplausible,  // Why: what makes it no real output (no stream in it, a time line of hours)
 };
 
 struct TFailure {

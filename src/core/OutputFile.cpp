@@ -12,9 +12,12 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "core/Folders.h"
 
@@ -143,7 +146,26 @@ void SyncFolder(const QString& folder) {
     }
 }
 
+// The temporary files this process holds, by their locked descriptors.
+std::timed_mutex heldLock;
+std::map<int, QByteArray>& Held() {
+    static std::map<int, QByteArray> held;
+    return held;
+}
+
 }  // namespace
+
+int RemoveHeldTemporaries() {
+    // A thread stuck in a call that holds the lock must not keep the program from ending.
+    std::unique_lock lock(heldLock, std::chrono::milliseconds(100));
+    if (!lock.owns_lock())
+        return 0;
+    int removed = 0;
+    for (const auto& [fd, path] : Held())
+        if (StillNamed(fd, path) && ::unlink(path.constData()) == 0)
+            ++removed;
+    return removed;
+}
 
 QString NumberedName(const QString& path, int n) {
     if (n <= 0)
@@ -206,8 +228,13 @@ TOutputFile::~TOutputFile() {
 void TOutputFile::Close() {
     // Releases the lock; the file was written through other descriptors, which report their own
     // errors.
-    if (fd_ >= 0)
-        static_cast<void>(::close(fd_));
+    if (fd_ < 0)
+        return;
+    {
+        std::lock_guard lock(heldLock);
+        Held().erase(fd_);
+    }
+    static_cast<void>(::close(fd_));
     fd_ = -1;
 }
 
@@ -262,6 +289,8 @@ bool TOutputFile::Reserve(const QString& wanted) {
         number_ = n;
         final_ = candidate;
         temporary_ = temporary;
+        std::lock_guard lock(heldLock);
+        Held()[fd_] = temp;
         return true;
     }
     error_ = EEXIST;

@@ -16,6 +16,9 @@ QString TemporaryNameFor(const QString& finalPath);
 // job that was killed); never one that is being written, and never a file the program did not
 // make, whatever its name. The number removed.
 int RemoveStaleTemporaries(const QString& folder);
+// Removes every temporary file this process holds: for a program ending on a signal while a job
+// that would remove its own does not answer (a read that blocks). Any thread; the number removed.
+int RemoveHeldTemporaries();
 
 // One output file: a final name reserved for this job alone and the temporary file the job writes
 // under it. The final name appears only by Commit, complete; a job that ends otherwise leaves

@@ -8,6 +8,7 @@
 #include "core/FreedMemory.h"
 #include "core/OutputFile.h"
 #include "engine/FailureText.h"
+#include "engine/RetiredDecoders.h"
 #include "engine/SourceCheck.h"
 #include "engine/SourceDecoder.h"
 #include "engine/TargetSize.h"
@@ -122,6 +123,8 @@ TConversion::~TConversion() {
         stopRequested_ = true;
         queue_->Drop();
         (void)decoder_->Stop();
+        if (decoder_->AbandonWhileOpening())
+            RetireDecoder(std::move(decoder_));  // its open does not answer; it calls nobody
     }
     decoder_.reset();  // its threads call in here
     queue_.reset();    // before the stage it feeds
@@ -162,6 +165,11 @@ void TConversion::Step() {
         return;
     }
     piece_ = run.FirstPiece;
+    {
+        const TVideoInfoReader& info = run.Source->VideoInfo;
+        const double length = info.durationKnown && info.duration > 0 ? info.duration : -1;
+        runLength_ = run.End >= 0 && (length < 0 || run.End < length) ? run.End : length;
+    }
     stage_.ContinueAt(std::max(0.0, run.Start));
     stage_.SetSource(StreamsOf(*run.Source));
     mediaInfoSeen_ = false;
@@ -246,15 +254,26 @@ bool TConversion::EncodeSound(double start, double end, uint8_t* data, int lengt
                             : WriteSound(start, end, data, length);
 }
 
+bool TConversion::WithinSource() {
+    if (!FarBeyondLength(stage_.DecodedEnd(), RunSpan(runLength_)))
+        return true;
+    TFailure f;
+    f.Kind = TFailureKind::OutputImplausible;
+    f.Subject = CurrentRun().Source->VideoInfo.Path();
+    f.Why = JumpedTimelineWhy(RunSpan(runLength_));
+    Fail(TConvertResult::DecodingFailed, f);
+    return false;
+}
+
 bool TConversion::WritePicture(double start, double end, Picture* picture) {
-    if (!stage_.WritePicture(start, end, picture))
+    if (!stage_.WritePicture(start, end, picture) || !WithinSource())
         return false;
     CheckSize();
     return true;
 }
 
 bool TConversion::WriteSound(double start, double end, uint8_t* data, int length) {
-    if (!stage_.WriteSound(start, end, data, length))
+    if (!stage_.WriteSound(start, end, data, length) || !WithinSource())
         return false;
     CheckSize();
     return true;
@@ -380,6 +399,14 @@ void TConversion::Stop() {
     queue_->Drop();  // a decoder waiting for room in the queue hears the stop at once
     if (decoder_)
         (void)decoder_->Stop();
+    // A decoder still waiting in the open of its source may wait for minutes: the run ends
+    // without it, and it goes once the open returns.
+    if (decoder_ && decoder_->AbandonWhileOpening()) {
+        RetireDecoder(std::move(decoder_));
+        NoteStopped();
+        stage_.Close();
+        Finish();
+    }
 }
 
 void TConversion::Pause() {
@@ -483,7 +510,17 @@ void TConversion::CheckDecodedStreams(double runEnd) {
     const bool pictures = !ProfileFlag(task_->Profile, "vn") && source.HasVideo();
     const bool sound = !ProfileFlag(task_->Profile, "an") && source.HasAudio();
     const int64_t delivered = runPictures_;
-    if (pictures && longEnough && delivered == 0) {
+    const TRunSpan span = RunSpan(runEnd);
+    double videoEnd = 0, audioEnd = 0;
+    {
+        std::lock_guard lock(stage_.Lock());
+        videoEnd = stage_.LastVideoEnd();
+        audioEnd = stage_.LastAudioEnd();
+    }
+    if (const QString jumped = JumpedTimelineWhy(span); !jumped.isEmpty()) {
+        f.Kind = TFailureKind::OutputImplausible;
+        f.Why = jumped;
+    } else if (pictures && longEnough && delivered == 0) {
         f.Why = QStringLiteral("no picture came from the decoder, though the source has pictures");
     } else if (sound && longEnough && runSound_ <= 0) {
         f.Why = QStringLiteral("no sound came from the decoder, though the source has sound");
@@ -495,6 +532,10 @@ void TConversion::CheckDecodedStreams(double runEnd) {
                         .arg(delivered)
                         .arg(std::lround(expectedPictures));
     }
+    if (f.Why.isEmpty() && pictures && delivered > 1)
+        f.Why = ShortStreamWhy(videoEnd, span, QStringLiteral("pictures"));
+    if (f.Why.isEmpty() && sound && runSound_ > 0)
+        f.Why = ShortStreamWhy(audioEnd, span, QStringLiteral("sound"));
     // The graph counts what it read against what it gave.
     if (const auto* graph = dynamic_cast<const DirectShowDecoder*>(decoder_.get());
         graph && f.Why.isEmpty()) {
@@ -516,6 +557,18 @@ void TConversion::CheckDecodedStreams(double runEnd) {
     }
     if (!f.Why.isEmpty())
         Fail(TConvertResult::DecodingFailed, f);
+}
+
+TRunSpan TConversion::RunSpan(double runEnd) {
+    const TPlannedRun& run = CurrentRun();
+    TRunSpan span;
+    span.Start = std::max(0.0, run.Start);
+    span.Length = runEnd;
+    span.Reached = stage_.DecodedEnd();
+    span.Pictures = runPictures_;
+    span.FrameRate = StreamsOf(*run.Source).FrameRate;
+    span.Sound = runSound_;
+    return span;
 }
 
 void TConversion::PostBegin(int piece) {

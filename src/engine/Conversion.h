@@ -112,6 +112,11 @@ class TConversion : public QObject {
     // Whether the decoder brought every stream the output needs and the source has, and about
     // as many pictures as the source holds; a decoder that loses one fails the run naming it.
     void CheckDecodedStreams(double runEnd);
+    // The current run's span so far: where it begins, how long the source is for it, what came.
+    TRunSpan RunSpan(double runEnd);
+    // Fails the run when the time line written has run far beyond the source (a jump of the
+    // timestamps); encoding thread, under the stage's lock.
+    [[nodiscard]] bool WithinSource();
     void PostBegin(int piece);
     // A task with a size to fit in: its bit rate, and two passes where the encoder takes them.
     void FitTargetSize();
@@ -138,6 +143,7 @@ class TConversion : public QObject {
     std::atomic<int64_t> runPictures_{0};
     std::atomic<double> runSound_{0};
     std::atomic<bool> mediaInfoSeen_{false};
+    double runLength_ = -1;  // the current run's end on the source's time line; -1 unknown
     std::atomic<TConvertResult> result_{TConvertResult::Running};
     int beginWidth_ = 0, beginHeight_ = 0, beginFormat_ = 0;
     bool running_ = false;

@@ -7,7 +7,8 @@ namespace reelcast {
 bool SwitchToOtherDecoder(TConvertTaskBase& task, TConvertResult result, const TFailure& failure,
                           TUsingDecodingMode mode) {
     const bool lost = failure.Kind == TFailureKind::StreamMissing ||
-                      failure.Kind == TFailureKind::SourceIncomplete;
+                      failure.Kind == TFailureKind::SourceIncomplete ||
+                      failure.Kind == TFailureKind::OutputImplausible;
     auto* convert = dynamic_cast<TVideoConvertTask*>(&task);
     if (result != TConvertResult::DecodingFailed || !lost || !convert ||
         mode != TUsingDecodingMode::Automatic)

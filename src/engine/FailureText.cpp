@@ -73,6 +73,7 @@ QString OutcomeText(TConvertResult result, const TFailure& f) {
         case TFailureKind::SourceUnreadable:
             return QStringLiteral("the source file cannot be read: %1").arg(f.Why);
         case TFailureKind::StreamMissing:
+        case TFailureKind::OutputImplausible:
             return f.Why;
     }
     return ResultText(result);

@@ -71,6 +71,7 @@ bool TOutputStage::Open(const TConvertTaskBase& task, const TOutputSettings& set
         return false;
     }
     output_ = std::move(file);
+    content_ = {};
     encoder_ = CreateEncoderObject(task.Profile.ProfileType);
     const bool ok = encoder_ && encoder_->Open(settings, output_->TemporaryPath(), source) &&
                     encoder_->BeginEncode();
@@ -110,6 +111,7 @@ bool TOutputStage::WritePicture(double start, double end, Picture* picture) {
         CommitHeld();
         return false;
     }
+    ++content_.Pictures;
     notices_.PictureEncoded(picture, start + offset, end + offset);
     CommitHeld();
     return true;
@@ -140,6 +142,7 @@ bool TOutputStage::WriteSound(double start, double end, uint8_t* data, int lengt
         CommitHeld();
         return false;
     }
+    ++content_.SoundBlocks;
     notices_.SoundEncoded(length, start + offset, end + offset);
     CommitHeld();
     return true;
@@ -221,12 +224,26 @@ void TOutputStage::Finish(std::unique_ptr<TOutputFile> output, bool keep) {
     written_(output->FinalPath());
 }
 
+bool TOutputStage::CheckContent() {
+    if (!Keep())
+        return false;
+    const QString why = HollowOutputWhy(content_);
+    if (why.isEmpty())
+        return true;
+    TFailure f;
+    f.Kind = TFailureKind::OutputImplausible;
+    f.Why = why;
+    fail_(TConvertResult::DecodingFailed, f);
+    return false;
+}
+
 void TOutputStage::Close() {
     std::lock_guard lock(lock_);
     WaitForClosing();
     if (!encoder_)
         return;
-    MyCursor busy;  // closing can take a while; a no-op off the main thread
+    static_cast<void>(CheckContent());  // a failure told removes the file below
+    MyCursor busy;                      // closing can take a while; a no-op off the main thread
     const bool ended = encoder_->EndEncode();
     if (!ended)
         fail_(TConvertResult::CloseFailed, EncoderFailure());
@@ -245,7 +262,9 @@ bool TOutputStage::EndPiece() {
     }
     // Decided now, as a close here and now would: a stop that comes while the piece is being
     // completed does not take it away.
+    static_cast<void>(CheckContent());  // a failure told is in Keep()
     closingKeep_ = Keep();
+    content_ = {};
     closingEncoder_ = std::move(encoder_);
     closingOutput_ = std::move(output_);
     closingHeld_ = std::move(held_);
@@ -306,7 +325,7 @@ void TOutputStage::CommitHeld() {
 TContinuation TOutputStage::ContinueInto(const QString& wanted) {
     std::lock_guard lock(lock_);
     WaitForClosing();
-    if (!encoder_ || !Keep())
+    if (!encoder_ || !CheckContent())
         return TContinuation::NotPossible;
     auto next = std::make_unique<TOutputFile>();
     if (!next->Reserve(wanted))
@@ -327,6 +346,7 @@ TContinuation TOutputStage::ContinueInto(const QString& wanted) {
                 StartClosing();
             }
             output_ = std::move(next);
+            content_ = {};
             break;
         case TContinuation::EndFailed:
             fail_(TConvertResult::CloseFailed, FailureOf(encoder_.get(), output_.get()));

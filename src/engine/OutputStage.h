@@ -12,6 +12,7 @@
 #include "core/OutputFile.h"
 #include "engine/ConversionResult.h"
 #include "engine/EncodedNotices.h"
+#include "engine/OutputCheck.h"
 
 namespace reelcast {
 
@@ -76,6 +77,7 @@ class TOutputStage {
     // Where the source's pictures and sound have got to (source seconds, the later of the two).
     double DecodedEnd() const { return std::max(lastVideoEnd_, lastAudioEnd_); }
     double LastVideoEnd() const { return lastVideoEnd_; }
+    double LastAudioEnd() const { return lastAudioEnd_; }
     // Pictures passed by undecoded up to seconds count as decoded.
     void NotePassedPictures(double seconds);
 
@@ -112,6 +114,8 @@ class TOutputStage {
     void StartClosing();
     void CommitHeld();
     [[nodiscard]] bool HeldFailed();
+    // The file being written is complete: one that was given nothing fails the run. False then.
+    [[nodiscard]] bool CheckContent();
 
     bool Keep() const { return !failed_() && !stopped_(); }
 
@@ -127,6 +131,7 @@ class TOutputStage {
     // The piece before output_, kept: the encoder writes the last of its sound with output_'s
     // first.
     std::unique_ptr<TOutputFile> held_;
+    TOutputContent content_;  // what output_ was given
     double videoOffset_ = 0, audioOffset_ = 0;
     double lastVideoEnd_ = 0, lastAudioEnd_ = 0;  // source seconds
     // Where the open file ends so far: the offsets plus the last ends.

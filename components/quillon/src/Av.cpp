@@ -9,7 +9,14 @@ namespace quillon {
 
 namespace {
 std::atomic<int> decoderThreads{0};
+// Set from a signal handler: it must not take a lock.
+std::atomic<bool> readsInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 }  // namespace
+
+bool ReadsInterrupted() {
+    return readsInterrupted.load(std::memory_order_relaxed);
+}
 
 int DecoderThreads() {
     return decoderThreads;
@@ -31,6 +38,10 @@ SwrPtr MakeS16Resampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat
 }
 
 }  // namespace quillon
+
+extern "C" void quillon_interrupt_reads(void) {
+    quillon::readsInterrupted.store(true, std::memory_order_relaxed);
+}
 
 extern "C" void quillon_set_decoder_threads(int32_t threads) {
     quillon::decoderThreads = std::max(0, threads);

@@ -40,6 +40,8 @@ using SwrPtr = std::unique_ptr<SwrContext, SwrFreer>;
 
 // Threads for a decoder's codec, as quillon_set_decoder_threads last set them.
 int DecoderThreads();
+// Whether quillon_interrupt_reads has been called.
+bool ReadsInterrupted();
 
 // A 16-bit interleaved resampler between two layouts; null when FFmpeg refuses them.
 SwrPtr MakeS16Resampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat, int inRate,

@@ -7,20 +7,25 @@ namespace quillon {
 namespace {
 
 // A timestamp this far behind the last one, or this far past the expected next one, is a
-// discontinuity rather than reordering or a gap (the thresholds the ffmpeg tool uses).
+// discontinuity rather than reordering or a gap (the thresholds the ffmpeg tool uses: its
+// -dts_delta_threshold for formats that declare discontinuities, its -dts_error_threshold of
+// 30 hours for the others).
 constexpr double kBackwards = 0.1;
 constexpr double kForwards = 10.0;
+constexpr double kError = 30 * 3600.0;
 
 }  // namespace
 
 void Continuity::Reset(const AVFormatContext* format) {
-    enabled_ = format && format->iformat && (format->iformat->flags & AVFMT_TS_DISCONT);
+    const bool declared = format && format->iformat && (format->iformat->flags & AVFMT_TS_DISCONT);
+    backwards_ = declared ? kBackwards : kError;
+    forwards_ = declared ? kForwards : kError;
     offsets_.assign(1, 0.0);
     tracks_[0] = tracks_[1] = Track{};
 }
 
 void Continuity::Adjust(AVPacket* packet, AVRational timeBase, int track, double fallbackDuration) {
-    if (!enabled_ || track < 0 || track > 1 || timeBase.num <= 0 || timeBase.den <= 0)
+    if (track < 0 || track > 1 || timeBase.num <= 0 || timeBase.den <= 0)
         return;
     const int64_t raw = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
     if (raw == AV_NOPTS_VALUE)
@@ -28,8 +33,8 @@ void Continuity::Adjust(AVPacket* packet, AVRational timeBase, int track, double
     const double unit = av_q2d(timeBase);
     const double t = static_cast<double>(raw) * unit;
     Track& tr = tracks_[track];
-    auto broken = [&tr](double s) {
-        return s < tr.lastDts - kBackwards || s > tr.nextDts + kForwards;
+    auto broken = [&tr, this](double s) {
+        return s < tr.lastDts - backwards_ || s > tr.nextDts + forwards_;
     };
     double shifted = t + offsets_[tr.epoch];
     if (tr.seen && broken(shifted)) {

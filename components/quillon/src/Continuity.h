@@ -15,7 +15,8 @@ namespace quillon {
 
 class Continuity {
   public:
-    // Only formats that declare discontinuities are touched; others keep their timestamps.
+    // Formats that declare discontinuities are joined across a jump of seconds; others, as the
+    // ffmpeg tool treats them, only across a jump that no real file has (more than a day).
     void Reset(const AVFormatContext* format);
     // Shifts a packet of a video or audio stream (index 0 or 1) onto the continuous time line.
     // fallbackDuration (seconds) stands in for a packet without a duration.
@@ -28,8 +29,8 @@ class Continuity {
         double lastDts = 0;  // seconds, on the continuous line
         double nextDts = 0;
     };
-    bool enabled_ = false;
-    std::vector<double> offsets_{0.0};  // one per discontinuity met, in seconds
+    double backwards_ = 0, forwards_ = 0;  // seconds that make a jump
+    std::vector<double> offsets_{0.0};     // one per discontinuity met, in seconds
     Track tracks_[2];
 };
 

@@ -25,6 +25,7 @@ extern "C" {
 #include "Av.h"
 #include "Continuity.h"
 #include "Deinterlacer.h"
+#include "JumpedLength.h"
 #include "Layout.h"
 #include "Look.h"
 #include "SourceInput.h"
@@ -70,6 +71,9 @@ struct Decoder : CodecDecoder {
     std::vector<double> pictureRates;  // of each video stream, 0 when not known
     CodecOpenParams params{};
     double fileStart = 0;
+    // The file's length where its timestamps jump and FFmpeg's, taken from them, is far off; -1
+    // where FFmpeg's stands.
+    double steadyLength = -1;
     bool untouched = false;  // nothing read since the open: reading starts at the beginning
 
     // Choices.
@@ -120,6 +124,7 @@ struct Decoder : CodecDecoder {
     std::atomic<int> volume{100};
     Continuity continuity;
     std::atomic<Clock::rep> ioDeadline{0};  // FFmpeg gives up reading past it
+    std::atomic<bool> ioStop{false};        // Stop: a read that waits gives up
 
     // Preview clock: media time `origin` plays at wall time `wallOrigin`.
     double origin = 0;
@@ -152,6 +157,11 @@ void ArmIoDeadline(Decoder* d) {
 
 int IoExpired(void* self) {
     const auto* d = static_cast<const Decoder*>(self);
+    if (ReadsInterrupted() || d->ioStop.load(std::memory_order_relaxed))
+        return 1;
+    if (d->params.version >= 4 && d->params.interrupt &&
+        __atomic_load_n(d->params.interrupt, __ATOMIC_RELAXED) != 0)
+        return 1;
     return Clock::now().time_since_epoch().count() > d->ioDeadline ? 1 : 0;
 }
 
@@ -187,6 +197,7 @@ void Decoder::CloseCodecs() {
 void Decoder::CloseFile() {
     CloseCodecs();
     format.reset();
+    steadyLength = -1;
     videoStreams.clear();
     pictureRates.clear();
     audioStreams.clear();
@@ -287,6 +298,12 @@ uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
     const double streamsEnd = StreamsEnd(d);
     if (streamsEnd > 0 && streamsEnd < info->duration)
         info->duration = streamsEnd;
+    // A length guessed from the byte rate, as one from the bit rate, is no measure to check
+    // decoding by: a file of varying rate may be longer.
+    if (d->steadyLength > 0 && d->steadyLength < info->duration) {
+        info->duration = d->steadyLength;
+        info->duration_known = 0;
+    }
     info->video_count = static_cast<int32_t>(d->videoStreams.size());
     info->has_video = info->video_count > 0;
     for (int i = 0; i < info->video_count; ++i) {
@@ -418,6 +435,25 @@ double PictureRateOf(Decoder* d, AVStream* st) {
     return rate;
 }
 
+// The length of a file of a format whose timestamps may jump, where the length FFmpeg took from
+// its first and last timestamps is far beyond what its bytes hold; -1 otherwise.
+double SteadyLength(Decoder* d) {
+    const AVFormatContext* fmt = d->format.get();
+    if (!(fmt->iformat->flags & AVFMT_TS_DISCONT) || fmt->duration == AV_NOPTS_VALUE ||
+        fmt->duration <= 0 || fmt->duration_estimation_method != AVFMT_DURATION_FROM_PTS)
+        return -1;
+    struct stat st;
+    if (::stat(d->path.c_str(), &st) != 0)
+        return -1;
+    FormatPtr probe;
+    ArmIoDeadline(d);
+    if (OpenSource(probe, d->path, AVIOInterruptCB{IoExpired, d}) < 0)
+        return -1;
+    const double byBytes = LengthByByteRate(probe.get(), static_cast<int64_t>(st.st_size));
+    const double stated = static_cast<double>(fmt->duration) / AV_TIME_BASE;
+    return LengthIsJumped(stated, byBytes) ? byBytes : -1;
+}
+
 uint8_t Open(CodecDecoder* p, const CodecOpenParams* params) {
     Decoder* d = Self(p);
     Finish(p);
@@ -426,6 +462,7 @@ uint8_t Open(CodecDecoder* p, const CodecOpenParams* params) {
     if (!params || params->pixel_format < PixelFormatYUY2 || params->pixel_format > PixelFormatIYUV)
         return 1;
     d->params = *params;
+    d->ioStop = false;
     if (!RegularFile(d->path))
         return 2;
     ArmIoDeadline(d);
@@ -455,6 +492,7 @@ uint8_t Open(CodecDecoder* p, const CodecOpenParams* params) {
         raw->start_time != AV_NOPTS_VALUE ? static_cast<double>(raw->start_time) / AV_TIME_BASE : 0;
     for (const int index : d->videoStreams)
         d->pictureRates.push_back(PictureRateOf(d, raw->streams[index]));
+    d->steadyLength = SteadyLength(d);
     d->untouched = true;
     return 0;
 }
@@ -561,6 +599,7 @@ uint8_t Prepare(CodecDecoder* p) {
     d->StopWorker();
     if (d->worker.joinable())
         return 1;
+    d->ioStop = false;
     d->CloseCodecs();
     AVFormatContext* fmt = d->format.get();
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
@@ -1131,6 +1170,7 @@ uint8_t Launch(Decoder* d, bool preview) {
         d->worker.join();  // a finished run
     }
     d->stopRequested = false;
+    d->ioStop = false;
     d->paused = false;
     d->seekTarget.reset();
     d->previewing = preview;
@@ -1207,6 +1247,7 @@ uint8_t Pause(CodecDecoder* p) {
 }
 
 uint8_t Stop(CodecDecoder* p) {
+    Self(p)->ioStop = true;  // a read that waits gives up; the next Start reads again
     Self(p)->StopWorker();
     return 0;
 }

@@ -176,7 +176,7 @@ typedef bool (*CodecAudioCallback)(void* context, double start, double stop, uin
 typedef void (*CodecFinishedCallback)(void* context);
 
 typedef struct CodecOpenParams {
-    uint8_t version; /* 1, 2 to be heard on video_wanted, 3 on video_threads too */
+    uint8_t version; /* 1, 2 to be heard on video_wanted, 3 on video_threads too, 4 on interrupt */
     uint8_t audio_wanted;
     uint8_t video_wanted; /* version 2; 0: the pictures are passed by undecoded while sound is
                              decoded, and GetPassedVideoEnd tells how far they reach */
@@ -186,8 +186,11 @@ typedef struct CodecOpenParams {
     CodecAudioCallback on_audio;
     CodecFinishedCallback on_finished;
     void* context;
-    int32_t video_threads; /* version 3; threads of the picture decoder, 0: as many as
-                              quillon_set_decoder_threads says */
+    int32_t video_threads;    /* version 3; threads of the picture decoder, 0: as many as
+                                 quillon_set_decoder_threads says */
+    const int32_t* interrupt; /* version 4; while it holds nonzero (read atomically), opening and
+                                 reading the file give up: the caller's Stop reaches a read that
+                                 waits, also from another thread during Open */
 } CodecOpenParams;
 
 typedef enum CodecState {
@@ -325,6 +328,9 @@ struct CodecEncoder {
 /* Threads of each decoder opened from now on; 0 (the default) is as many as the machine has.
  * Decoders that run side by side share the cores better with their part of them. */
 /* 150 */ QUILLON_API void quillon_set_decoder_threads(int32_t threads);
+/* Every open and read of every decoder gives up from now on: the program is ending. Safe to call
+ * from a signal handler. */
+/* 160 */ QUILLON_API void quillon_interrupt_reads(void);
 
 #ifdef __cplusplus
 }
