@@ -24,6 +24,10 @@ QString CliUsage() {
         "  --zoom MODE                letterbox, full, panscan, 4:3 or 16:9\n"
         "  --deinterlace auto|on|off  makes interlaced pictures progressive: auto where the\n"
         "                             source is interlaced (default), on always, off never\n"
+        "  --audio-tracks first|all|N[,N...]\n"
+        "                             the sound tracks kept: the first (default), all, or\n"
+        "                             those numbered (from 1, as the stream choice counts\n"
+        "                             them); formats of one track take the first of them\n"
         "  --split-time SECONDS       one output per stretch of that length\n"
         "  --split-size MB            a new output file each time one reaches that size\n"
         "  --segment START-END        converts that part only (repeatable; hh:mm:ss or\n"
@@ -184,6 +188,28 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
             if (!start || !end || (*start >= 0 && *end >= 0 && *end <= *start))
                 return fail(QStringLiteral("--segment %1: not a time range").arg(v));
             o.segments.emplace_back(*start, *end);
+        } else if (name == u"--audio-tracks") {
+            if (!value(v))
+                return fail(QStringLiteral("--audio-tracks needs first, all or track numbers"));
+            o.soundTrackNumbers.clear();
+            if (v == u"first") {
+                o.soundTracks = TSoundTracks::Chosen;
+            } else if (v == u"all") {
+                o.soundTracks = TSoundTracks::All;
+            } else {
+                o.soundTracks = TSoundTracks::Ticked;
+                for (const QString& part : v.split(u',')) {
+                    bool ok = false;
+                    const int n = part.trimmed().toInt(&ok);
+                    if (!ok || n < 1 || n > 16)
+                        return fail(QStringLiteral("--audio-tracks %1: not first, all or track "
+                                                   "numbers from 1 to 16")
+                                        .arg(v));
+                    if (std::find(o.soundTrackNumbers.begin(), o.soundTrackNumbers.end(), n) ==
+                        o.soundTrackNumbers.end())
+                        o.soundTrackNumbers.push_back(n);
+                }
+            }
         } else if (name == u"--whole-one") {
             o.wholeOne = true;
         } else if (name == u"--merge") {

@@ -74,6 +74,11 @@ bool TEncoderObject::EncodeAudio(uint8_t* data, int length, double start, double
     return !audioOn_ || DoAudio(data, length, start, stop);
 }
 
+bool TEncoderObject::EncodeTrackAudio(int track, uint8_t* data, int length, double start, double) {
+    std::lock_guard lock(lock_);
+    return !audioOn_ || DoTrackAudio(track, data, length, start);
+}
+
 TFailure TEncoderObject::LastFailure() {
     std::lock_guard lock(lock_);
     return failure_;
@@ -302,7 +307,16 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
         const auto bitrate = ProfileBitrate(p, "ab");
         ok = e->ops->SetAudioCodec(e, ProfileText(p, "acodec").toUtf8().constData()) == 0 &&
              e->ops->SetAudio(e, ProfileInteger(p, "ar"), ProfileInteger(p, "ac"), bitrate,
-                              source.SampleRate, source.Channels) == 0;
+                              source.SampleRate, source.Channels) == 0 &&
+             e->ops->SetTrackTags(e, 0, source.Language.toUtf8().constData(),
+                                  source.Title.toUtf8().constData()) == 0;
+        tracks_ = 0;
+        for (const TSoundTrack& t : source.FurtherTracks) {
+            ok = ok &&
+                 e->ops->AddAudioTrack(e, ProfileInteger(p, "ac"), t.SampleRate, t.Channels) == 0 &&
+                 e->ops->SetTrackTags(e, ++tracks_, t.Language.toUtf8().constData(),
+                                      t.Title.toUtf8().constData()) == 0;
+        }
     }
     for (int i = 0; ok && i < p.ItemCount(); ++i) {
         const TProfileItem* item = p.Item(i);
@@ -358,6 +372,17 @@ bool TFFMPEGEncoderObject::DoAudio(uint8_t* data, int length, double start, doub
     if (!encoder_)
         return false;
     if (encoder_->ops->EncodeAudio(encoder_, data, length, start) == 0)
+        return true;
+    NoteFailure();
+    return false;
+}
+
+bool TFFMPEGEncoderObject::DoTrackAudio(int track, uint8_t* data, int length, double start) {
+    if (!encoder_)
+        return false;
+    if (track < 1 || track > tracks_)
+        return true;  // not one the output holds
+    if (encoder_->ops->EncodeAudioTrack(encoder_, track, data, length, start) == 0)
         return true;
     NoteFailure();
     return false;

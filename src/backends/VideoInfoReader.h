@@ -39,6 +39,7 @@ class TVideoInfoReader {
     CodecVideoLook videoLooks[16] = {};  // one for each video stream
     int32_t audioCount = 0;
     CodecAudioEntry audioStreams[16] = {};
+    CodecAudioTags audioTags[16] = {};  // one for each audio stream; empty from the graph
     TDecoderKind decoderKind = TDecoderKind::BuiltIn;
 
   private:

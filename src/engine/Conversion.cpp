@@ -52,13 +52,19 @@ TConversion::TConversion(const TConvertTaskBase& task, QObject* parent)
               [this](double start, double end, uint8_t* data, int length) {
                   return WriteSound(start, end, data, length);
               },
-              [this](double boundary) { return NextPiece(boundary); }) {
+              [this](double boundary) { return NextPiece(boundary); }, TPieceRun::kHeldBytes,
+              [this](int track, double start, double end, uint8_t* data, int length) {
+                  return stage_.WriteTrackSound(track, start, end, data, length);
+              }) {
     queue_ = std::make_unique<TEncodeQueue>(
         [this](double start, double end, Picture* picture) {
             return EncodePicture(start, end, picture);
         },
         [this](double start, double end, uint8_t* data, int length) {
             return EncodeSound(start, end, data, length);
+        },
+        [this](int track, double start, double end, uint8_t* data, int length) {
+            return EncodeTrackSound(track, start, end, data, length);
         });
     notices_.SetHandlers(
         [this](const TEncodedPictures& encoded) {
@@ -158,6 +164,9 @@ bool TConversion::StartRun() {
                 RunEnded();
             });
         });
+    d->SetTrackCallback([this](int track, double start, double end, uint8_t* data, int length) {
+        return queue_->PutTrackSound(track, start, end, data, length);
+    });
     d->SetDecodeRange(run.Start, run.End);
     return d->StartDecode();
 }
@@ -174,6 +183,10 @@ bool TConversion::MediaInfo(const DecodedStreamInfo& info) {
                   run.Outputs == TRunOutputs::Joined ? TPieceRun::TOutputs::Joined
                                                      : TPieceRun::TOutputs::Separate,
                   info.HasVideo, info.HasAudio, source.SampleRate, source.Channels);
+    std::vector<std::pair<int, int>> further;
+    for (const TSoundTrack& t : source.FurtherTracks)
+        further.emplace_back(t.SampleRate, t.Channels);
+    pieces_.SetFurtherTracks(std::move(further));
     if (run.OpensOutput || !stage_.IsOpen()) {
         TOutputSettings settings = run.Source->OutputSettings();
         // A merge's file carries the merge's own tags; its items keep their crop and zoom.
@@ -201,6 +214,12 @@ bool TConversion::EncodeSound(double start, double end, uint8_t* data, int lengt
     runSound_ += std::max(0.0, end - start);
     return pieces_.Active() ? pieces_.Sound(start, end, data, length)
                             : WriteSound(start, end, data, length);
+}
+
+bool TConversion::EncodeTrackSound(int track, double start, double end, uint8_t* data, int length) {
+    std::lock_guard lock(stage_.Lock());
+    return pieces_.Active() ? pieces_.TrackSound(track, start, end, data, length)
+                            : stage_.WriteTrackSound(track, start, end, data, length);
 }
 
 bool TConversion::WritePicture(double start, double end, Picture* picture) {

@@ -89,6 +89,8 @@ class TConversion : public QObject {
     [[nodiscard]] bool EncodeSound(double start, double end, uint8_t* data, int length);
     [[nodiscard]] bool WritePicture(double start, double end, Picture* picture);
     [[nodiscard]] bool WriteSound(double start, double end, uint8_t* data, int length);
+    [[nodiscard]] bool EncodeTrackSound(int track, double start, double end, uint8_t* data,
+                                        int length);
     // A file reaching the size limit ends where the stream ahead has got.
     void CheckSize();
     // The current piece of the run is complete: the next one begins at boundary.

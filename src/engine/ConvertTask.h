@@ -9,6 +9,7 @@
 #include "backends/FrameGeometry.h"
 #include "backends/OutputSettings.h"
 #include "backends/VideoInfoReader.h"
+#include "engine/SoundTrackChoice.h"
 #include "profiles/Profile.h"
 
 namespace reelcast {
@@ -134,6 +135,10 @@ class TVideoConvertTask : public TConvertTaskBase {
     // kind.
     int VideoStream = 0;
     int AudioStream = 0;
+    // The sound tracks kept (SoundTracks.h): the chosen one, the ticked ones (counted from 0, in
+    // the order the output holds them) or all.
+    TSoundTracks SoundTracks = TSoundTracks::Chosen;
+    std::vector<int> TickedSoundTracks;
 };
 
 // The output of the piece at index (from 0) of a split task, before a number is added to make it

@@ -64,6 +64,9 @@ class TOutputStage {
     // Into the open file, on its time line. False, with the failure told, when it failed.
     [[nodiscard]] bool WritePicture(double start, double end, Picture* picture);
     [[nodiscard]] bool WriteSound(double start, double end, uint8_t* data, int length);
+    // Sound of the source's further track (from 1), on the first track's time line.
+    [[nodiscard]] bool WriteTrackSound(int track, double start, double end, uint8_t* data,
+                                       int length);
     // What the encoders had to change from what was asked, each once, in the order they said it.
     QStringList Notes() const;
     // Bytes written to the open file so far; 0 without one.
@@ -127,6 +130,7 @@ class TOutputStage {
     // The piece before output_, kept: the encoder writes the last of its sound with output_'s
     // first.
     std::unique_ptr<TOutputFile> held_;
+    std::vector<TSoundTrack> openedTracks_;  // the further tracks the open file was made for
     double videoOffset_ = 0, audioOffset_ = 0;
     double lastVideoEnd_ = 0, lastAudioEnd_ = 0;  // source seconds
     // Where the open file ends so far: the offsets plus the last ends.
