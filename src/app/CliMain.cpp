@@ -142,6 +142,7 @@ TTaskOptions TaskOptionsOf(const CliOptions& o, const TProfile& profile, const Q
     options.SplitSizeMB = o.splitSizeMB;
     options.WholeOne = o.wholeOne;
     options.Metadata = {o.title, o.author, o.year, o.copyright, o.comment};
+    options.KeepSourceTags = !o.noSourceTags;
     options.Merge = o.merge;
     return options;
 }

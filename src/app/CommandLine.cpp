@@ -36,6 +36,8 @@ QString CliUsage() {
         "  --merge                    all FILEs become one output\n"
         "  --title, --author, --year, --copyright, --comment TEXT\n"
         "                             metadata of the outputs\n"
+        "  --no-source-tags           the sources' own tags (title, dates, place, artist,\n"
+        "                             comment) stay out of the outputs\n"
         "  --decoder MODE             auto, builtin or directshow\n"
         "  --jobs N                   converts N files at once (default 1; 0: one\n"
         "                             per core)\n"
@@ -223,6 +225,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                                                       : &o.comment;
             if (!value(*field))
                 return fail(QStringLiteral("%1 needs a text").arg(name));
+        } else if (name == u"--no-source-tags") {
+            o.noSourceTags = true;
         } else if (name == u"--decoder") {
             if (!value(v))
                 return fail(QStringLiteral("--decoder needs a mode"));

@@ -35,6 +35,7 @@ struct CliOptions {
     bool wholeOne = false;
     bool merge = false;
     QString title, author, year, copyright, comment;
+    bool noSourceTags = false;                  // the sources' own tags stay out of the outputs
     std::optional<TUsingDecodingMode> decoder;  // none: the settings' mode
     int jobs = 1;                               // tasks at once; 0: one per core
     bool quiet = false;                         // no progress lines

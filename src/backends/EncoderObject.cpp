@@ -79,6 +79,14 @@ bool TEncoderObject::EncodeTrackAudio(int track, uint8_t* data, int length, doub
     return !audioOn_ || DoTrackAudio(track, data, length, start);
 }
 
+bool TEncoderObject::AddChapters(const std::vector<TChapter>& chapters) {
+    std::lock_guard lock(lock_);
+    bool ok = true;
+    for (const TChapter& c : chapters)
+        ok = DoChapter(c) && ok;
+    return ok;
+}
+
 TFailure TEncoderObject::LastFailure() {
     std::lock_guard lock(lock_);
     return failure_;
@@ -325,6 +333,14 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
         ok = e->ops->SetOption(e, item->Name.toUtf8().constData(),
                                item->Value.toUtf8().constData()) == 0;
     }
+    // The source's tags first: the task's own, set after them, win.
+    const TSourceTags& s = settings.SourceTags;
+    const std::pair<const char*, const QString*> sourceTags[] = {
+        {"title", &s.Title},       {"date", &s.Date},     {"creation_time", &s.CreationTime},
+        {"location", &s.Location}, {"artist", &s.Artist}, {"comment", &s.Comment}};
+    for (const auto& [key, value] : sourceTags)
+        if (ok)
+            ok = e->ops->SetTag(e, key, value->toUtf8().constData()) == 0;
     const TMetadata& m = settings.Metadata;
     const std::pair<const char*, const QString*> tags[] = {{"str_title", &m.Title},
                                                            {"str_author", &m.Author},
@@ -375,6 +391,11 @@ bool TFFMPEGEncoderObject::DoAudio(uint8_t* data, int length, double start, doub
         return true;
     NoteFailure();
     return false;
+}
+
+bool TFFMPEGEncoderObject::DoChapter(const TChapter& chapter) {
+    return encoder_ && encoder_->ops->AddChapter(encoder_, chapter.Start, chapter.End,
+                                                 chapter.Title.toUtf8().constData()) == 0;
 }
 
 bool TFFMPEGEncoderObject::DoTrackAudio(int track, uint8_t* data, int length, double start) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "backends/Failure.h"
 #include "backends/FrameGeometry.h"
@@ -41,6 +42,8 @@ class TEncoderObject {
     // FurtherTracks); an output that holds no such track passes it by.
     [[nodiscard]] bool EncodeTrackAudio(int track, uint8_t* data, int length, double start,
                                         double stop);
+    // Chapters of the current output, on its time line; outputs without chapters pass them by.
+    [[nodiscard]] bool AddChapters(const std::vector<TChapter>& chapters);
     int64_t GetOutputSize();
     // Pictures the codec holds back (its look-ahead), whose bytes are still to come; 0 where
     // the encoder cannot tell.
@@ -86,6 +89,7 @@ class TEncoderObject {
                                             double /*start*/) {
         return true;
     }
+    [[nodiscard]] virtual bool DoChapter(const TChapter& /*chapter*/) { return true; }
     virtual int64_t DoOutputSize() = 0;
     virtual int DoHeldPictures() { return 0; }
     [[nodiscard]] virtual bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
@@ -144,6 +148,7 @@ class TFFMPEGEncoderObject : public TEncoderObject {
     [[nodiscard]] bool DoVideo(Picture* picture, double start, double stop) override;
     [[nodiscard]] bool DoAudio(uint8_t* data, int length, double start, double stop) override;
     [[nodiscard]] bool DoTrackAudio(int track, uint8_t* data, int length, double start) override;
+    [[nodiscard]] bool DoChapter(const TChapter& chapter) override;
     int64_t DoOutputSize() override;
     int DoHeldPictures() override;
     [[nodiscard]] bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "backends/FrameGeometry.h"
+#include "backends/SourceFacts.h"
 
 namespace reelcast {
 
@@ -29,6 +30,8 @@ struct TOutputSettings {
     TZoomMode Zoom = TZoomMode::LetterBox;
     TMetadata Metadata;
     TDeinterlace Deinterlace = TDeinterlace::Auto;
+    // The source's own tags, kept where Metadata sets none of its own.
+    TSourceTags SourceTags = {};
 };
 
 }  // namespace reelcast

@@ -205,6 +205,7 @@ bool TVideoInfoReader::Read(bool useGivenMode, TDecoderMode mode) {
         default:
             break;
     }
+    facts = ok ? ReadSourceFacts(path_) : TSourceFacts{};
     return ok;
 }
 

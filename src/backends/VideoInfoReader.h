@@ -5,6 +5,7 @@
 
 #include "backends/DecoderModeMap.h"
 #include "backends/PictureLook.h"
+#include "backends/SourceFacts.h"
 #include "ferrule/ferrule.h"
 #include "quillon/quillon.h"
 
@@ -41,6 +42,7 @@ class TVideoInfoReader {
     CodecAudioEntry audioStreams[16] = {};
     CodecAudioTags audioTags[16] = {};  // one for each audio stream; empty from the graph
     TDecoderKind decoderKind = TDecoderKind::BuiltIn;
+    TSourceFacts facts;  // its tags and chapters, whichever back-end reads its streams
 
   private:
     void Clear();

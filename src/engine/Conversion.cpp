@@ -123,6 +123,7 @@ void TConversion::Step() {
     piece_ = run.FirstPiece;
     stage_.ContinueAt(std::max(0.0, run.Start));
     stage_.SetSource(StreamsOf(*run.Source));
+    stage_.SetChapters(run.Source->VideoInfo.facts.Chapters);
     mediaInfoSeen_ = false;
     if (!StartRun()) {
         // The source cannot be decoded now: the task ends here instead of waiting for ever.
@@ -188,11 +189,8 @@ bool TConversion::MediaInfo(const DecodedStreamInfo& info) {
         further.emplace_back(t.SampleRate, t.Channels);
     pieces_.SetFurtherTracks(std::move(further));
     if (run.OpensOutput || !stage_.IsOpen()) {
-        TOutputSettings settings = run.Source->OutputSettings();
-        // A merge's file carries the merge's own tags; its items keep their crop and zoom.
-        if (run.Source != task_.get())
-            settings.Metadata = task_->OutputSettings().Metadata;
-        if (!stage_.Open(*run.Source, settings, plan_.PiecePath(*task_, piece_), run.OutputSource))
+        if (!stage_.Open(*run.Source, SettingsFor(run), plan_.PiecePath(*task_, piece_),
+                         run.OutputSource))
             return false;
         LimitPieceLength();
     } else if (run.EndsItem && !stage_.Configure(source, run.Source->Crop, run.Source->ZoomMode)) {
@@ -260,6 +258,7 @@ bool TConversion::NextPiece(double boundary) {
         PostBegin(piece_);
         return true;
     }
+    WriteChapters(boundary);
     const TContinuation c = stage_.ContinueInto(plan_.PiecePath(*task_, piece_ + 1));
     if (c != TContinuation::Continued && (c != TContinuation::NotPossible || !stage_.EndPiece()))
         return false;
@@ -267,11 +266,26 @@ bool TConversion::NextPiece(double boundary) {
     ++piece_;
     PostBegin(piece_);
     if (c != TContinuation::Continued &&
-        !stage_.Open(*run.Source, run.Source->OutputSettings(), plan_.PiecePath(*task_, piece_),
+        !stage_.Open(*run.Source, SettingsFor(run), plan_.PiecePath(*task_, piece_),
                      run.OutputSource))
         return false;
     LimitPieceLength();
     return true;
+}
+
+TOutputSettings TConversion::SettingsFor(const TPlannedRun& run) const {
+    TOutputSettings settings = run.Source->OutputSettings();
+    // A merge's file carries the merge's own tags; its items keep their crop and zoom.
+    if (run.Source != task_.get())
+        settings.Metadata = task_->OutputSettings().Metadata;
+    if (task_->KeepSourceTags)
+        settings.SourceTags = run.Source->VideoInfo.facts.Tags;
+    return settings;
+}
+
+void TConversion::WriteChapters(double portionEnd) {
+    // Chapters are what a file may go without: one it cannot take leaves it as it is.
+    static_cast<void>(stage_.WriteChapters(portionEnd));
 }
 
 void TConversion::LimitPieceLength() {
@@ -289,6 +303,8 @@ void TConversion::RunEnded() {
         if (!stopRequested_ && !Failed() && mediaInfoSeen_)
             (void)pieces_.Finish();
         pieces_.Clear();
+        if (!stopRequested_ && !Failed() && mediaInfoSeen_)
+            WriteChapters(run.End >= 0 ? run.End : run.Source->VideoInfo.duration);
         if (!run.EndsItem)
             stage_.NoteRunEnd();
     }

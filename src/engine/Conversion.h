@@ -91,6 +91,10 @@ class TConversion : public QObject {
     [[nodiscard]] bool WriteSound(double start, double end, uint8_t* data, int length);
     [[nodiscard]] bool EncodeTrackSound(int track, double start, double end, uint8_t* data,
                                         int length);
+    // What the run's output is made of besides its streams: the task's tags over its source's.
+    TOutputSettings SettingsFor(const TPlannedRun& run) const;
+    // The part of the run's source in the file now ends at portionEnd: its chapters go in.
+    void WriteChapters(double portionEnd);
     // A file reaching the size limit ends where the stream ahead has got.
     void CheckSize();
     // The current piece of the run is complete: the next one begins at boundary.

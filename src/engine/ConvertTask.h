@@ -105,6 +105,9 @@ class TConvertTaskBase {
     QString Title, Author, Year, Rights, Comment;
     TZoomMode ZoomMode = TZoomMode::LetterBox;
     TDeinterlace Deinterlace = TDeinterlace::Auto;
+    // The source's own tags (title, dates, place, artist, comment) go into the output where the
+    // task's fields above leave them unset.
+    bool KeepSourceTags = true;
     TSplitInfo SplitInfo;
     // The user chose the output's folder for this task alone: a new output folder leaves it.
     bool OwnOutputFolder = false;

@@ -213,6 +213,15 @@ void TOutputStage::ContinueAt(double pieceStart) {
     // longer of the two the file holds.
     const double end = std::max(videoOutputEnd_, audioOutputEnd_);
     videoOffset_ = audioOffset_ = end - pieceStart;
+    portionStart_ = pieceStart;
+}
+
+bool TOutputStage::WriteChapters(double portionEnd) {
+    std::lock_guard lock(lock_);
+    if (!encoder_ || chapters_.empty())
+        return true;
+    return encoder_->AddChapters(
+        ChaptersWithin(chapters_, portionStart_, portionEnd, portionStart_ + videoOffset_));
 }
 
 void TOutputStage::NoteRunEnd() {

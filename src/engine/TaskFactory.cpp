@@ -39,6 +39,7 @@ void Configure(TConvertTaskBase& task, const TTaskOptions& options) {
     task.Year = m.Year;
     task.Rights = m.Rights;
     task.Comment = m.Comment;
+    task.KeepSourceTags = options.KeepSourceTags;
 }
 
 // What the options ask of the source that only the options hold: the segments as given, before

@@ -54,6 +54,7 @@ struct TTaskOptions {
     int SplitSizeMB = 0;   // 0: not split by size
     bool WholeOne = false;
     TTaskMetadata Metadata;
+    bool KeepSourceTags = true;
     // A task given no title is titled after its file (a merge is not).
     bool TitleAfterFile = false;
     // One task joins every usable file in order; it is not split.

@@ -122,6 +122,8 @@ TEST(CommandLineTest, UsageErrors) {
     EXPECT_EQ(plain.options->deinterlace, TDeinterlace::Auto);
     EXPECT_EQ(plain.options->jobs, 1);
     EXPECT_TRUE(ParseCommandLine({"--verbose", "a.avi"}).options->verbose);
+    EXPECT_FALSE(plain.options->noSourceTags);
+    EXPECT_TRUE(ParseCommandLine({"--no-source-tags", "a.avi"}).options->noSourceTags);
 }
 
 TEST(CommandLineTest, DeinterlaceChoices) {

@@ -711,6 +711,22 @@ double Ssim(const QString& a, double ta, const QString& b, double tb) {
     return -1;
 }
 
+std::vector<ProbeChapter> Chapters(const QString& path) {
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-print_format", "json", "-show_chapters", path});
+    std::vector<ProbeChapter> chapters;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return chapters;
+    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (const QJsonValue v : root["chapters"].toArray()) {
+        const QJsonObject c = v.toObject();
+        chapters.push_back({c["start_time"].toString().toDouble(),
+                            c["end_time"].toString().toDouble(),
+                            c["tags"].toObject()["title"].toString()});
+    }
+    return chapters;
+}
+
 double ToneOf(const QString& path, int audioIndex, double from, double to) {
     constexpr int kRate = 48000;
     QByteArray pcm;

@@ -75,6 +75,13 @@ long long StatedSoundEnd(const QString& path);
 // that of b at tb (times from the start of each file, as ffmpeg seeks), both as they are seen;
 // -1 when ffmpeg cannot compare them.
 double Ssim(const QString& a, double ta, const QString& b, double tb);
+struct ProbeChapter {
+    double start = 0, end = 0;
+    QString title;
+};
+// The chapters of a file as ffprobe lists them.
+std::vector<ProbeChapter> Chapters(const QString& path);
+
 // The tone of a sound stream between two times (seconds of the file), in Hz, from how often its
 // first channel, decoded by ffmpeg, crosses zero; -1 when ffmpeg cannot decode it.
 double ToneOf(const QString& path, int audioIndex, double from, double to);

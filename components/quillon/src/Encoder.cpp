@@ -1532,6 +1532,44 @@ uint8_t AddAudioTrack(CodecEncoder* p, int32_t channels, int32_t sourceRate,
     return 0;
 }
 
+uint8_t SetTag(CodecEncoder* p, const char* key, const char* value) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup || !key || !value)
+        return 1;
+    static const char* const kKeys[] = {"title",    "date",   "creation_time",
+                                        "location", "artist", "comment"};
+    if (std::none_of(std::begin(kKeys), std::end(kKeys),
+                     [key](const char* k) { return std::strcmp(k, key) == 0; }))
+        return 2;
+    if (!*value)
+        return 0;
+    return av_dict_set(&e->metadata, key, value, 0) < 0 ? 3 : 0;
+}
+
+uint8_t AddChapter(CodecEncoder* p, double start, double end, const char* title) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Encoding || !e->output || !(start >= 0) || !(end > start) ||
+        end > limits::kFarSeconds)
+        return 1;
+    AVFormatContext* out = e->output.get();
+    if (out->nb_chapters >= 1000)
+        return 2;
+    auto* c = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    if (!c)
+        return 3;
+    c->id = out->nb_chapters + 1;
+    c->time_base = AVRational{1, 1000};
+    c->start = std::llround(start * 1000);
+    c->end = std::llround(end * 1000);
+    if ((title && *title && av_dict_set(&c->metadata, "title", title, 0) < 0) ||
+        av_dynarray_add_nofree(&out->chapters, reinterpret_cast<int*>(&out->nb_chapters), c) < 0) {
+        av_dict_free(&c->metadata);
+        av_free(c);
+        return 3;
+    }
+    return 0;
+}
+
 uint8_t SetTrackTags(CodecEncoder* p, int32_t track, const char* language, const char* title) {
     Encoder* e = Self(p);
     if (e->phase != Phase::Setup || track < 0 || track > 15)
@@ -1572,7 +1610,9 @@ constexpr CodecEncoderOps kOps = {SetVideoCodec,
                                   SetDeinterlace,
                                   AddAudioTrack,
                                   EncodeAudioTrack,
-                                  SetTrackTags};
+                                  SetTrackTags,
+                                  SetTag,
+                                  AddChapter};
 
 }  // namespace
 }  // namespace quillon

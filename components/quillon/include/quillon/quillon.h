@@ -325,10 +325,35 @@ typedef struct CodecEncoderOps {
                                      const char* title); /* the language (ISO 639-2) and title of
                                        sound track 0 (the first) and on; before Begin; empty or
                                        null: none */
+    /* 31 */ uint8_t (*SetTag)(CodecEncoder*, const char* key, const char* value); /* a tag of
+                                       the file (title, date, creation_time, location, artist,
+                                       comment); before Begin and before the profile's own */
+    /* 32 */ uint8_t (*AddChapter)(CodecEncoder*, double start, double end, const char* title);
+    /* a chapter of the current file, in seconds of its time
+       line; before its end (ContinueInto or End) */
 } CodecEncoderOps;
 struct CodecEncoder {
     const CodecEncoderOps* ops;
 };
+
+/* ---- What a source file says of itself ---- */
+typedef struct SourceChapter {
+    double start; /* seconds from the start of the file */
+    double end;
+    char title[128];
+} SourceChapter;
+
+/* The file's own tags (empty where it has none, cut to fit) and its first 64 chapters. */
+typedef struct SourceFacts {
+    char title[256];
+    char date[64]; /* "date", or else "year" */
+    char creation_time[64];
+    char location[128]; /* as the file gives it (ISO 6709 from phones) */
+    char artist[256];
+    char comment[512];
+    int32_t chapter_count;
+    SourceChapter chapters[64];
+} SourceFacts;
 
 /* ---- Exported functions, by ordinal ---- */
 /* 10 */ QUILLON_API CodecEncoder* quillon_create_encoder(const char* output_path);
@@ -350,6 +375,8 @@ struct CodecEncoder {
 /* Threads of each decoder opened from now on; 0 (the default) is as many as the machine has.
  * Decoders that run side by side share the cores better with their part of them. */
 /* 150 */ QUILLON_API void quillon_set_decoder_threads(int32_t threads);
+/* Reads the tags and chapters of the local media file at path into facts. 0: read. */
+/* 160 */ QUILLON_API uint8_t quillon_read_source_facts(const char* path, SourceFacts* facts);
 
 #ifdef __cplusplus
 }
