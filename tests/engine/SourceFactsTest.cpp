@@ -87,6 +87,8 @@ void ExpectChapters(const QString& output, const std::vector<ProbeChapter>& want
 struct FormatCase {
     const char* format;
     const char* ext;
+    TDecoderMode decoder;
+    const char* name;
 };
 
 class SourceFactsTest : public ::testing::TestWithParam<FormatCase> {};
@@ -115,7 +117,7 @@ TEST_P(SourceFactsTest, TagsAndChaptersAreKeptAndTheTasksFieldsWin) {
         SCOPED_TRACE(k.name);
         const QString output = dir.File(QString("out.") + c.ext);
         QFile::remove(output);
-        auto task = MakeTask(source, output, Quick(c.format, c.ext));
+        auto task = MakeTask(source, output, Quick(c.format, c.ext), c.decoder);
         task->KeepSourceTags = k.keep;
         task->Title = k.title;
         TaskRun run(*task);
@@ -134,11 +136,15 @@ TEST_P(SourceFactsTest, TagsAndChaptersAreKeptAndTheTasksFieldsWin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SourceFactsTest,
-                         ::testing::Values(FormatCase{"matroska", "mkv"}, FormatCase{"mp4", "mp4"}),
-                         [](const auto& info) { return std::string(info.param.ext); });
+                         ::testing::Values(FormatCase{"matroska", "mkv", BuiltInOnly, "Mkv"},
+                                           FormatCase{"mp4", "mp4", BuiltInOnly, "Mp4"},
+                                           FormatCase{"matroska", "mkv", DirectShowOnly,
+                                                      "MkvThroughTheGraph"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-// A cut keeps the chapters of its stretch, from its own start; a split gives each piece its
-// part; a merge puts the second item's chapters after the first item's.
+// A cut keeps the chapters of its stretch, from its own start; segments joined into one file
+// follow each other; a split gives each piece its part; a merge puts the second item's chapters
+// after the first item's.
 TEST(SourceChapters, FollowCutsSplitsAndMerges) {
     TempDir dir;
     const QString source = MakeSource(dir, "mkv");
@@ -153,6 +159,19 @@ TEST(SourceChapters, FollowCutsSplitsAndMerges) {
         ASSERT_EQ(task->Outcome.Outputs.size(), 1);
         ExpectChapters(task->Outcome.Outputs[0],
                        {{0, 0.5, "One"}, {0.5, 1.5, "Two"}, {1.5, 2, "Three"}});
+    }
+    {
+        SCOPED_TRACE("segments joined into one");
+        auto task = MakeTask(source, dir.File("joined.mkv"), profile);
+        for (const auto& [start, end] : {std::pair{0.5, 1.2}, std::pair{2.0, 2.8}})
+            task->SplitInfo.Segments.push_back(
+                std::make_unique<TSplitSegment>(TSplitSegment{true, start, end}));
+        task->SplitInfo.WholeOne = true;
+        TaskRun run(*task);
+        ASSERT_EQ(run.result, TConvertResult::Finished);
+        ASSERT_EQ(task->Outcome.Outputs.size(), 1);
+        ExpectChapters(task->Outcome.Outputs[0],
+                       {{0, 0.5, "One"}, {0.5, 0.7, "Two"}, {0.7, 1.5, "Three"}});
     }
     {
         SCOPED_TRACE("split");
