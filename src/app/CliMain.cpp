@@ -31,6 +31,7 @@
 #include "engine/ConvertTask.h"
 #include "engine/FailureText.h"
 #include "engine/ProgramStart.h"
+#include "engine/SoundTracks.h"
 #include "engine/SourceBorders.h"
 #include "engine/TaskFactory.h"
 #include "engine/TaskManager.h"
@@ -138,6 +139,9 @@ TTaskOptions TaskOptionsOf(const CliOptions& o, const TProfile& profile, const Q
     options.Crop = o.crop;
     options.Zoom = o.zoom;
     options.Deinterlace = o.deinterlace;
+    options.SoundTracks = o.soundTracks;
+    for (const int n : o.soundTrackNumbers)
+        options.TickedSoundTracks.push_back(n - 1);
     for (const auto& [start, end] : o.segments)
         options.Segments.push_back({true, start, end});
     options.SplitTime = o.splitTime;
@@ -145,6 +149,7 @@ TTaskOptions TaskOptionsOf(const CliOptions& o, const TProfile& profile, const Q
     options.TargetSizeMB = o.targetSizeMB;
     options.WholeOne = o.wholeOne;
     options.Metadata = {o.title, o.author, o.year, o.copyright, o.comment};
+    options.KeepSourceTags = !o.noSourceTags;
     options.Merge = o.merge;
     return options;
 }
@@ -251,12 +256,16 @@ int Run(const CliOptions& o) {
             skipped << file;
             continue;
         }
-        // An output carries one sound track: the chosen one, here the first.
-        if (read.Task->VideoInfo.audioCount > 1)
+        const int tracks = read.Task->VideoInfo.audioCount;
+        if (tracks > 1 && o.soundTracks == TSoundTracks::Chosen)
             Print(stderr, QStringLiteral("reelcast-cli: %1 has %2 sound tracks; the first one is "
-                                         "converted\n")
+                                         "converted (--audio-tracks all keeps them all)\n")
                               .arg(file)
-                              .arg(read.Task->VideoInfo.audioCount));
+                              .arg(tracks));
+        for (const int n : o.soundTrackNumbers)
+            if (n > tracks)
+                Print(stderr,
+                      QStringLiteral("reelcast-cli: %1 has no sound track %2\n").arg(file).arg(n));
         given << file;
         readable.push_back(std::move(read.Task));
     }
@@ -269,6 +278,26 @@ int Run(const CliOptions& o) {
             Print(stderr, QStringLiteral("reelcast-cli: %1: %2\n").arg(file, problem.Words));
         }
         return 2;
+    }
+
+    // Where the output or the decoder holds one sound track, it takes the first of those asked.
+    for (const auto& task : made.Tasks) {
+        auto* merge = dynamic_cast<TVideoMergeTask*>(task.get());
+        const int count = merge ? merge->ItemCount() : 1;
+        for (int k = 0; k < count; ++k) {
+            const TVideoConvertTask* source =
+                merge ? merge->ItemAt(k) : static_cast<const TVideoConvertTask*>(task.get());
+            if (!SoundTracksLeftOut(*source))
+                continue;
+            const std::vector<int> kept = KeptSoundTracks(*source);
+            const QString why = HoldsSeveralSoundTracks(source->Profile)
+                                    ? QStringLiteral("the graph decoder reads one sound track")
+                                    : QStringLiteral("%1 files hold one sound track")
+                                          .arg(source->Profile.Ext.toUpper());
+            Print(stderr, QStringLiteral("reelcast-cli: %1: %2; only track %3 is converted\n")
+                              .arg(source->SourceFile, why)
+                              .arg(kept.empty() ? 1 : kept.front() + 1));
+        }
     }
 
     // Each source's own bars, found in pictures from several places of it.

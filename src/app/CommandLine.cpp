@@ -24,6 +24,10 @@ QString CliUsage() {
         "  --zoom MODE                letterbox, full, panscan, 4:3 or 16:9\n"
         "  --deinterlace auto|on|off  makes interlaced pictures progressive: auto where the\n"
         "                             source is interlaced (default), on always, off never\n"
+        "  --audio-tracks first|all|N[,N...]\n"
+        "                             the sound tracks kept: the first (default), all, or\n"
+        "                             those numbered (from 1, as the stream choice counts\n"
+        "                             them); formats of one track take the first of them\n"
         "  --split-time SECONDS       one output per stretch of that length\n"
         "  --split-size MB            a new output file each time one reaches that size\n"
         "  --target-size MB           the output fits in that size: its picture's bit rate\n"
@@ -34,6 +38,8 @@ QString CliUsage() {
         "  --merge                    all FILEs become one output\n"
         "  --title, --author, --year, --copyright, --comment TEXT\n"
         "                             metadata of the outputs\n"
+        "  --no-source-tags           the sources' own tags (title, dates, place, artist,\n"
+        "                             comment) stay out of the outputs\n"
         "  --decoder MODE             auto, builtin or directshow\n"
         "  --jobs N                   converts N files at once (default 1; 0: one\n"
         "                             per core)\n"
@@ -194,6 +200,28 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
             if (!start || !end || (*start >= 0 && *end >= 0 && *end <= *start))
                 return fail(QStringLiteral("--segment %1: not a time range").arg(v));
             o.segments.emplace_back(*start, *end);
+        } else if (name == u"--audio-tracks") {
+            if (!value(v))
+                return fail(QStringLiteral("--audio-tracks needs first, all or track numbers"));
+            o.soundTrackNumbers.clear();
+            if (v == u"first") {
+                o.soundTracks = TSoundTracks::Chosen;
+            } else if (v == u"all") {
+                o.soundTracks = TSoundTracks::All;
+            } else {
+                o.soundTracks = TSoundTracks::Ticked;
+                for (const QString& part : v.split(u',')) {
+                    bool ok = false;
+                    const int n = part.trimmed().toInt(&ok);
+                    if (!ok || n < 1 || n > 16)
+                        return fail(QStringLiteral("--audio-tracks %1: not first, all or track "
+                                                   "numbers from 1 to 16")
+                                        .arg(v));
+                    if (std::find(o.soundTrackNumbers.begin(), o.soundTrackNumbers.end(), n) ==
+                        o.soundTrackNumbers.end())
+                        o.soundTrackNumbers.push_back(n);
+                }
+            }
         } else if (name == u"--whole-one") {
             o.wholeOne = true;
         } else if (name == u"--merge") {
@@ -207,6 +235,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                                                       : &o.comment;
             if (!value(*field))
                 return fail(QStringLiteral("%1 needs a text").arg(name));
+        } else if (name == u"--no-source-tags") {
+            o.noSourceTags = true;
         } else if (name == u"--decoder") {
             if (!value(v))
                 return fail(QStringLiteral("--decoder needs a mode"));

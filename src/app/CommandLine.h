@@ -9,6 +9,7 @@
 #include "backends/FrameGeometry.h"
 #include "backends/OutputSettings.h"
 #include "core/Settings.h"
+#include "engine/SoundTrackChoice.h"
 
 namespace reelcast {
 
@@ -26,6 +27,8 @@ struct CliOptions {
     bool cropAuto = false;          // --crop auto: each source's bars, found in its pictures
     std::optional<TZoomMode> zoom;  // none: the task's default
     TDeinterlace deinterlace = TDeinterlace::Auto;
+    TSoundTracks soundTracks = TSoundTracks::Chosen;  // --audio-tracks; first: the chosen one
+    std::vector<int> soundTrackNumbers;               // counted from 1, for Ticked
     double splitTime = 0;
     int splitSizeMB = 0;
     double targetSizeMB = 0;                          // 0: the profile's bit rate
@@ -33,6 +36,7 @@ struct CliOptions {
     bool wholeOne = false;
     bool merge = false;
     QString title, author, year, copyright, comment;
+    bool noSourceTags = false;                  // the sources' own tags stay out of the outputs
     std::optional<TUsingDecodingMode> decoder;  // none: the settings' mode
     int jobs = 1;                               // tasks at once; 0: one per core
     bool quiet = false;                         // no progress lines

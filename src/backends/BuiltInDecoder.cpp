@@ -26,7 +26,7 @@ bool BuiltInDecoder::OpenDecoder(bool audio, bool video) {
     passedVideoEnd_ = -1;
     decoder_ = quillon_create_decoder(inputPath_.toUtf8().constData());
     CodecOpenParams params{};
-    params.version = 4;
+    params.version = 5;
     params.audio_wanted = audio;
     params.video_wanted = video;
     params.video_threads = videoThreads_;
@@ -36,6 +36,7 @@ bool BuiltInDecoder::OpenDecoder(bool audio, bool video) {
     params.on_video = VideoAdapter;
     params.on_audio = AudioAdapter;
     params.on_finished = FinishedAdapter;
+    params.on_audio_track = TrackAdapter;
     params.context = this;
     const uint8_t opened = decoder_->ops->Open(decoder_, &params);
     // What the file holds, or nothing valid: the flag answers, not the call.
@@ -49,8 +50,12 @@ bool BuiltInDecoder::OpenDecoder(bool audio, bool video) {
     uint8_t prepared = 1;
     // A stream the file does not have fails the opening: decoding another one in its place would
     // convert what was not asked for.
+    std::vector<int32_t> sound{audioStream_};
+    if (OnTrackSamples)
+        sound.insert(sound.end(), furtherStreams_.begin(), furtherStreams_.end());
     if (opened == 0 && decoder_->ops->SetVideoStream(decoder_, videoStream_) != 0 &&
-        decoder_->ops->SetAudioStream(decoder_, audioStream_) != 0) {
+        decoder_->ops->SetAudioStreams(decoder_, sound.data(),
+                                       static_cast<int32_t>(sound.size())) != 0) {
         decoder_->ops->SetRange(decoder_, rangeStart_, rangeEnd_);
         prepared = decoder_->ops->Prepare(decoder_);
     }
@@ -201,7 +206,21 @@ bool BuiltInDecoder::SetVideoStream(int index) {
 bool BuiltInDecoder::SetAudioStream(int index) {
     std::lock_guard lock(decoderLock_);
     audioStream_ = index;
+    furtherStreams_.clear();
     return decoder_ ? decoder_->ops->SetAudioStream(decoder_, index) != 0 : true;
+}
+
+bool BuiltInDecoder::SetAudioStreams(const std::vector<int>& indexes) {
+    if (indexes.empty())
+        return false;
+    std::lock_guard lock(decoderLock_);
+    audioStream_ = indexes.front();
+    furtherStreams_.assign(indexes.begin() + 1, indexes.end());
+    if (!decoder_)
+        return true;
+    std::vector<int32_t> all(indexes.begin(), indexes.end());
+    return decoder_->ops->SetAudioStreams(decoder_, all.data(), static_cast<int32_t>(all.size())) !=
+           0;
 }
 
 bool BuiltInDecoder::Pause() {
@@ -278,6 +297,18 @@ bool BuiltInDecoder::MediaInfoAdapter(void* p, const CodecMediaInfo* info) {
     s.Stream = ChosenStreams(info->video, video ? info->video_count : 0, self->videoStream_,
                              info->audio, info->has_audio ? info->audio_count : 0,
                              self->audioStream_, info->pixel_format, info->video_look);
+    if (info->has_audio && self->audioStream_ >= 0 && self->audioStream_ < info->audio_count)
+        TagsOf(info->audio_tags[self->audioStream_], s.Stream.Language, s.Stream.Title);
+    for (const int32_t index :
+         self->OnTrackSamples ? self->furtherStreams_ : std::vector<int32_t>{}) {
+        if (index < 0 || index >= info->audio_count)
+            continue;  // refused by the library before decoding began
+        TSoundTrack track;
+        track.SampleRate = info->audio[index].sample_rate;
+        track.Channels = info->audio[index].channels;
+        TagsOf(info->audio_tags[index], track.Language, track.Title);
+        s.Stream.FurtherTracks.push_back(track);
+    }
     return self->OnMediaInfo(&s);
 }
 
@@ -290,6 +321,12 @@ bool BuiltInDecoder::AudioAdapter(void* p, double start, double stop, uint8_t* d
                                   int32_t length) {
     auto* self = static_cast<BuiltInDecoder*>(p);
     return !self->OnAudioSamples || self->OnAudioSamples(start, stop, data, length);
+}
+
+bool BuiltInDecoder::TrackAdapter(void* p, int32_t track, double start, double stop, uint8_t* data,
+                                  int32_t length) {
+    auto* self = static_cast<BuiltInDecoder*>(p);
+    return !self->OnTrackSamples || self->OnTrackSamples(track, start, stop, data, length);
 }
 
 void BuiltInDecoder::FinishedAdapter(void* p) {

@@ -19,6 +19,7 @@ class BuiltInDecoder : public DecoderBase {
 
     [[nodiscard]] bool SetVideoStream(int index) override;
     [[nodiscard]] bool SetAudioStream(int index) override;
+    [[nodiscard]] bool SetAudioStreams(const std::vector<int>& indexes) override;
     int GetVideoStream() override { return videoStream_; }
     int GetAudioStream() override { return audioStream_; }
     [[nodiscard]] bool StartDecode() override;
@@ -43,6 +44,8 @@ class BuiltInDecoder : public DecoderBase {
     [[nodiscard]] static bool VideoAdapter(void* self, double start, double stop, Picture* picture);
     [[nodiscard]] static bool AudioAdapter(void* self, double start, double stop, uint8_t* data,
                                            int32_t length);
+    [[nodiscard]] static bool TrackAdapter(void* self, int32_t track, double start, double stop,
+                                           uint8_t* data, int32_t length);
     static void FinishedAdapter(void* self);
     static uint8_t ClockAdapter(void* self, double start, double stop, uint8_t* data,
                                 int32_t length);
@@ -55,6 +58,7 @@ class BuiltInDecoder : public DecoderBase {
     bool videoPassed_ = false;  // the pictures are read but not decoded
     int videoStream_ = 0;
     int audioStream_ = 0;
+    std::vector<int32_t> furtherStreams_;  // decoded beside audioStream_
     std::unique_ptr<TOutputFile> clockFile_;
     QString clockClip_;
     QByteArray clockPath_;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "backends/SourceStreamInfo.h"
 #include "core/SourceFile.h"
@@ -48,6 +49,9 @@ class DecoderBase {
     using AudioSamplesCallback =
         std::function<bool(double start, double stop, uint8_t* data, int length)>;
     using FinishedCallback = std::function<void()>;
+    // The sound of a further track (numbered from 1, as SetAudioStreams orders them).
+    using TrackSamplesCallback =
+        std::function<bool(int track, double start, double stop, uint8_t* data, int length)>;
 
     explicit DecoderBase(QString inputPath) : inputPath_(std::move(inputPath)) {}
     virtual ~DecoderBase() = default;
@@ -61,6 +65,8 @@ class DecoderBase {
         OnAudioSamples = std::move(audio);
         OnFinished = std::move(finished);
     }
+    // Where further sound tracks go; without it, none is decoded. Before a start.
+    void SetTrackCallback(TrackSamplesCallback tracks) { OnTrackSamples = std::move(tracks); }
     // Seconds; -1 is the start or the end of the file.
     void SetDecodeRange(double start, double end) {
         rangeStart_ = start;
@@ -85,6 +91,12 @@ class DecoderBase {
 
     [[nodiscard]] virtual bool SetVideoStream(int index) = 0;
     [[nodiscard]] virtual bool SetAudioStream(int index) = 0;
+    // The sound tracks to decode, counted from 0 among the source's: the first as SetAudioStream
+    // chooses it, the others beside it, to the track callback. A back-end that decodes one track
+    // takes a list of one.
+    [[nodiscard]] virtual bool SetAudioStreams(const std::vector<int>& indexes) {
+        return indexes.size() == 1 && SetAudioStream(indexes.front());
+    }
     virtual int GetVideoStream() = 0;
     virtual int GetAudioStream() = 0;
     // Starts, or resumes, decoding as fast as it goes.
@@ -120,6 +132,7 @@ class DecoderBase {
     VideoFrameCallback OnVideoFrame;
     AudioSamplesCallback OnAudioSamples;
     FinishedCallback OnFinished;
+    TrackSamplesCallback OnTrackSamples;
 };
 
 }  // namespace reelcast

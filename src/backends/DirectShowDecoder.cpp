@@ -62,7 +62,7 @@ bool DirectShowDecoder::StartDecode() {
     static_cast<void>(DS_SetDecodeRange(handle_, rangeStart_, rangeEnd_));
     const DecoderParameters p = Parameters(true);
     report_ = DSDeliveryReport{};
-    if (!DS_SetFerruleParameters(handle_, &p)) {
+    if (!DS_SetAudioStream(handle_, audioStream_) || !DS_SetFerruleParameters(handle_, &p)) {
         // Which streams the file holds that no decoder reads.
         if (!DS_GetDeliveryReport(handle_, &report_))
             report_ = DSDeliveryReport{};
@@ -83,7 +83,7 @@ bool DirectShowDecoder::StartPreview(uintptr_t) {
         if (!handle_)
             return false;
         const DecoderParameters p = Parameters(false);
-        if (!DS_SetFerruleParameters(handle_, &p)) {
+        if (!DS_SetAudioStream(handle_, audioStream_) || !DS_SetFerruleParameters(handle_, &p)) {
             Release();
             return false;
         }

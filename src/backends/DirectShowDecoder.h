@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "backends/DecoderBase.h"
 #include "ferrule/ferrule.h"
 
@@ -12,9 +14,12 @@ class DirectShowDecoder : public DecoderBase {
     ~DirectShowDecoder() override;
 
     [[nodiscard]] bool SetVideoStream(int) override { return true; }
-    [[nodiscard]] bool SetAudioStream(int) override { return true; }
+    [[nodiscard]] bool SetAudioStream(int index) override {
+        audioStream_ = std::max(0, index);
+        return true;
+    }
     int GetVideoStream() override { return 0; }
-    int GetAudioStream() override { return 0; }
+    int GetAudioStream() override { return audioStream_; }
     [[nodiscard]] bool StartDecode() override;
     [[nodiscard]] bool Pause() override;
     [[nodiscard]] bool Stop() override;
@@ -42,6 +47,7 @@ class DirectShowDecoder : public DecoderBase {
     static void StoppedAdapter(void* self);
 
     uint32_t handle_ = 0;
+    int audioStream_ = 0;  // among the sound streams the graph reads
     bool previewing_ = false;
     int32_t width_ = 0, height_ = 0, pixelFormat_ = PixelFormatIYUV;
     QByteArray path_;

@@ -76,6 +76,19 @@ bool TEncoderObject::EncodeAudio(uint8_t* data, int length, double start, double
     return !audioOn_ || DoAudio(data, length, start, stop);
 }
 
+bool TEncoderObject::EncodeTrackAudio(int track, uint8_t* data, int length, double start, double) {
+    std::lock_guard lock(lock_);
+    return !audioOn_ || DoTrackAudio(track, data, length, start);
+}
+
+bool TEncoderObject::AddChapters(const std::vector<TChapter>& chapters) {
+    std::lock_guard lock(lock_);
+    bool ok = true;
+    for (const TChapter& c : chapters)
+        ok = DoChapter(c) && ok;
+    return ok;
+}
+
 TFailure TEncoderObject::LastFailure() {
     std::lock_guard lock(lock_);
     return failure_;
@@ -306,7 +319,16 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
         const auto bitrate = ProfileBitrate(p, "ab");
         ok = e->ops->SetAudioCodec(e, ProfileText(p, "acodec").toUtf8().constData()) == 0 &&
              e->ops->SetAudio(e, ProfileInteger(p, "ar"), ProfileInteger(p, "ac"), bitrate,
-                              source.SampleRate, source.Channels) == 0;
+                              source.SampleRate, source.Channels) == 0 &&
+             e->ops->SetTrackTags(e, 0, source.Language.toUtf8().constData(),
+                                  source.Title.toUtf8().constData()) == 0;
+        tracks_ = 0;
+        for (const TSoundTrack& t : source.FurtherTracks) {
+            ok = ok &&
+                 e->ops->AddAudioTrack(e, ProfileInteger(p, "ac"), t.SampleRate, t.Channels) == 0 &&
+                 e->ops->SetTrackTags(e, ++tracks_, t.Language.toUtf8().constData(),
+                                      t.Title.toUtf8().constData()) == 0;
+        }
     }
     for (int i = 0; ok && i < p.ItemCount(); ++i) {
         const TProfileItem* item = p.Item(i);
@@ -322,6 +344,14 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
     if (ok && videoOn_ && settings.Pass > 0)
         ok = e->ops->SetPass(e, static_cast<uint8_t>(settings.Pass),
                              QFile::encodeName(settings.StatsPath).constData()) == 0;
+    // The source's tags first: the task's own, set after them, win.
+    const TSourceTags& s = settings.SourceTags;
+    const std::pair<const char*, const QString*> sourceTags[] = {
+        {"title", &s.Title},       {"date", &s.Date},     {"creation_time", &s.CreationTime},
+        {"location", &s.Location}, {"artist", &s.Artist}, {"comment", &s.Comment}};
+    for (const auto& [key, value] : sourceTags)
+        if (ok)
+            ok = e->ops->SetTag(e, key, value->toUtf8().constData()) == 0;
     const TMetadata& m = settings.Metadata;
     const std::pair<const char*, const QString*> tags[] = {{"str_title", &m.Title},
                                                            {"str_author", &m.Author},
@@ -369,6 +399,22 @@ bool TFFMPEGEncoderObject::DoAudio(uint8_t* data, int length, double start, doub
     if (!encoder_)
         return false;
     if (encoder_->ops->EncodeAudio(encoder_, data, length, start) == 0)
+        return true;
+    NoteFailure();
+    return false;
+}
+
+bool TFFMPEGEncoderObject::DoChapter(const TChapter& chapter) {
+    return encoder_ && encoder_->ops->AddChapter(encoder_, chapter.Start, chapter.End,
+                                                 chapter.Title.toUtf8().constData()) == 0;
+}
+
+bool TFFMPEGEncoderObject::DoTrackAudio(int track, uint8_t* data, int length, double start) {
+    if (!encoder_)
+        return false;
+    if (track < 1 || track > tracks_)
+        return true;  // not one the output holds
+    if (encoder_->ops->EncodeAudioTrack(encoder_, track, data, length, start) == 0)
         return true;
     NoteFailure();
     return false;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "backends/Failure.h"
 #include "backends/FrameGeometry.h"
@@ -37,6 +38,12 @@ class TEncoderObject {
     // Times are seconds in the output.
     [[nodiscard]] bool EncodeVideo(Picture* picture, double start, double stop);
     [[nodiscard]] bool EncodeAudio(uint8_t* data, int length, double start, double stop);
+    // Sound of the source's further track (numbered from 1, as SourceStreamInfo's
+    // FurtherTracks); an output that holds no such track passes it by.
+    [[nodiscard]] bool EncodeTrackAudio(int track, uint8_t* data, int length, double start,
+                                        double stop);
+    // Chapters of the current output, on its time line; outputs without chapters pass them by.
+    [[nodiscard]] bool AddChapters(const std::vector<TChapter>& chapters);
     int64_t GetOutputSize();
     // Pictures the codec holds back (its look-ahead), whose bytes are still to come; 0 where
     // the encoder cannot tell.
@@ -77,6 +84,12 @@ class TEncoderObject {
     [[nodiscard]] virtual bool DoEnd() = 0;
     [[nodiscard]] virtual bool DoVideo(Picture* picture, double start, double stop) = 0;
     [[nodiscard]] virtual bool DoAudio(uint8_t* data, int length, double start, double stop) = 0;
+    // Outputs of one sound track hold no further one.
+    [[nodiscard]] virtual bool DoTrackAudio(int /*track*/, uint8_t* /*data*/, int /*length*/,
+                                            double /*start*/) {
+        return true;
+    }
+    [[nodiscard]] virtual bool DoChapter(const TChapter& /*chapter*/) { return true; }
     virtual int64_t DoOutputSize() = 0;
     virtual int DoHeldPictures() { return 0; }
     [[nodiscard]] virtual bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
@@ -134,6 +147,8 @@ class TFFMPEGEncoderObject : public TEncoderObject {
     [[nodiscard]] bool DoEnd() override;
     [[nodiscard]] bool DoVideo(Picture* picture, double start, double stop) override;
     [[nodiscard]] bool DoAudio(uint8_t* data, int length, double start, double stop) override;
+    [[nodiscard]] bool DoTrackAudio(int track, uint8_t* data, int length, double start) override;
+    [[nodiscard]] bool DoChapter(const TChapter& chapter) override;
     int64_t DoOutputSize() override;
     int DoHeldPictures() override;
     [[nodiscard]] bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
@@ -147,6 +162,7 @@ class TFFMPEGEncoderObject : public TEncoderObject {
     // Keeps the encoder's reason for a failed step; the encoder may be freed right after.
     void NoteFailure();
     CodecEncoder* encoder_ = nullptr;
+    int tracks_ = 0;                                        // further sound tracks the output holds
     TPreviousOutput previous_ = TPreviousOutput::Complete;  // as the freed encoder left it
     TPictureLook outputLook_;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "backends/FrameGeometry.h"
+#include "backends/SourceFacts.h"
 
 namespace reelcast {
 
@@ -33,6 +34,8 @@ struct TOutputSettings {
     // writes and the second reads, in the conversion's private folder.
     int Pass = 0;
     QString StatsPath;
+    // The source's own tags, kept where Metadata sets none of its own.
+    TSourceTags SourceTags = {};
 };
 
 }  // namespace reelcast

@@ -26,6 +26,13 @@ SourceStreamInfo ChosenStreams(const CodecVideoEntry* videos, int videoCount, in
     return s;
 }
 
+void TagsOf(const CodecAudioTags& tags, QString& language, QString& title) {
+    language = QString::fromUtf8(tags.language,
+                                 static_cast<int>(qstrnlen(tags.language, sizeof tags.language)));
+    title =
+        QString::fromUtf8(tags.title, static_cast<int>(qstrnlen(tags.title, sizeof tags.title)));
+}
+
 TPictureLook LookOf(const CodecVideoEntry& entry, const CodecVideoLook& look) {
     TPictureLook l;
     if (entry.aspect_num > 0 && entry.aspect_den > 0)

@@ -1,11 +1,21 @@
 #pragma once
 
+#include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "backends/PictureLook.h"
 #include "quillon/quillon.h"
 
 namespace reelcast {
+
+// A sound track as decoded: its rate and channels, and what its tags call it (an ISO 639-2
+// language code and a title, empty where it says nothing).
+struct TSoundTrack {
+    int32_t SampleRate = 0;
+    int32_t Channels = 0;
+    QString Language = {}, Title = {};
+};
 
 // The picture and sound of a decoded source, as decoders report them and encoders receive them.
 // Zero sizes: no pictures; zero rate or channels: no sound.
@@ -18,6 +28,10 @@ struct SourceStreamInfo {
     int32_t Channels = 0;
     TPictureLook Look;
     uint8_t FieldOrder = FieldOrderUnknown;  // a FieldOrder
+    QString Language = {}, Title = {};       // of the sound track
+    // The further sound tracks decoded beside the first, numbered from 1 as the decoder delivers
+    // them.
+    std::vector<TSoundTrack> FurtherTracks = {};
 
     bool HasVideo() const { return Width > 0 && Height > 0; }
     bool HasAudio() const { return SampleRate > 0 && Channels > 0; }
@@ -29,6 +43,9 @@ struct SourceStreamInfo {
 SourceStreamInfo ChosenStreams(const CodecVideoEntry* videos, int videoCount, int videoIndex,
                                const CodecAudioEntry* audios, int audioCount, int audioIndex,
                                int32_t pixelFormat, const CodecVideoLook* looks = nullptr);
+
+// An audio stream's tags as the built-in decoder gives them.
+void TagsOf(const CodecAudioTags& tags, QString& language, QString& title);
 
 // The look of a video stream as the built-in decoder describes it.
 TPictureLook LookOf(const CodecVideoEntry& entry, const CodecVideoLook& look);

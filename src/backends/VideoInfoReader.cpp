@@ -69,6 +69,7 @@ void TVideoInfoReader::Clear() {
     std::memset(videoStreams, 0, sizeof videoStreams);
     std::memset(videoLooks, 0, sizeof videoLooks);
     std::memset(audioStreams, 0, sizeof audioStreams);
+    std::memset(audioTags, 0, sizeof audioTags);
 }
 
 bool TVideoInfoReader::ReadBuiltIn() {
@@ -99,6 +100,7 @@ bool TVideoInfoReader::ReadBuiltIn() {
     if (info.has_audio) {
         audioCount = std::clamp(info.audio_count, 0, 16);
         std::copy_n(info.audio, audioCount, audioStreams);
+        std::copy_n(info.audio_tags, audioCount, audioTags);
     }
     KeepWithinLimits();
     return ok;
@@ -164,6 +166,21 @@ bool TVideoInfoReader::ReadDirectShow() {
         audioStreams[0].channels = info.channels;
     }
     DS_FreeFerruleHandle(handle);
+    // The graph tells one sound stream's format at a time: each further one is opened for it.
+    for (int i = 1; ok && info.has_audio && i < std::min<int>(info.audio_streams, 16); ++i) {
+        const uint32_t other = DS_CreateFerruleHandle();
+        if (!other)
+            break;
+        GraphMediaInfo track{};
+        const bool read = DS_SetAudioStream(other, i) && DS_SetFerruleParameters(other, &p) &&
+                          DS_GetMediaInfoFromHandle(other, &track) && track.has_audio;
+        DS_FreeFerruleHandle(other);
+        if (!read)
+            break;  // the streams before it are the ones the graph delivers
+        audioStreams[i].sample_rate = track.sample_rate;
+        audioStreams[i].channels = track.channels;
+        audioCount = i + 1;
+    }
     KeepWithinLimits();
     return ok;
 }
@@ -219,6 +236,7 @@ bool TVideoInfoReader::Read(bool useGivenMode, TDecoderMode mode) {
         default:
             break;
     }
+    facts = ok ? ReadSourceFacts(path_) : TSourceFacts{};
     return ok;
 }
 

@@ -5,6 +5,7 @@
 
 #include "backends/DecoderModeMap.h"
 #include "backends/PictureLook.h"
+#include "backends/SourceFacts.h"
 #include "ferrule/ferrule.h"
 #include "quillon/quillon.h"
 
@@ -39,7 +40,9 @@ class TVideoInfoReader {
     CodecVideoLook videoLooks[16] = {};  // one for each video stream
     int32_t audioCount = 0;
     CodecAudioEntry audioStreams[16] = {};
+    CodecAudioTags audioTags[16] = {};  // one for each audio stream; empty from the graph
     TDecoderKind decoderKind = TDecoderKind::BuiltIn;
+    TSourceFacts facts;  // its tags and chapters, whichever back-end reads its streams
 
   private:
     void Clear();

@@ -57,13 +57,19 @@ TConversion::TConversion(const TConvertTaskBase& task, QObject* parent)
               [this](double start, double end, uint8_t* data, int length) {
                   return WriteSound(start, end, data, length);
               },
-              [this](double boundary) { return NextPiece(boundary); }) {
+              [this](double boundary) { return NextPiece(boundary); }, TPieceRun::kHeldBytes,
+              [this](int track, double start, double end, uint8_t* data, int length) {
+                  return stage_.WriteTrackSound(track, start, end, data, length);
+              }) {
     queue_ = std::make_unique<TEncodeQueue>(
         [this](double start, double end, Picture* picture) {
             return EncodePicture(start, end, picture);
         },
         [this](double start, double end, uint8_t* data, int length) {
             return EncodeSound(start, end, data, length);
+        },
+        [this](int track, double start, double end, uint8_t* data, int length) {
+            return EncodeTrackSound(track, start, end, data, length);
         });
     if (task_->TargetSize > 0)
         FitTargetSize();
@@ -104,6 +110,8 @@ TOutputSettings TConversion::SettingsFor(const TPlannedRun& run) const {
     // A merge's file carries the merge's own tags; its items keep their crop and zoom.
     if (run.Source != task_.get())
         settings.Metadata = task_->OutputSettings().Metadata;
+    if (task_->KeepSourceTags)
+        settings.SourceTags = run.Source->VideoInfo.facts.Tags;
     if (run.Pass > 0 && passFolder_) {
         settings.Pass = run.Pass;
         settings.StatsPath = passFolder_->filePath(QStringLiteral("passes.log"));
@@ -172,6 +180,7 @@ void TConversion::Step() {
     }
     stage_.ContinueAt(std::max(0.0, run.Start));
     stage_.SetSource(StreamsOf(*run.Source));
+    stage_.SetChapters(run.Source->VideoInfo.facts.Chapters);
     mediaInfoSeen_ = false;
     if (!StartRun()) {
         // The source cannot be decoded now: the task ends here instead of waiting for ever.
@@ -213,6 +222,9 @@ bool TConversion::StartRun() {
                 RunEnded();
             });
         });
+    d->SetTrackCallback([this](int track, double start, double end, uint8_t* data, int length) {
+        return queue_->PutTrackSound(track, start, end, data, length);
+    });
     d->SetDecodeRange(run.Start, run.End);
     return d->StartDecode();
 }
@@ -229,6 +241,10 @@ bool TConversion::MediaInfo(const DecodedStreamInfo& info) {
                   run.Outputs == TRunOutputs::Joined ? TPieceRun::TOutputs::Joined
                                                      : TPieceRun::TOutputs::Separate,
                   info.HasVideo, info.HasAudio, source.SampleRate, source.Channels);
+    std::vector<std::pair<int, int>> further;
+    for (const TSoundTrack& t : source.FurtherTracks)
+        further.emplace_back(t.SampleRate, t.Channels);
+    pieces_.SetFurtherTracks(std::move(further));
     if (run.OpensOutput || !stage_.IsOpen()) {
         if (!stage_.Open(*run.Source, SettingsFor(run), PathFor(run, piece_), run.OutputSource))
             return false;
@@ -263,6 +279,12 @@ bool TConversion::WithinSource() {
     f.Why = JumpedTimelineWhy(RunSpan(runLength_));
     Fail(TConvertResult::DecodingFailed, f);
     return false;
+}
+
+bool TConversion::EncodeTrackSound(int track, double start, double end, uint8_t* data, int length) {
+    std::lock_guard lock(stage_.Lock());
+    return pieces_.Active() ? pieces_.TrackSound(track, start, end, data, length)
+                            : stage_.WriteTrackSound(track, start, end, data, length);
 }
 
 bool TConversion::WritePicture(double start, double end, Picture* picture) {
@@ -303,6 +325,7 @@ bool TConversion::NextPiece(double boundary) {
         PostBegin(piece_);
         return true;
     }
+    WriteChapters(boundary);
     const TContinuation c = stage_.ContinueInto(plan_.PiecePath(*task_, piece_ + 1));
     if (c != TContinuation::Continued && (c != TContinuation::NotPossible || !stage_.EndPiece()))
         return false;
@@ -314,6 +337,11 @@ bool TConversion::NextPiece(double boundary) {
         return false;
     LimitPieceLength();
     return true;
+}
+
+void TConversion::WriteChapters(double portionEnd) {
+    // Chapters are what a file may go without: one it cannot take leaves it as it is.
+    static_cast<void>(stage_.WriteChapters(portionEnd));
 }
 
 void TConversion::LimitPieceLength() {
@@ -331,6 +359,8 @@ void TConversion::RunEnded() {
         if (!stopRequested_ && !Failed() && mediaInfoSeen_)
             (void)pieces_.Finish();
         pieces_.Clear();
+        if (!stopRequested_ && !Failed() && mediaInfoSeen_)
+            WriteChapters(run.End >= 0 ? run.End : run.Source->VideoInfo.duration);
         if (!run.EndsItem)
             stage_.NoteRunEnd();
     }

@@ -90,6 +90,13 @@ class TConversion : public QObject {
     [[nodiscard]] bool EncodeSound(double start, double end, uint8_t* data, int length);
     [[nodiscard]] bool WritePicture(double start, double end, Picture* picture);
     [[nodiscard]] bool WriteSound(double start, double end, uint8_t* data, int length);
+    [[nodiscard]] bool EncodeTrackSound(int track, double start, double end, uint8_t* data,
+                                        int length);
+    // What the run's output is made of besides its streams: the task's tags over its source's,
+    // and the pass of an encode in two.
+    TOutputSettings SettingsFor(const TPlannedRun& run) const;
+    // The part of the run's source in the file now ends at portionEnd: its chapters go in.
+    void WriteChapters(double portionEnd);
     // A file reaching the size limit ends where the stream ahead has got.
     void CheckSize();
     // The current piece of the run is complete: the next one begins at boundary.
@@ -121,7 +128,6 @@ class TConversion : public QObject {
     // A task with a size to fit in: its bit rate, and two passes where the encoder takes them.
     void FitTargetSize();
     [[nodiscard]] bool IsFirstPassFile(const QString& path) const;
-    TOutputSettings SettingsFor(const TPlannedRun& run) const;
     QString PathFor(const TPlannedRun& run, int piece) const;
     const TPlannedRun& CurrentRun() const { return plan_.Runs[static_cast<size_t>(run_.load())]; }
 

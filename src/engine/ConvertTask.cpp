@@ -96,6 +96,7 @@ TConvertTaskBase::TConvertTaskBase(const TConvertTaskBase& other)
       Comment(other.Comment),
       ZoomMode(other.ZoomMode),
       Deinterlace(other.Deinterlace),
+      KeepSourceTags(other.KeepSourceTags),
       SplitInfo(other.SplitInfo, this),
       OwnOutputFolder(other.OwnOutputFolder),
       TargetSize(other.TargetSize),

@@ -9,6 +9,7 @@
 #include "backends/FrameGeometry.h"
 #include "backends/OutputSettings.h"
 #include "backends/VideoInfoReader.h"
+#include "engine/SoundTrackChoice.h"
 #include "profiles/Profile.h"
 
 namespace reelcast {
@@ -104,6 +105,9 @@ class TConvertTaskBase {
     QString Title, Author, Year, Rights, Comment;
     TZoomMode ZoomMode = TZoomMode::LetterBox;
     TDeinterlace Deinterlace = TDeinterlace::Auto;
+    // The source's own tags (title, dates, place, artist, comment) go into the output where the
+    // task's fields above leave them unset.
+    bool KeepSourceTags = true;
     TSplitInfo SplitInfo;
     // The user chose the output's folder for this task alone: a new output folder leaves it.
     bool OwnOutputFolder = false;
@@ -136,6 +140,10 @@ class TVideoConvertTask : public TConvertTaskBase {
     // kind.
     int VideoStream = 0;
     int AudioStream = 0;
+    // The sound tracks kept (SoundTracks.h): the chosen one, the ticked ones (counted from 0, in
+    // the order the output holds them) or all.
+    TSoundTracks SoundTracks = TSoundTracks::Chosen;
+    std::vector<int> TickedSoundTracks;
 };
 
 // The output of the piece at index (from 0) of a split task, before a number is added to make it

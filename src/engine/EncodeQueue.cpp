@@ -14,8 +14,20 @@ constexpr size_t kSpareSound = 32;
 
 }  // namespace
 
-TEncodeQueue::TEncodeQueue(PictureSink pictures, SoundSink sound)
-    : pictureSink_(std::move(pictures)), soundSink_(std::move(sound)) {}
+TEncodeQueue::TEncodeQueue(PictureSink pictures, SoundSink sound, TrackSink tracks)
+    : pictureSink_(std::move(pictures)),
+      soundSink_(std::move(sound)),
+      trackSink_(std::move(tracks)) {}
+
+bool TEncodeQueue::Deliver(Item& item) {
+    if (item.Pic)
+        return pictureSink_(item.Start, item.End, item.Pic);
+    const int length = static_cast<int>(item.Sound.size());
+    if (item.Track > 0)
+        return !trackSink_ ||
+               trackSink_(item.Track, item.Start, item.End, item.Sound.data(), length);
+    return soundSink_(item.Start, item.End, item.Sound.data(), length);
+}
 
 TEncodeQueue::~TEncodeQueue() {
     {
@@ -78,10 +90,15 @@ void TEncodeQueue::WaitForRoom(std::unique_lock<std::mutex>& lock, Room room) {
     --waiting_;
 }
 
-bool TEncodeQueue::JoinSound(double start, double end, const uint8_t* data, int length) {
-    if (items_.empty())
+bool TEncodeQueue::JoinSound(int track, double start, double end, const uint8_t* data, int length) {
+    // The track's latest block, past only other tracks' sound: the tracks' order to each other
+    // does not matter, each one's own order does.
+    auto at = items_.rbegin();
+    while (at != items_.rend() && !at->Pic && !at->Then && at->Track != track)
+        ++at;
+    if (at == items_.rend())
         return false;
-    Item& last = items_.back();
+    Item& last = *at;
     if (last.Pic || last.Then || last.Sound.empty() || std::abs(last.End - start) > kJoinSlack ||
         static_cast<int64_t>(last.Sound.size()) + length > kSoundBatch)
         return false;
@@ -98,7 +115,8 @@ bool TEncodeQueue::PutPicture(double start, double end, const Picture* picture) 
     WaitForRoom(lock, [this] { return !Accepting() || pictures_ < kPictures; });
     if (!Accepting())
         return false;
-    Item item{start, end, SparePicture(picture->width, picture->height, picture->format), {}, {}};
+    Item item{start, end, SparePicture(picture->width, picture->height, picture->format),
+              {},    {},  0};
     if (!item.Pic)
         return false;
     // The copy is made outside the lock; the buffer is this call's until it is queued.
@@ -110,6 +128,11 @@ bool TEncodeQueue::PutPicture(double start, double end, const Picture* picture) 
 }
 
 bool TEncodeQueue::PutSound(double start, double end, const uint8_t* data, int length) {
+    return PutTrackSound(0, start, end, data, length);
+}
+
+bool TEncodeQueue::PutTrackSound(int track, double start, double end, const uint8_t* data,
+                                 int length) {
     if (!data || length <= 0)
         return true;  // nothing to encode
     std::unique_lock lock(lock_);
@@ -119,12 +142,12 @@ bool TEncodeQueue::PutSound(double start, double end, const uint8_t* data, int l
     });
     if (!Accepting())
         return false;
-    if (JoinSound(start, end, data, length)) {
+    if (JoinSound(track, start, end, data, length)) {
         if (Ready())
             changed_.notify_all();
         return true;
     }
-    Item item{start, end, nullptr, SpareSound(), {}};
+    Item item{start, end, nullptr, SpareSound(), {}, track};
     item.Sound.assign(data, data + length);
     soundBytes_ += length;
     return Put(std::move(item), lock);
@@ -148,9 +171,7 @@ bool TEncodeQueue::Put(Item item, std::unique_lock<std::mutex>& lock) {
             Item only = std::move(items_.back());
             items_.pop_back();
             lock.unlock();
-            const bool ok = only.Pic ? pictureSink_(only.Start, only.End, only.Pic)
-                                     : soundSink_(only.Start, only.End, only.Sound.data(),
-                                                  static_cast<int>(only.Sound.size()));
+            const bool ok = Deliver(only);
             lock.lock();
             if (only.Pic)
                 --pictures_;
@@ -191,9 +212,7 @@ void TEncodeQueue::Work() {
         if (Accepting()) {
             busy_ = true;
             lock.unlock();
-            ok = item.Pic ? pictureSink_(item.Start, item.End, item.Pic)
-                          : soundSink_(item.Start, item.End, item.Sound.data(),
-                                       static_cast<int>(item.Sound.size()));
+            ok = Deliver(item);
             lock.lock();
             busy_ = false;
         }

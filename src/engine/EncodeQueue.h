@@ -25,12 +25,15 @@ class TEncodeQueue {
   public:
     using PictureSink = std::function<bool(double start, double end, Picture* picture)>;
     using SoundSink = std::function<bool(double start, double end, uint8_t* data, int length)>;
+    // The sound of a further track, numbered from 1.
+    using TrackSink =
+        std::function<bool(int track, double start, double end, uint8_t* data, int length)>;
 
     static constexpr int kPictures = 4;
     static constexpr int64_t kSoundBytes = 1 << 20;   // some seconds of any source's sound
     static constexpr int64_t kSoundBatch = 64 << 10;  // a fraction of a second
 
-    TEncodeQueue(PictureSink pictures, SoundSink sound);
+    TEncodeQueue(PictureSink pictures, SoundSink sound, TrackSink tracks = {});
     ~TEncodeQueue();  // drops what is queued and waits for the encoding thread
     TEncodeQueue(const TEncodeQueue&) = delete;
     TEncodeQueue& operator=(const TEncodeQueue&) = delete;
@@ -39,6 +42,9 @@ class TEncodeQueue {
     // delivering. The caller's picture or data is copied before Put returns.
     [[nodiscard]] bool PutPicture(double start, double end, const Picture* picture);
     [[nodiscard]] bool PutSound(double start, double end, const uint8_t* data, int length);
+    // Sound of further track (from 1); the sound of all tracks shares the allowance.
+    [[nodiscard]] bool PutTrackSound(int track, double start, double end, const uint8_t* data,
+                                     int length);
     // Runs then once everything put in so far has been through its sink (or dropped): on the
     // encoding thread, or here and now when nothing is waiting. A stop never drops it.
     void PutEnd(std::function<void()> then);
@@ -56,7 +62,9 @@ class TEncodeQueue {
         Picture* Pic = nullptr;  // a picture, or sound in Sound
         std::vector<uint8_t> Sound;
         std::function<void()> Then;  // an end: neither picture nor sound
+        int Track = 0;               // of the sound: 0 the first track
     };
+    [[nodiscard]] bool Deliver(Item& item);
     [[nodiscard]] bool Put(Item item, std::unique_lock<std::mutex>& lock);
     bool Accepting() const { return !refused_ && !dropped_; }
     // Whether the encoding thread has reason to take what is queued. Lock held.
@@ -65,7 +73,8 @@ class TEncodeQueue {
     template <typename Room>
     void WaitForRoom(std::unique_lock<std::mutex>& lock, Room room);
     // Joins a block to the sound queued last when it follows on without a gap. Lock held.
-    [[nodiscard]] bool JoinSound(double start, double end, const uint8_t* data, int length);
+    [[nodiscard]] bool JoinSound(int track, double start, double end, const uint8_t* data,
+                                 int length);
     void Work();
     // A picture buffer of the queue's own, reused while the pictures keep their size. Lock held.
     Picture* SparePicture(int width, int height, int format);
@@ -74,6 +83,7 @@ class TEncodeQueue {
 
     PictureSink pictureSink_;
     SoundSink soundSink_;
+    TrackSink trackSink_;
     std::mutex lock_;
     std::condition_variable changed_;
     std::deque<Item> items_;

@@ -72,6 +72,7 @@ bool TOutputStage::Open(const TConvertTaskBase& task, const TOutputSettings& set
     }
     output_ = std::move(file);
     content_ = {};
+    openedTracks_ = source.FurtherTracks;
     encoder_ = CreateEncoderObject(task.Profile.ProfileType);
     const bool ok = encoder_ && encoder_->Open(settings, output_->TemporaryPath(), source) &&
                     encoder_->BeginEncode();
@@ -148,6 +149,35 @@ bool TOutputStage::WriteSound(double start, double end, uint8_t* data, int lengt
     return true;
 }
 
+bool TOutputStage::WriteTrackSound(int track, double start, double end, uint8_t* data, int length) {
+    std::lock_guard lock(lock_);
+    if (track < 1 || track > static_cast<int>(source_.FurtherTracks.size()))
+        return true;  // a track this source does not have in the output
+    const TSoundTrack& t = source_.FurtherTracks[static_cast<size_t>(track - 1)];
+    // The file's track was made for another sound (a later merge item's): it gets none of it
+    // rather than sound it would play at the wrong speed.
+    if (static_cast<size_t>(track) > openedTracks_.size() ||
+        openedTracks_[static_cast<size_t>(track - 1)].SampleRate != t.SampleRate ||
+        openedTracks_[static_cast<size_t>(track - 1)].Channels != t.Channels)
+        return true;
+    const double offset = audioOffset_;
+    // As the first track: sound from before the piece is cut off.
+    if (offset + start < -kSoundTimeRounding) {
+        const int frameBytes = 2 * std::max(1, t.Channels);
+        const auto skip =
+            static_cast<int64_t>(std::ceil(-(offset + start) * t.SampleRate)) * frameBytes;
+        if (t.SampleRate <= 0 || skip >= length)
+            return true;
+        data += skip;
+        length -= static_cast<int>(skip);
+        start = -offset;
+    }
+    if (encoder_ && encoder_->EncodeTrackAudio(track, data, length, offset + start, offset + end))
+        return true;
+    fail_(TConvertResult::AudioFailed, EncoderFailure());
+    return false;
+}
+
 QStringList TOutputStage::Notes() const {
     std::lock_guard lock(lock_);
     return notes_;
@@ -186,6 +216,15 @@ void TOutputStage::ContinueAt(double pieceStart) {
     // longer of the two the file holds.
     const double end = std::max(videoOutputEnd_, audioOutputEnd_);
     videoOffset_ = audioOffset_ = end - pieceStart;
+    portionStart_ = pieceStart;
+}
+
+bool TOutputStage::WriteChapters(double portionEnd) {
+    std::lock_guard lock(lock_);
+    if (!encoder_ || chapters_.empty())
+        return true;
+    return encoder_->AddChapters(
+        ChaptersWithin(chapters_, portionStart_, portionEnd, portionStart_ + videoOffset_));
 }
 
 void TOutputStage::NoteRunEnd() {

@@ -51,6 +51,12 @@ class TOutputStage {
     bool IsOpen() const { return encoder_ != nullptr; }
     // The picture and sound of the source being decoded now.
     void SetSource(const SourceStreamInfo& source) { source_ = source; }
+    // The chapters of the source being decoded now, on its own time line.
+    void SetChapters(std::vector<TChapter> chapters) { chapters_ = std::move(chapters); }
+    // The current file's part of the source, from where its piece or item began to portionEnd
+    // (source seconds), gets the source's chapters of that stretch. False when the file could not
+    // take one.
+    [[nodiscard]] bool WriteChapters(double portionEnd);
     // Opens a fresh file for task's profile under the first free name of wanted, wanted_1 ...,
     // its encoder made for source. False, with the failure told, when it cannot.
     [[nodiscard]] bool Open(const TConvertTaskBase& task, const TOutputSettings& settings,
@@ -65,6 +71,9 @@ class TOutputStage {
     // Into the open file, on its time line. False, with the failure told, when it failed.
     [[nodiscard]] bool WritePicture(double start, double end, Picture* picture);
     [[nodiscard]] bool WriteSound(double start, double end, uint8_t* data, int length);
+    // Sound of the source's further track (from 1), on the first track's time line.
+    [[nodiscard]] bool WriteTrackSound(int track, double start, double end, uint8_t* data,
+                                       int length);
     // What the encoders had to change from what was asked, each once, in the order they said it.
     QStringList Notes() const;
     // Bytes written to the open file so far; 0 without one.
@@ -89,7 +98,10 @@ class TOutputStage {
     // meanwhile. False when the run has failed.
     [[nodiscard]] bool EndPiece();
     // The output's time line for a piece from boundary on, starting the file at 0.
-    void StartPieceAt(double boundary) { videoOffset_ = audioOffset_ = -boundary; }
+    void StartPieceAt(double boundary) {
+        videoOffset_ = audioOffset_ = -boundary;
+        portionStart_ = boundary;
+    }
     // The output's time line for a source from pieceStart on, right after what the open file
     // holds (at 0 for a file not open yet).
     void ContinueAt(double pieceStart);
@@ -132,6 +144,9 @@ class TOutputStage {
     // first.
     std::unique_ptr<TOutputFile> held_;
     TOutputContent content_;  // what output_ was given
+    std::vector<TChapter> chapters_;
+    double portionStart_ = 0;                // source seconds where the file's current part began
+    std::vector<TSoundTrack> openedTracks_;  // the further tracks the open file was made for
     double videoOffset_ = 0, audioOffset_ = 0;
     double lastVideoEnd_ = 0, lastAudioEnd_ = 0;  // source seconds
     // Where the open file ends so far: the offsets plus the last ends.

@@ -22,11 +22,14 @@ struct TPieceRun::THeld {
     double Start = 0, End = 0;
     std::unique_ptr<::Picture, PictureFree> Pic;  // a picture, or sound in Sound
     std::vector<uint8_t> Sound;
+    int Track = 0;  // of the sound
 };
 
-TPieceRun::TPieceRun(PictureSink pictures, SoundSink sound, SwitchHandler next, int64_t heldLimit)
+TPieceRun::TPieceRun(PictureSink pictures, SoundSink sound, SwitchHandler next, int64_t heldLimit,
+                     TrackSink tracks)
     : pictures_(std::move(pictures)),
       sound_(std::move(sound)),
+      tracks_(std::move(tracks)),
       next_(std::move(next)),
       heldLimit_(heldLimit) {}
 
@@ -41,6 +44,10 @@ void TPieceRun::Start(std::vector<double> boundaries, TOutputs outputs, bool vid
     audio_ = audio && sampleRate > 0;
     sampleRate_ = sampleRate;
     frameBytes_ = 2 * std::max(1, channels);
+}
+
+void TPieceRun::SetFurtherTracks(std::vector<std::pair<int, int>> rateAndChannels) {
+    furtherTracks_ = std::move(rateAndChannels);
 }
 
 void TPieceRun::Clear() {
@@ -167,11 +174,51 @@ bool TPieceRun::Sound(double start, double end, uint8_t* data, int length) {
     return SwitchWhenReady();
 }
 
+bool TPieceRun::TrackSound(int track, double start, double end, uint8_t* data, int length) {
+    if (!tracks_)
+        return true;
+    const bool known = track >= 1 && track <= static_cast<int>(furtherTracks_.size());
+    // Joined pieces go into one file: nothing of a further track is cut or held.
+    if (!Active() || !known || outputs_ == TOutputs::Joined)
+        return tracks_(track, start, end, data, length);
+    const auto [rate, channels] = furtherTracks_[static_cast<size_t>(track - 1)];
+    const int frameBytes = 2 * std::max(1, channels);
+    const int samples = length / frameBytes;
+    if (samples <= 0 || rate <= 0)
+        return true;
+    if (pieceStart_ >= 0 && start < pieceStart_ - kSoundTimeRounding) {
+        const int late = limits::SampleCount(pieceStart_ - start, rate, samples);
+        if (late >= samples)
+            return true;
+        return TrackSound(track, pieceStart_, end, data + static_cast<size_t>(late) * frameBytes,
+                          (samples - late) * frameBytes);
+    }
+    if (nextBoundary_ >= boundaries_.size())
+        return tracks_(track, start, end, data, length);
+    const double boundary = boundaries_[nextBoundary_];
+    if (start >= boundary - kEdge) {
+        Hold(start, end, nullptr, data, length, track);
+        return heldBytes_ >= heldLimit_ ? Switch() : true;
+    }
+    if (end <= boundary)
+        return tracks_(track, start, end, data, length);
+    const int before = limits::SampleCount(boundary - start, rate, samples);
+    if (before > 0 && !tracks_(track, start, start + static_cast<double>(before) / rate, data,
+                               before * frameBytes))
+        return false;
+    if (before < samples)
+        Hold(start + static_cast<double>(before) / rate, end, nullptr,
+             data + static_cast<size_t>(before) * frameBytes, (samples - before) * frameBytes,
+             track);
+    return true;
+}
+
 void TPieceRun::Hold(double start, double end, const ::Picture* picture, const uint8_t* data,
-                     int length) {
+                     int length, int track) {
     THeld item;
     item.Start = start;
     item.End = end;
+    item.Track = track;
     if (picture) {
         item.Pic.reset(quillon_create_picture(picture->width, picture->height, picture->format));
         if (!item.Pic)
@@ -205,9 +252,11 @@ bool TPieceRun::Switch() {
         return false;
     // What was held goes on in the order it came; some of it may reach the next boundary too.
     for (THeld& item : held) {
-        const bool ok = item.Pic ? Picture(item.Start, item.End, item.Pic.get())
-                                 : Sound(item.Start, item.End, item.Sound.data(),
-                                         static_cast<int>(item.Sound.size()));
+        const int length = static_cast<int>(item.Sound.size());
+        const bool ok =
+            item.Pic     ? Picture(item.Start, item.End, item.Pic.get())
+            : item.Track ? TrackSound(item.Track, item.Start, item.End, item.Sound.data(), length)
+                         : Sound(item.Start, item.End, item.Sound.data(), length);
         if (!ok)
             return false;
     }

@@ -25,6 +25,8 @@ class TPieceRun {
   public:
     using PictureSink = std::function<bool(double start, double end, Picture* picture)>;
     using SoundSink = std::function<bool(double start, double end, uint8_t* data, int length)>;
+    using TrackSink =
+        std::function<bool(int track, double start, double end, uint8_t* data, int length)>;
     // The current piece is complete: close its output and open the next one, whose pictures and
     // sound start at boundary. False when that fails; the run stops delivering.
     using SwitchHandler = std::function<bool(double boundary)>;
@@ -33,7 +35,7 @@ class TPieceRun {
     static constexpr int64_t kHeldBytes = int64_t{256} << 20;
 
     TPieceRun(PictureSink pictures, SoundSink sound, SwitchHandler next,
-              int64_t heldLimit = kHeldBytes);
+              int64_t heldLimit = kHeldBytes, TrackSink tracks = {});
     ~TPieceRun();
     TPieceRun(const TPieceRun&) = delete;
     TPieceRun& operator=(const TPieceRun&) = delete;
@@ -48,6 +50,9 @@ class TPieceRun {
     // not among them). Sound is 16-bit with the given rate and channels.
     void Start(std::vector<double> boundaries, TOutputs outputs, bool video, bool audio,
                int sampleRate, int channels);
+    // The further sound tracks of the run (numbered from 1), their rates and channels: each is cut
+    // at the boundaries as the first one is, and never holds a switch up.
+    void SetFurtherTracks(std::vector<std::pair<int, int>> rateAndChannels);
     // Whether a run with boundaries is on; without one, callers go straight to their sinks.
     bool Active() const { return !boundaries_.empty(); }
     // A boundary found while the run goes on (a split by size), past what either stream has
@@ -58,6 +63,7 @@ class TPieceRun {
     // The decoder's pictures and sound, in the order each stream delivers them.
     [[nodiscard]] bool Picture(double start, double end, ::Picture* picture);
     [[nodiscard]] bool Sound(double start, double end, uint8_t* data, int length);
+    [[nodiscard]] bool TrackSound(int track, double start, double end, uint8_t* data, int length);
     // Decoding ended: what is held goes on into the pieces it belongs to.
     [[nodiscard]] bool Finish();
     // Forgets the run and what it holds (a stop).
@@ -70,12 +76,15 @@ class TPieceRun {
     };
     [[nodiscard]] bool SwitchWhenReady();
     [[nodiscard]] bool Switch();
-    void Hold(double start, double end, const ::Picture* picture, const uint8_t* data, int length);
+    void Hold(double start, double end, const ::Picture* picture, const uint8_t* data, int length,
+              int track = 0);
     void KeepShowing(double start, double end, const ::Picture* picture);
     bool CarryShowing(double boundary, const std::vector<THeld>& held);
 
     PictureSink pictures_;
     SoundSink sound_;
+    TrackSink tracks_;
+    std::vector<std::pair<int, int>> furtherTracks_;  // rate and channels of tracks 1 and on
     SwitchHandler next_;
     std::vector<double> boundaries_;
     TOutputs outputs_ = TOutputs::Separate;

@@ -3,6 +3,7 @@
 #include "backends/BuiltInDecoder.h"
 #include "backends/DirectShowDecoder.h"
 #include "engine/ConvertTask.h"
+#include "engine/SoundTracks.h"
 
 namespace reelcast {
 
@@ -15,17 +16,32 @@ std::unique_ptr<DecoderBase> MakeDecoder(const TVideoConvertTask& task) {
     // A stream the decoder refuses leaves it on its first one, as the source was read; what it
     // delivers says which (StreamsOf with its own indexes).
     (void)decoder->SetVideoStream(task.VideoStream);
-    (void)decoder->SetAudioStream(task.AudioStream);
+    const std::vector<int> kept = KeptSoundTracks(task);
+    if (kept.size() > 1 && decoder->SetAudioStreams(kept))
+        return decoder;
+    (void)decoder->SetAudioStream(kept.empty() ? task.AudioStream : kept.front());
     return decoder;
 }
 
 SourceStreamInfo StreamsOf(const TVideoConvertTask& task) {
     const TVideoInfoReader& info = task.VideoInfo;
     // Pictures, when there are none, keep the format the pipeline works in.
-    return ChosenStreams(info.videoStreams, info.videoCount, task.VideoStream, info.audioStreams,
-                         info.audioCount, task.AudioStream,
-                         info.videoCount > 0 ? int32_t{info.pixelFormat} : int32_t{PixelFormatIYUV},
-                         info.videoLooks);
+    const std::vector<int> kept = KeptSoundTracks(task);
+    const int first = kept.empty() ? task.AudioStream : kept.front();
+    SourceStreamInfo s = ChosenStreams(
+        info.videoStreams, info.videoCount, task.VideoStream, info.audioStreams, info.audioCount,
+        first, info.videoCount > 0 ? int32_t{info.pixelFormat} : int32_t{PixelFormatIYUV},
+        info.videoLooks);
+    if (first >= 0 && first < info.audioCount)
+        TagsOf(info.audioTags[first], s.Language, s.Title);
+    for (size_t i = 1; i < kept.size(); ++i) {
+        TSoundTrack track;
+        track.SampleRate = info.audioStreams[kept[i]].sample_rate;
+        track.Channels = info.audioStreams[kept[i]].channels;
+        TagsOf(info.audioTags[kept[i]], track.Language, track.Title);
+        s.FurtherTracks.push_back(track);
+    }
+    return s;
 }
 
 }  // namespace reelcast

@@ -40,6 +40,7 @@ void Configure(TConvertTaskBase& task, const TTaskOptions& options) {
     task.Year = m.Year;
     task.Rights = m.Rights;
     task.Comment = m.Comment;
+    task.KeepSourceTags = options.KeepSourceTags;
 }
 
 // What the options ask of the source that only the options hold: the segments as given, before
@@ -125,6 +126,11 @@ TNewTasks MakeTasks(std::vector<std::unique_ptr<TVideoConvertTask>> sources,
         std::unique_ptr<TVideoConvertTask>& task = sources[i];
         task->ApplyProfile(profile);
         Configure(*task, options);
+        task->SoundTracks = options.SoundTracks;
+        task->TickedSoundTracks = options.TickedSoundTracks;
+        // The first ticked track is the one chosen where only one is kept.
+        if (options.SoundTracks == TSoundTracks::Ticked && !options.TickedSoundTracks.empty())
+            task->AudioStream = options.TickedSoundTracks.front();
         std::vector<TTaskCheck> checks = CheckTask(*task);
         for (TTaskCheck& check : CheckAsked(options, task->VideoInfo))
             checks.push_back(std::move(check));

@@ -46,12 +46,16 @@ struct TTaskOptions {
     std::optional<TEdges> Crop;               // none: the task's default
     std::optional<TZoomMode> Zoom;            // none: the task's default
     std::optional<TDeinterlace> Deinterlace;  // none: the task's default
+    // The sound tracks each source keeps; Ticked with the tracks counted from 0.
+    TSoundTracks SoundTracks = TSoundTracks::Chosen;
+    std::vector<int> TickedSoundTracks;
     std::vector<TSplitSegment> Segments;
     double SplitTime = 0;  // seconds of each piece; 0: not split by time
     int SplitSizeMB = 0;   // 0: not split by size
     double TargetSizeMB = 0;  // megabytes the output fits in; 0: the profile's bit rate
     bool WholeOne = false;
     TTaskMetadata Metadata;
+    bool KeepSourceTags = true;
     // A task given no title is titled after its file (a merge is not).
     bool TitleAfterFile = false;
     // One task joins every usable file in order; it is not split.

@@ -155,6 +155,18 @@ void DecoderGraph::OnPadAdded(GstPad* pad) {
         gst_caps_unref(caps);
 
     std::lock_guard lock(padLock_);
+    // Only the chosen sound stream has a branch of its own; the stream's id knows it again when
+    // a run from stopped makes the pads anew.
+    bool ownAudio = false;
+    if (isAudio) {
+        gchar* id = gst_pad_get_stream_id(pad);
+        const std::string stream = id ? id : "";
+        g_free(id);
+        auto at = std::find(audioStreams_.begin(), audioStreams_.end(), stream);
+        if (at == audioStreams_.end() || stream.empty())
+            at = audioStreams_.insert(audioStreams_.end(), stream);
+        ownAudio = at - audioStreams_.begin() == audioChoice_;
+    }
     // Every run from stopped makes the decoder's pads anew: they join the branches there are,
     // a stream's own first, then any free one that drops what it gets.
     auto tryLink = [pad](GstElement* head) {
@@ -172,11 +184,11 @@ void DecoderGraph::OnPadAdded(GstPad* pad) {
         std::lock_guard reads(readLock_);
         (isVideo ? videoDecoder_ : audioDecoder_) = decoder;
     };
-    if (tryLink(isVideo ? videoHead_ : isAudio ? audioHead_ : nullptr)) {
+    if (tryLink(isVideo ? videoHead_ : ownAudio ? audioHead_ : nullptr)) {
         noteDecoder();
         return;
     }
-    const bool ownBranchMissing = (isVideo && !videoGrabber_) || (isAudio && !audioGrabber_);
+    const bool ownBranchMissing = (isVideo && !videoGrabber_) || (ownAudio && !audioGrabber_);
     if (!ownBranchMissing)
         for (GstElement* head : droppedHeads_)
             if (tryLink(head))
@@ -222,7 +234,7 @@ void DecoderGraph::OnPadAdded(GstPad* pad) {
         chain.push_back(grabber);
         chain.push_back(videoSink);
         rateStated_ = RateStated(pad);
-    } else if (isAudio && !audioGrabber_) {
+    } else if (ownAudio && !audioGrabber_) {
         grabber = MakeSampleGrabber("AudioGrabber");
         GstCaps* accepted = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE",
                                                 "layout", G_TYPE_STRING, "interleaved", nullptr);
@@ -415,6 +427,7 @@ bool DecoderGraph::ReadInfo() {
         gst_structure_get_int(s, "channels", &info_.channels);
         gst_caps_unref(caps);
     }
+    info_.audio_streams = static_cast<uint8_t>(std::min<size_t>(audioStreams_.size(), 255));
     info_.ok = info_.has_video || info_.has_audio;
     return info_.ok;
 }
@@ -1001,6 +1014,13 @@ bool DecoderGraph::SetPosition(double seconds) {
                             GST_SEEK_TYPE_SET,
                             static_cast<gint64>((seconds + origin_) * GST_SECOND),
                             GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+}
+
+bool DecoderGraph::SetAudioStream(int32_t index) {
+    if (state_ != State::Closed || index < 0 || index > 255)
+        return false;
+    audioChoice_ = index;
+    return true;
 }
 
 bool DecoderGraph::SetDecodeRange(double start, double end) {

@@ -30,6 +30,8 @@ class DecoderGraph {
     [[nodiscard]] bool SetParameters(const DecoderParameters& parameters);
     const GraphMediaInfo& Info() const { return info_; }
     [[nodiscard]] bool SetDecodeRange(double start, double end);
+    // The sound stream delivered, among those a decoder reads; before the open.
+    [[nodiscard]] bool SetAudioStream(int32_t index);
     [[nodiscard]] bool SetDisplayWindow(uintptr_t window);
     [[nodiscard]] bool Start();
     [[nodiscard]] bool Pause();
@@ -113,6 +115,9 @@ class DecoderGraph {
     GstElement* videoHead_ = nullptr;  // the first element of each branch
     GstElement* audioHead_ = nullptr;
     std::vector<GstElement*> droppedHeads_;  // sinks of the streams nobody asked for
+    // The sound streams met, by stream id in the order they came, and the one delivered.
+    std::vector<std::string> audioStreams_;
+    int32_t audioChoice_ = 0;
     GMainContext* context_ = nullptr;
     GSource* busWatch_ = nullptr;
     State state_ = State::Closed;

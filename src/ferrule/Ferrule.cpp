@@ -19,6 +19,7 @@ static_assert(offsetof(GraphMediaInfo, height) == 24);
 static_assert(offsetof(GraphMediaInfo, frame_rate) == 32);
 static_assert(offsetof(GraphMediaInfo, pixel_format) == 40);
 static_assert(offsetof(GraphMediaInfo, has_audio) == 41);
+static_assert(offsetof(GraphMediaInfo, audio_streams) == 42);
 static_assert(offsetof(GraphMediaInfo, bits_per_sample) == 44);
 static_assert(offsetof(GraphMediaInfo, sample_rate) == 48);
 static_assert(offsetof(GraphMediaInfo, channels) == 52);
@@ -108,6 +109,11 @@ uint8_t DS_GetMediaInfoFromHandle(uint32_t handle, GraphMediaInfo* info) {
 uint8_t DS_SetDecodeRange(uint32_t handle, double start, double end) {
     const auto g = Find(handle);
     return g && g->SetDecodeRange(start, end) ? 1 : 0;
+}
+
+uint8_t DS_SetAudioStream(uint32_t handle, int32_t index) {
+    const auto g = Find(handle);
+    return g && g->SetAudioStream(index) ? 1 : 0;
 }
 
 uint8_t DS_SetDisplayWindow(uint32_t handle, uintptr_t window) {

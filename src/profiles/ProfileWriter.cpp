@@ -97,6 +97,13 @@ QByteArray ProfileXml(const TProfile& profile) {
                profile.VideoQualityValues);
     SetQuality(main, "AudioQuality", "AudioQualityValues", profile.AudioQuality,
                profile.AudioQualityValues);
+    // The quality numbers of a profile that encodes for constant quality as well.
+    if (profile.VideoQuality && !profile.VideoQualityCQValues[0].isEmpty()) {
+        QStringList numbers;
+        for (const QString& step : profile.VideoQualityCQValues)
+            numbers << step;
+        Set(main, "VideoQualityCQValues", numbers.join(u','));
+    }
     SetYes(main, "FrameSize", profile.FrameSize);
     SetYes(main, "Channels", profile.Channels);
     pugi::xml_node parameters = root.append_child("Parameter");

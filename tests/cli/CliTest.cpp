@@ -227,6 +227,35 @@ TEST(CliTest, SaysWhichOfSeveralSoundTracksItConverts) {
     EXPECT_EQ(probe.First("audio")->channels, 2);  // the first track's, not the mono second
 }
 
+// --audio-tracks keeps the tracks asked for, with their tags, where the format holds several; a
+// format of one says it takes the first of them.
+TEST(CliTest, KeepsTheSoundTracksAskedFor) {
+    TempDir home, out;
+    const CliRun all = RunCli({"-o", out.Path(), "-p", "General Video/MKV/MKV Video (H.264 + AAC)",
+                               "--audio-tracks", "2,1", "--quiet", Fixture("tracks.mkv")},
+                              home.Path());
+    EXPECT_EQ(all.exitCode, 0) << all.err.toStdString();
+    const ProbeResult probe = Probe(out.File("tracks.mkv"));
+    ASSERT_TRUE(probe.ok);
+    QStringList languages;
+    for (const ProbeStream& s : probe.streams)
+        if (s.type == "audio")
+            languages << s.language;
+    EXPECT_EQ(languages, (QStringList{"fre", "eng"}));
+
+    const CliRun one = RunCli({"-o", out.Path(), "-p", "Web Video/FLV/Flash Video (FLV1 + MP3)",
+                               "--audio-tracks", "all", "--quiet", Fixture("tracks.mkv")},
+                              home.Path());
+    EXPECT_EQ(one.exitCode, 0) << one.err.toStdString();
+    EXPECT_TRUE(one.err.contains("FLV files hold one sound track; only track 1 is converted"))
+        << one.err.toStdString();
+    const CliRun missing =
+        RunCli({"-o", out.Path(), "-p", "General Video/MKV/MKV Video (H.264 + AAC)",
+                "--audio-tracks", "3", "--quiet", Fixture("tracks.mkv")},
+               home.Path());
+    EXPECT_TRUE(missing.err.contains("has no sound track 3")) << missing.err.toStdString();
+}
+
 // --crop auto cuts each source's own bars: a letterboxed and a pillarboxed clip come out as their
 // pictures, whatever frame they sat in.
 TEST(CliTest, AutoCropCutsEachSourcesBars) {

@@ -81,6 +81,11 @@ TEST(CommandLineTest, UsageErrors) {
         {"--decoder", "gpu", "a.avi"},
         {"--deinterlace", "yes", "a.avi"},
         {"--deinterlace"},
+        {"--audio-tracks", "second", "a.avi"},
+        {"--audio-tracks", "0", "a.avi"},
+        {"--audio-tracks", "1,,2", "a.avi"},
+        {"--audio-tracks", "17", "a.avi"},
+        {"--audio-tracks"},
         {"--jobs", "-1", "a.avi"},
         {"--jobs", "two", "a.avi"},
         {"--jobs", "65", "a.avi"},
@@ -117,6 +122,8 @@ TEST(CommandLineTest, UsageErrors) {
     EXPECT_EQ(plain.options->deinterlace, TDeinterlace::Auto);
     EXPECT_EQ(plain.options->jobs, 1);
     EXPECT_TRUE(ParseCommandLine({"--verbose", "a.avi"}).options->verbose);
+    EXPECT_FALSE(plain.options->noSourceTags);
+    EXPECT_TRUE(ParseCommandLine({"--no-source-tags", "a.avi"}).options->noSourceTags);
 }
 
 TEST(CommandLineTest, DeinterlaceChoices) {
@@ -128,6 +135,26 @@ TEST(CommandLineTest, DeinterlaceChoices) {
         EXPECT_EQ(p.options->deinterlace, choice) << text;
     }
     EXPECT_TRUE(CliUsage().contains("--deinterlace auto|on|off"));
+}
+
+TEST(CommandLineTest, SoundTrackChoices) {
+    struct Case {
+        const char* text;
+        TSoundTracks keep;
+        std::vector<int> numbers;
+    };
+    const Case cases[] = {{"first", TSoundTracks::Chosen, {}},
+                          {"all", TSoundTracks::All, {}},
+                          {"2", TSoundTracks::Ticked, {2}},
+                          {"3,1,3", TSoundTracks::Ticked, {3, 1}}};
+    for (const Case& c : cases) {
+        const ParsedCommandLine p = ParseCommandLine({"--audio-tracks", c.text, "a.avi"});
+        ASSERT_TRUE(p.options) << c.text << " " << p.error.toStdString();
+        EXPECT_EQ(p.options->soundTracks, c.keep) << c.text;
+        EXPECT_EQ(p.options->soundTrackNumbers, c.numbers) << c.text;
+    }
+    EXPECT_EQ(ParseCommandLine({"a.avi"}).options->soundTracks, TSoundTracks::Chosen);
+    EXPECT_TRUE(CliUsage().contains("--audio-tracks first|all|N[,N...]"));
 }
 
 TEST(CommandLineTest, Times) {

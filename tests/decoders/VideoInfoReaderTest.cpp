@@ -55,6 +55,16 @@ TEST_F(VideoInfoReaderTest, DirectShowReadGivesOneStreamOfEachKind) {
     EXPECT_EQ(r.audioStreams[0].sample_rate, 44100);
 }
 
+// The graph counts the sound streams and tells each one's own format.
+TEST_F(VideoInfoReaderTest, DirectShowReadTellsEachSoundStream) {
+    TVideoInfoReader r(Fixture("twoaudio.mkv"));
+    ASSERT_TRUE(r.ReadDirectShow());
+    ASSERT_EQ(r.audioCount, 2);
+    EXPECT_EQ(r.audioStreams[0].channels, 2);
+    EXPECT_EQ(r.audioStreams[1].sample_rate, 22050);
+    EXPECT_EQ(r.audioStreams[1].channels, 1);
+}
+
 TEST_F(VideoInfoReaderTest, TheModeDecidesTheOrderAndTheFallBack) {
     // "snow" video is read by the built-in decoder only.
     const QString snow = CopyAs(dir_, "snow.mkv", "snow.mkv");

@@ -39,7 +39,8 @@ QString Dump(const TProfile& p) {
                           .arg(p.FrameSize)
                           .arg(p.Channels)};
     for (int i = 0; i < 5; ++i)
-        lines << p.VideoQualityValues[i] + u'/' + p.AudioQualityValues[i];
+        lines << p.VideoQualityValues[i] + u'/' + p.AudioQualityValues[i] + u'/' +
+                     p.VideoQualityCQValues[i];
     for (int i = 0; i < p.ItemCount(); ++i) {
         const TProfileItem& item = *p.Item(i);
         QString line = QStringLiteral("%1 %2 %3%4%5 [%6] %7..%8 %9%10%11 :")

@@ -137,6 +137,38 @@ const std::map<QString, QStringList>& Recipes() {
                                                << "libvorbis"
                                                << "-ac:a:1"
                                                << "1"},
+        // Two sound tracks of their own tone, length, rate, channels, language and title.
+        {"tracks.mkv", Lavfi(kVideo, "sine=frequency=440:sample_rate=44100:duration=3")
+                           << "-f"
+                           << "lavfi"
+                           << "-i"
+                           << "sine=frequency=1000:sample_rate=48000:duration=2"
+                           << "-map"
+                           << "0:v"
+                           << "-map"
+                           << "1:a"
+                           << "-map"
+                           << "2:a"
+                           << "-c:v"
+                           << "libx264"
+                           << "-preset"
+                           << "ultrafast"
+                           << "-pix_fmt"
+                           << "yuv420p"
+                           << "-c:a"
+                           << "aac"
+                           << "-ac:a:0"
+                           << "2"
+                           << "-ac:a:1"
+                           << "1"
+                           << "-metadata:s:a:0"
+                           << "language=eng"
+                           << "-metadata:s:a:0"
+                           << "title=Main"
+                           << "-metadata:s:a:1"
+                           << "language=fre"
+                           << "-metadata:s:a:1"
+                           << "title=Commentary"},
         {"tophalf.avi", QStringList{"-f", "lavfi", "-i",
                                     "color=white:size=64x48:rate=25:duration=1,"
                                     "drawbox=x=0:y=24:w=64:h=24:color=black:t=fill"}
@@ -517,6 +549,9 @@ ProbeResult Probe(const QString& path) {
         ps.colorSpace = s["color_space"].toString();
         ps.colorPrimaries = s["color_primaries"].toString();
         ps.colorTransfer = s["color_transfer"].toString();
+        const QJsonObject streamTags = s["tags"].toObject();
+        ps.language = streamTags["language"].toString();
+        ps.title = streamTags["title"].toString();
         for (const QJsonValue d : s["side_data_list"].toArray())
             if (d.toObject().contains("rotation"))
                 ps.rotation = d.toObject()["rotation"].toInt();
@@ -674,6 +709,42 @@ double Ssim(const QString& a, double ta, const QString& b, double tb) {
             return line.mid(at + 4).split(' ').front().toDouble();
     }
     return -1;
+}
+
+std::vector<ProbeChapter> Chapters(const QString& path) {
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-print_format", "json", "-show_chapters", path});
+    std::vector<ProbeChapter> chapters;
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return chapters;
+    const QJsonObject root = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    for (const QJsonValue v : root["chapters"].toArray()) {
+        const QJsonObject c = v.toObject();
+        chapters.push_back({c["start_time"].toString().toDouble(),
+                            c["end_time"].toString().toDouble(),
+                            c["tags"].toObject()["title"].toString()});
+    }
+    return chapters;
+}
+
+double ToneOf(const QString& path, int audioIndex, double from, double to) {
+    constexpr int kRate = 48000;
+    QByteArray pcm;
+    if (!RunFfmpeg({"-i", path, "-map", QString("0:a:%1").arg(audioIndex), "-af", "pan=mono|c0=c0",
+                    "-ar", QString::number(kRate), "-f", "s16le", "-"},
+                   &pcm))
+        return -1;
+    const auto* samples = reinterpret_cast<const int16_t*>(pcm.constData());
+    const qsizetype count = pcm.size() / 2;
+    const auto first = static_cast<qsizetype>(from * kRate);
+    const auto last = std::min(count, static_cast<qsizetype>(to * kRate));
+    if (last - first < kRate / 10)
+        return -1;
+    int crossings = 0;
+    for (qsizetype i = first + 1; i < last; ++i)
+        if ((samples[i - 1] < 0) != (samples[i] < 0))
+            ++crossings;
+    return crossings / 2.0 / (static_cast<double>(last - first) / kRate);
 }
 
 std::vector<double> SoundLevels(const QString& path, double window) {

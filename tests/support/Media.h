@@ -33,7 +33,8 @@ struct ProbeStream {
     QString sampleAspect;  // "64:45"; empty or "0:1" when not stated
     QString pixelFormat;
     QString colorRange, colorSpace, colorPrimaries, colorTransfer;
-    int rotation = 0;  // of the display matrix, degrees
+    int rotation = 0;         // of the display matrix, degrees
+    QString language, title;  // the stream's tags
     // Width over height as the picture is seen.
     double DisplayAspect() const;
 };
@@ -74,6 +75,16 @@ long long StatedSoundEnd(const QString& path);
 // that of b at tb (times from the start of each file, as ffmpeg seeks), both as they are seen;
 // -1 when ffmpeg cannot compare them.
 double Ssim(const QString& a, double ta, const QString& b, double tb);
+struct ProbeChapter {
+    double start = 0, end = 0;
+    QString title;
+};
+// The chapters of a file as ffprobe lists them.
+std::vector<ProbeChapter> Chapters(const QString& path);
+
+// The tone of a sound stream between two times (seconds of the file), in Hz, from how often its
+// first channel, decoded by ffmpeg, crosses zero; -1 when ffmpeg cannot decode it.
+double ToneOf(const QString& path, int audioIndex, double from, double to);
 // Loudness (RMS, 0 to 1) of the first sound stream in windows of the given seconds.
 std::vector<double> SoundLevels(const QString& path, double window);
 // The luma plane of the first video frame at time t, as ffmpeg decodes it.

@@ -48,7 +48,9 @@ static_assert(sizeof(CodecAudioEntry) == 40);
 static_assert(offsetof(CodecMediaInfo, video_look) == 1608);
 static_assert(sizeof(CodecVideoLook) == 8);
 static_assert(offsetof(CodecVideoLook, field_order) == 5);
-static_assert(sizeof(CodecMediaInfo) == 1736);
+static_assert(offsetof(CodecMediaInfo, audio_tags) == 1736);
+static_assert(sizeof(CodecAudioTags) == 64);
+static_assert(sizeof(CodecMediaInfo) == 2760);
 
 namespace quillon {
 namespace {
@@ -61,6 +63,37 @@ constexpr std::chrono::seconds kIoLimit{20};
 using Clock = std::chrono::steady_clock;
 
 enum class Flow { Continue, Done, Stop };
+
+// A further sound track decoded beside the chosen one, into sound of its own rate and channels.
+struct TrackSound {
+    AVStream* stream = nullptr;
+    CodecPtr codec;
+    SwrPtr swr;
+    AVChannelLayout swrLayout{};
+    int swrFormat = -1, swrRate = 0;
+    int channels = 0, sampleRate = 0;
+    std::vector<uint8_t> pcm;
+    double soundEnd = -1;  // as the chosen track's
+    bool done = false;
+
+    TrackSound() = default;
+    TrackSound(TrackSound&& other) noexcept
+        : stream(other.stream),
+          codec(std::move(other.codec)),
+          swr(std::move(other.swr)),
+          swrFormat(other.swrFormat),
+          swrRate(other.swrRate),
+          channels(other.channels),
+          sampleRate(other.sampleRate),
+          pcm(std::move(other.pcm)),
+          soundEnd(other.soundEnd),
+          done(other.done) {
+        swrLayout = other.swrLayout;
+        other.swrLayout = AVChannelLayout{};
+    }
+    TrackSound& operator=(TrackSound&&) = delete;
+    ~TrackSound() { av_channel_layout_uninit(&swrLayout); }
+};
 
 struct Decoder : CodecDecoder {
     std::string path;
@@ -78,6 +111,7 @@ struct Decoder : CodecDecoder {
 
     // Choices.
     int videoChoice = 0, audioChoice = 0;
+    std::vector<int> trackChoices;  // further sound tracks, among audioStreams
     double rangeStart = -1, rangeEnd = -1;
     std::optional<double> startAt;  // a position set while stopped
 
@@ -86,6 +120,7 @@ struct Decoder : CodecDecoder {
     AVStream* audioStream = nullptr;
     AVStream* passedVideo = nullptr;  // the chosen pictures, read but not decoded
     CodecPtr videoCodec, audioCodec;
+    std::vector<TrackSound> tracks;  // the further ones, in the order chosen
     double frameDuration = 0.04;
     Picture* picture = nullptr;
     int turns = 0;               // quarter turns clockwise that make pictures upright
@@ -192,6 +227,7 @@ void Decoder::CloseCodecs() {
     swr.reset();
     swsFormat = swrFormat = swsFull = -1;
     videoStream = audioStream = passedVideo = nullptr;
+    tracks.clear();
 }
 
 void Decoder::CloseFile() {
@@ -340,6 +376,11 @@ uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
         std::strncpy(e.codec, CodecName(st->codecpar->codec_id), sizeof e.codec - 1);
         e.sample_rate = st->codecpar->sample_rate;
         e.channels = st->codecpar->ch_layout.nb_channels;
+        CodecAudioTags& tags = info->audio_tags[i];
+        if (const AVDictionaryEntry* t = av_dict_get(st->metadata, "language", nullptr, 0))
+            std::strncpy(tags.language, t->value, sizeof tags.language - 1);
+        if (const AVDictionaryEntry* t = av_dict_get(st->metadata, "title", nullptr, 0))
+            std::strncpy(tags.title, t->value, sizeof tags.title - 1);
     }
     info->valid = (info->has_video || info->has_audio) ? 1 : 0;
     return info->valid ? 0 : 1;
@@ -656,6 +697,23 @@ uint8_t Prepare(CodecDecoder* p) {
         d->audioStream->discard = AVDISCARD_DEFAULT;
         d->channels = d->audioStream->codecpar->ch_layout.nb_channels;
         d->sampleRate = d->audioStream->codecpar->sample_rate;
+        // Further tracks only where the caller hears them.
+        const bool heard = d->params.version >= 5 && d->params.on_audio_track;
+        for (const int choice : heard ? d->trackChoices : std::vector<int>{}) {
+            if (choice >= static_cast<int>(d->audioStreams.size()))
+                return 4;
+            TrackSound track;
+            track.stream = fmt->streams[d->audioStreams[static_cast<size_t>(choice)]];
+            if (track.stream == d->audioStream)
+                return 4;
+            track.codec = OpenCodec(track.stream, 0);
+            if (!track.codec)
+                return 4;
+            track.stream->discard = AVDISCARD_DEFAULT;
+            track.channels = track.stream->codecpar->ch_layout.nb_channels;
+            track.sampleRate = track.stream->codecpar->sample_rate;
+            d->tracks.push_back(std::move(track));
+        }
     }
     return d->videoCodec || d->audioCodec ? 0 : 5;
 }
@@ -928,6 +986,72 @@ Flow DeliverAudio(Decoder* d, AVFrame* frame, double from) {
     return Flow::Continue;
 }
 
+// A further track's sound, cut to the run's range as the chosen track's; track counts from 1.
+Flow DeliverTrack(Decoder* d, TrackSound& s, int track, AVFrame* frame, double from) {
+    if (!s.swr || av_channel_layout_compare(&frame->ch_layout, &s.swrLayout) != 0 ||
+        frame->format != s.swrFormat || frame->sample_rate != s.swrRate) {
+        s.swr = MakeS16Resampler(frame->ch_layout, static_cast<AVSampleFormat>(frame->format),
+                                 frame->sample_rate, s.channels, s.sampleRate);
+        av_channel_layout_uninit(&s.swrLayout);
+        if (av_channel_layout_copy(&s.swrLayout, &frame->ch_layout) < 0)
+            s.swr.reset();
+        s.swrFormat = frame->format;
+        s.swrRate = frame->sample_rate;
+        if (!s.swr)
+            return Flow::Continue;
+    }
+    const int capacity = swr_get_out_samples(s.swr.get(), frame->nb_samples);
+    if (capacity <= 0)
+        return Flow::Continue;
+    const int frameBytes = 2 * s.channels;
+    s.pcm.resize(static_cast<size_t>(capacity) * frameBytes);
+    uint8_t* out = s.pcm.data();
+    int samples = swr_convert(s.swr.get(), &out, capacity,
+                              const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (samples <= 0)
+        return Flow::Continue;
+    const int64_t pts = frame->best_effort_timestamp;
+    double t =
+        pts != AV_NOPTS_VALUE ? SecondsOf(pts, s.stream->time_base) - d->fileStart : s.soundEnd;
+    if (t < 0 && pts == AV_NOPTS_VALUE)
+        t = std::max(0.0, from);
+    const double rate = s.sampleRate;
+    s.soundEnd = t + samples / rate;
+    int first = 0;
+    if (t < from) {
+        first = limits::SampleCount(from - t, rate, samples);
+        if (first >= samples)
+            return Flow::Continue;
+        t = from;
+    }
+    if (d->rangeEnd >= 0) {
+        if (t >= d->rangeEnd - kEpsilon)
+            return Flow::Done;
+        samples = std::min(samples, first + limits::SampleCount(d->rangeEnd - t, rate, samples));
+    }
+    const int count = samples - first;
+    if (count <= 0)
+        return Flow::Continue;
+    if (Interrupted(d))
+        return Flow::Stop;
+    uint8_t* data = s.pcm.data() + static_cast<size_t>(first) * frameBytes;
+    if (!d->params.on_audio_track(d->params.context, track, t, t + count / rate, data,
+                                  count * frameBytes))
+        return Flow::Stop;
+    return Flow::Continue;
+}
+
+// The further track whose packets and frames ctx decodes, or null.
+TrackSound* TrackOf(Decoder* d, const AVCodecContext* ctx, int* number) {
+    for (size_t i = 0; i < d->tracks.size(); ++i) {
+        if (d->tracks[i].codec.get() == ctx) {
+            *number = static_cast<int>(i) + 1;
+            return &d->tracks[i];
+        }
+    }
+    return nullptr;
+}
+
 // Sends a packet (null drains) and delivers every frame it yields.
 Flow Decode(Decoder* d, AVCodecContext* ctx, const AVPacket* packet, AVFrame* frame, double from) {
     const int sent = avcodec_send_packet(ctx, packet);
@@ -939,7 +1063,10 @@ Flow Decode(Decoder* d, AVCodecContext* ctx, const AVPacket* packet, AVFrame* fr
             return Flow::Continue;
         if (rc < 0)
             return Flow::Continue;
+        int number = 0;
+        TrackSound* track = TrackOf(d, ctx, &number);
         const Flow flow = ctx == d->videoCodec.get() ? DeliverVideo(d, frame, from)
+                          : track                    ? DeliverTrack(d, *track, number, frame, from)
                                                      : DeliverAudio(d, frame, from);
         av_frame_unref(frame);
         if (flow != Flow::Continue)
@@ -960,6 +1087,8 @@ bool SeekNear(Decoder* d, double at) {
         avcodec_flush_buffers(d->videoCodec.get());
     if (d->audioCodec)
         avcodec_flush_buffers(d->audioCodec.get());
+    for (TrackSound& track : d->tracks)
+        avcodec_flush_buffers(track.codec.get());
     return sought;
 }
 
@@ -1032,6 +1161,11 @@ bool SeekTo(Decoder* d, double target) {
     if (d->swr && swr_init(d->swr.get()) < 0)
         d->swr.reset();  // made again for the next block
     d->soundEnd = -1;
+    for (TrackSound& track : d->tracks) {
+        track.swr.reset();  // made again for the next block
+        track.soundEnd = -1;
+        track.done = false;
+    }
     ResetPictures(d);
     d->audioOut.Clear();
     return true;
@@ -1065,6 +1199,10 @@ void Run(Decoder* d, double from) {
     d->continuity.Reset(d->format.get());
     d->passedVideoEnd = -1;
     d->soundEnd = -1;
+    for (TrackSound& track : d->tracks) {
+        track.soundEnd = -1;
+        track.done = false;
+    }
     ResetPictures(d);
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
@@ -1101,7 +1239,9 @@ void Run(Decoder* d, double from) {
                 continue;
             }
         }
-        if (videoDone && audioDone)
+        if (videoDone && audioDone &&
+            std::all_of(d->tracks.begin(), d->tracks.end(),
+                        [](const TrackSound& t) { return t.done; }))
             break;
         ArmIoDeadline(d);
         const int rc = av_read_frame(d->format.get(), packet.get());
@@ -1117,6 +1257,10 @@ void Run(Decoder* d, double from) {
                 if (ctx && !stopped && ctx == d->videoCodec.get())
                     stopped = EndPictures(d, from) == Flow::Stop;
             }
+            for (TrackSound& track : d->tracks)
+                if (!stopped && !track.done)
+                    stopped =
+                        Decode(d, track.codec.get(), nullptr, frame.get(), from) == Flow::Stop;
             if (d->previewing) {
                 // Let the queued sound play out.
                 while (d->audioOut.QueuedSeconds() > 0 && !Interrupted(d))
@@ -1137,13 +1281,23 @@ void Run(Decoder* d, double from) {
             done = &audioDone;
         } else if (d->passedVideo && packet->stream_index == d->passedVideo->index) {
             NotePassedVideo(d, packet.get());
+        } else {
+            for (TrackSound& track : d->tracks) {
+                if (packet->stream_index == track.stream->index) {
+                    ctx = track.codec.get();
+                    done = &track.done;
+                }
+            }
         }
         Flow flow = Flow::Continue;
         if (ctx && !*done) {
             const bool video = ctx == d->videoCodec.get();
-            AVStream* st = video ? d->videoStream : d->audioStream;
-            d->continuity.Adjust(packet.get(), st->time_base, video ? 0 : 1,
-                                 video ? d->frameDuration : 0);
+            // Further tracks keep their own times: the chosen streams set the time line.
+            if (video || ctx == d->audioCodec.get()) {
+                AVStream* st = video ? d->videoStream : d->audioStream;
+                d->continuity.Adjust(packet.get(), st->time_base, video ? 0 : 1,
+                                     video ? d->frameDuration : 0);
+            }
             flow = Decode(d, ctx, packet.get(), frame.get(), from);
         }
         av_packet_unref(packet.get());
@@ -1277,7 +1431,30 @@ uint8_t SetVideoStream(CodecDecoder* p, int32_t index) {
 
 uint8_t SetAudioStream(CodecDecoder* p, int32_t index) {
     Decoder* d = Self(p);
-    return SetStream(d, d->audioChoice, d->audioStreams, index);
+    const uint8_t accepted = SetStream(d, d->audioChoice, d->audioStreams, index);
+    if (accepted)
+        d->trackChoices.clear();  // one track, as before there were several
+    return accepted;
+}
+
+uint8_t SetAudioStreams(CodecDecoder* p, const int32_t* indexes, int32_t count) {
+    Decoder* d = Self(p);
+    if (count < 1 || count > kMaxStreams || !indexes)
+        return 0;
+    std::vector<int> further;
+    for (int32_t i = 1; i < count; ++i) {
+        const int index = indexes[i];
+        const bool known =
+            index >= 0 && (!d->format || index < static_cast<int>(d->audioStreams.size()));
+        if (!known || index == indexes[0] ||
+            std::find(further.begin(), further.end(), index) != further.end())
+            return 0;
+        further.push_back(index);
+    }
+    if (!SetStream(d, d->audioChoice, d->audioStreams, indexes[0]))
+        return 0;
+    d->trackChoices = std::move(further);
+    return 1;
 }
 
 uint8_t GetPosition(CodecDecoder* p, double* seconds) {
@@ -1353,7 +1530,8 @@ constexpr CodecDecoderOps kOps = {Open,
                                   GetState,
                                   SetVolume,
                                   GetPassedVideoEnd,
-                                  DetectFieldOrder};
+                                  DetectFieldOrder,
+                                  SetAudioStreams};
 
 }  // namespace
 }  // namespace quillon

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -59,6 +60,45 @@ struct Geometry {
 };
 
 enum class Phase { Setup, Encoding, Ended };
+
+// A further sound track: coded as the first one, with channels of its own. Its files are never
+// gone on from, so it needs none of the first track's hand-over across a cut.
+struct ExtraTrack {
+    int32_t channels = 0, sourceRate = 0, sourceChannels = 0;
+    CodecPtr codec;
+    AVStream* stream = nullptr;
+    SwrPtr resampler;
+    FifoPtr fifo;
+    FramePtr frame;
+    int64_t samplesQueued = 0, samplesWritten = 0;
+    uint8_t** scratch = nullptr;
+    int scratchSamples = 0;
+
+    ExtraTrack() = default;
+    ExtraTrack(const ExtraTrack&) = delete;
+    ExtraTrack& operator=(const ExtraTrack&) = delete;
+    ~ExtraTrack() { FreeScratch(); }
+    void FreeScratch() {
+        if (scratch)
+            av_freep(&scratch[0]);
+        av_freep(&scratch);
+        scratchSamples = 0;
+    }
+    uint8_t** Scratch(int samples) {
+        if (samples > scratchSamples) {
+            FreeScratch();
+            if (av_samples_alloc_array_and_samples(&scratch, nullptr, channels, samples,
+                                                   codec->sample_fmt, 0) < 0)
+                return nullptr;
+            scratchSamples = samples;
+        }
+        return scratch;
+    }
+};
+
+struct TrackTags {
+    std::string language, title;
+};
 
 struct Encoder : CodecEncoder {
     std::string path;
@@ -121,6 +161,8 @@ struct Encoder : CodecEncoder {
     uint8_t** scratch = nullptr;  // sound in the encoder's format on its way to the fifo
     int scratchSamples = 0;
     int64_t samplesWritten = 0;
+    std::vector<std::unique_ptr<ExtraTrack>> tracks;  // sound tracks 1 and on
+    std::vector<TrackTags> trackTags;                 // of sound tracks 0 and on, as set
 
     // The file before this one, while the codecs that went on across the cut still owe it
     // packets: the sound codec those that reach up to the cut, which it gives only with the
@@ -697,6 +739,40 @@ int OpenAudio(Encoder* e) {
     return e->fifo && e->audioFrame ? 0 : 24;
 }
 
+// Opens a further track's codec like the first one's, at the rate the first one took.
+int OpenTrack(Encoder* e, ExtraTrack& t) {
+    t.codec = CopySettings(e->audioCodec, e->audioSettings.get());
+    if (!t.codec)
+        return 26;
+    AVCodecContext* c = t.codec.get();
+    c->sample_rate = e->sampleRate;
+    c->sample_fmt = e->audio->sample_fmt;
+    av_channel_layout_uninit(&c->ch_layout);
+    if (!ChannelLayoutFor(e->audioCodec, t.channels, &c->ch_layout))
+        return 25;
+    c->time_base = AVRational{1, c->sample_rate};
+    if (e->audioBitrate > 0)
+        c->bit_rate = e->audioBitrate;
+    if (e->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    c->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+    if (avcodec_open2(c, e->audioCodec, nullptr) < 0)
+        return 21;
+    t.channels = c->ch_layout.nb_channels;
+    AVChannelLayout in;
+    av_channel_layout_default(&in, t.sourceChannels);
+    SwrContext* raw = nullptr;
+    const int rc = swr_alloc_set_opts2(&raw, &c->ch_layout, c->sample_fmt, c->sample_rate, &in,
+                                       AV_SAMPLE_FMT_S16, t.sourceRate, 0, nullptr);
+    av_channel_layout_uninit(&in);
+    t.resampler.reset(raw);
+    if (rc < 0 || !t.resampler || swr_init(t.resampler.get()) < 0)
+        return 23;
+    t.fifo.reset(av_audio_fifo_alloc(c->sample_fmt, t.channels, 4096));
+    t.frame.reset(av_frame_alloc());
+    return t.fifo && t.frame ? 0 : 24;
+}
+
 // Outputs are local files: no part of a name is taken for an address, and a muxer that opens
 // its file again (to move an index to the front) opens it as a file too.
 int OpenOutputFile(AVFormatContext* output, const std::string& path) {
@@ -729,6 +805,31 @@ int AddStreams(Encoder* e) {
             return 22;
         e->audioStream->time_base = e->audio->time_base;
     }
+    for (const std::unique_ptr<ExtraTrack>& t : e->tracks) {
+        t->stream = avformat_new_stream(e->output.get(), nullptr);
+        if (!t->stream || avcodec_parameters_from_context(t->stream->codecpar, t->codec.get()) < 0)
+            return 22;
+        t->stream->time_base = t->codec->time_base;
+    }
+    return 0;
+}
+
+// The sound tracks' own language and title, over the one language of every stream.
+int TagTracks(Encoder* e) {
+    std::vector<AVStream*> sound;
+    if (e->audioStream)
+        sound.push_back(e->audioStream);
+    for (const std::unique_ptr<ExtraTrack>& t : e->tracks)
+        sound.push_back(t->stream);
+    for (size_t i = 0; i < sound.size() && i < e->trackTags.size(); ++i) {
+        const TrackTags& tags = e->trackTags[i];
+        if (!tags.language.empty() &&
+            av_dict_set(&sound[i]->metadata, "language", tags.language.c_str(), 0) < 0)
+            return 6;
+        if (!tags.title.empty() &&
+            av_dict_set(&sound[i]->metadata, "title", tags.title.c_str(), 0) < 0)
+            return 6;
+    }
     return 0;
 }
 
@@ -747,6 +848,8 @@ int OpenMuxer(Encoder* e) {
         for (unsigned i = 0; i < raw->nb_streams; ++i)
             if (av_dict_set(&raw->streams[i]->metadata, "language", e->language.c_str(), 0) < 0)
                 return 6;
+    if (TagTracks(e) != 0)
+        return 6;
     AVDictionary* options = nullptr;
     if (av_dict_copy(&options, e->muxerOptions, 0) < 0) {
         av_dict_free(&options);
@@ -785,6 +888,9 @@ uint8_t Begin(CodecEncoder* p) {
     if (e->audio) {
         if (const int rc = OpenAudio(e))
             return static_cast<uint8_t>(rc);
+        for (const std::unique_ptr<ExtraTrack>& t : e->tracks)
+            if (const int rc = OpenTrack(e, *t))
+                return static_cast<uint8_t>(rc);
     }
     if (const int rc = OpenMuxer(e))
         return static_cast<uint8_t>(rc);
@@ -1090,6 +1196,99 @@ uint8_t EncodeAudio(CodecEncoder* p, const uint8_t* data, int32_t length, double
     return DrainFifo(e, false) ? 0 : 7;
 }
 
+// A further track's packets, straight into the current file.
+bool WriteTrack(Encoder* e, ExtraTrack& t) {
+    for (;;) {
+        const int rc = avcodec_receive_packet(t.codec.get(), e->packet.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+            return true;
+        if (rc < 0)
+            return false;
+        if (!WritePacket(e, e->output.get(), t.stream, t.codec.get(), e->packet.get(), 0))
+            return false;
+    }
+}
+
+// Encodes a further track's whole frames from its fifo; with flush, the rest too.
+bool DrainTrack(Encoder* e, ExtraTrack& t, bool flush) {
+    AVCodecContext* c = t.codec.get();
+    const bool variable = c->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
+    const bool shortLast = flush && (c->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+    const int frameSize = c->frame_size > 0 ? c->frame_size : 1024;
+    while (av_audio_fifo_size(t.fifo.get()) >= frameSize ||
+           (flush && av_audio_fifo_size(t.fifo.get()) > 0)) {
+        const int take = std::min(av_audio_fifo_size(t.fifo.get()), frameSize);
+        AVFrame* f = t.frame.get();
+        av_frame_unref(f);
+        f->format = c->sample_fmt;
+        f->sample_rate = c->sample_rate;
+        if (av_channel_layout_copy(&f->ch_layout, &c->ch_layout) < 0)
+            return false;
+        const bool pad = take < frameSize && !variable && !shortLast && c->frame_size > 0;
+        f->nb_samples = pad ? frameSize : take;
+        if (av_frame_get_buffer(f, 0) < 0)
+            return false;
+        if (f->nb_samples > take &&
+            av_samples_set_silence(f->extended_data, take, f->nb_samples - take, t.channels,
+                                   c->sample_fmt) < 0)
+            return false;
+        if (av_audio_fifo_read(t.fifo.get(), reinterpret_cast<void**>(f->extended_data), take) !=
+            take)
+            return false;
+        f->pts = t.samplesWritten;
+        t.samplesWritten += f->nb_samples;
+        if (avcodec_send_frame(c, f) < 0 || !WriteTrack(e, t))
+            return false;
+    }
+    return true;
+}
+
+uint8_t EncodeAudioTrack(CodecEncoder* p, int32_t track, const uint8_t* data, int32_t length,
+                         double start) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Encoding || track < 1 ||
+        track > static_cast<int32_t>(e->tracks.size()) || length < 0 || (length && !data))
+        return 1;
+    if (e->failed)
+        return 2;
+    ExtraTrack& t = *e->tracks[static_cast<size_t>(track - 1)];
+    AVCodecContext* c = t.codec.get();
+    // A gap in the track's time line becomes silence, as in the first track.
+    if (std::isfinite(start) && start >= 0 && start < limits::kFarSeconds) {
+        const int64_t gap = std::llround(start * c->sample_rate) - t.samplesQueued;
+        if (gap > c->sample_rate / 10 && gap < 600LL * c->sample_rate) {
+            for (int64_t left = gap; left > 0;) {
+                const int n = static_cast<int>(std::min<int64_t>(left, 4096));
+                uint8_t** buffers = t.Scratch(n);
+                if (!buffers ||
+                    av_samples_set_silence(buffers, 0, n, t.channels, c->sample_fmt) < 0 ||
+                    av_audio_fifo_write(t.fifo.get(), reinterpret_cast<void**>(buffers), n) != n)
+                    return 3;
+                t.samplesQueued += n;
+                left -= n;
+            }
+        }
+    }
+    const int inSamples = length / (2 * t.sourceChannels);
+    if (inSamples == 0)
+        return 0;
+    const int capacity = swr_get_out_samples(t.resampler.get(), inSamples);
+    if (capacity <= 0)
+        return 4;
+    uint8_t** buffers = t.Scratch(capacity);
+    if (!buffers)
+        return 5;
+    const uint8_t* in = data;
+    const int produced = swr_convert(t.resampler.get(), buffers, capacity, &in, inSamples);
+    int written = 0;
+    if (produced > 0)
+        written = av_audio_fifo_write(t.fifo.get(), reinterpret_cast<void**>(buffers), produced);
+    if (produced < 0 || written != std::max(produced, 0))
+        return 6;
+    t.samplesQueued += produced;
+    return DrainTrack(e, t, false) ? 0 : 7;
+}
+
 // A file of known length ends with its last picture held to that length, as the frames up to the
 // next picture are in one file; pictures at a lower rate than the frames leave some out there.
 bool FillToFileEnd(Encoder* e) {
@@ -1120,6 +1319,9 @@ bool FinishFile(Encoder* e) {
     if (e->video)
         ok = Send(e, e->video.get(), e->videoStream, nullptr) && ok;
     ok = EndSound(e) && ok;
+    for (const std::unique_ptr<ExtraTrack>& t : e->tracks)
+        ok = DrainTrack(e, *t, true) && avcodec_send_frame(t->codec.get(), nullptr) >= 0 &&
+             WriteTrack(e, *t) && ok;
     if (e->held)
         ok = CompleteHeld(e) && ok;  // had it had all it was owed, it would be complete
     return CloseFile(e, e->output.get(), &e->bytesWritten) && ok;
@@ -1160,7 +1362,7 @@ bool StartsClosedGroupsWhenAsked(const Encoder* e) {
 }
 
 bool CanGoOn(const Encoder* e) {
-    if (e->audio && !e->audioSettings)
+    if ((e->audio && !e->audioSettings) || !e->tracks.empty())
         return false;
     if (!e->video)
         return true;
@@ -1416,6 +1618,70 @@ int32_t LastError(CodecEncoder* p) {
     return Self(p)->lastError;
 }
 
+uint8_t AddAudioTrack(CodecEncoder* p, int32_t channels, int32_t sourceRate,
+                      int32_t sourceChannels) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup || !e->audio || !e->sampleRate)
+        return 1;
+    if (channels < 0 || channels > 8 || sourceRate < 1 || sourceChannels < 1 ||
+        sourceChannels > 64 || e->tracks.size() >= 15)
+        return 2;
+    auto t = std::make_unique<ExtraTrack>();
+    t->channels = channels ? channels : std::min(sourceChannels, 8);
+    t->sourceRate = sourceRate;
+    t->sourceChannels = sourceChannels;
+    e->tracks.push_back(std::move(t));
+    return 0;
+}
+
+uint8_t SetTag(CodecEncoder* p, const char* key, const char* value) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup || !key || !value)
+        return 1;
+    static const char* const kKeys[] = {"title",    "date",   "creation_time",
+                                        "location", "artist", "comment"};
+    if (std::none_of(std::begin(kKeys), std::end(kKeys),
+                     [key](const char* k) { return std::strcmp(k, key) == 0; }))
+        return 2;
+    if (!*value)
+        return 0;
+    return av_dict_set(&e->metadata, key, value, 0) < 0 ? 3 : 0;
+}
+
+uint8_t AddChapter(CodecEncoder* p, double start, double end, const char* title) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Encoding || !e->output || !(start >= 0) || !(end > start) ||
+        end > limits::kFarSeconds)
+        return 1;
+    AVFormatContext* out = e->output.get();
+    if (out->nb_chapters >= 1000)
+        return 2;
+    auto* c = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    if (!c)
+        return 3;
+    c->id = out->nb_chapters + 1;
+    c->time_base = AVRational{1, 1000};
+    c->start = std::llround(start * 1000);
+    c->end = std::llround(end * 1000);
+    if ((title && *title && av_dict_set(&c->metadata, "title", title, 0) < 0) ||
+        av_dynarray_add_nofree(&out->chapters, reinterpret_cast<int*>(&out->nb_chapters), c) < 0) {
+        av_dict_free(&c->metadata);
+        av_free(c);
+        return 3;
+    }
+    return 0;
+}
+
+uint8_t SetTrackTags(CodecEncoder* p, int32_t track, const char* language, const char* title) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup || track < 0 || track > 15)
+        return 1;
+    if (e->trackTags.size() <= static_cast<size_t>(track))
+        e->trackTags.resize(static_cast<size_t>(track) + 1);
+    e->trackTags[static_cast<size_t>(track)] = {language ? language : "", title ? title : ""};
+    return 0;
+}
+
 constexpr CodecEncoderOps kOps = {SetVideoCodec,
                                   SetAudioCodec,
                                   SetFormat,
@@ -1444,6 +1710,11 @@ constexpr CodecEncoderOps kOps = {SetVideoCodec,
                                   SetFileEnd,
                                   HeldPictures,
                                   SetDeinterlace,
+                                  AddAudioTrack,
+                                  EncodeAudioTrack,
+                                  SetTrackTags,
+                                  SetTag,
+                                  AddChapter,
                                   SetPass};
 
 }  // namespace

@@ -21,7 +21,8 @@ extern "C" void OnEndSignal(int signal) {
     const int saved = errno;
     const unsigned char number = static_cast<unsigned char>(signal);
     // A full pipe already holds a signal to be told; this one is not lost.
-    static_cast<void>(::write(g_writeEnd, &number, 1));
+    if (::write(g_writeEnd, &number, 1) < 0) {
+    }
     errno = saved;
 }
 

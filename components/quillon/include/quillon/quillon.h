@@ -145,6 +145,13 @@ typedef struct CodecVideoLook {
     uint8_t reserved[2];
 } CodecVideoLook;
 
+/* What an audio stream's tags call it: an ISO 639-2 language code (empty when it says none) and
+ * its title, cut to fit. */
+typedef struct CodecAudioTags {
+    char language[8];
+    char title[56];
+} CodecAudioTags;
+
 typedef struct CodecMediaInfo {
     uint8_t valid;
     uint8_t reserved0[39];
@@ -162,6 +169,7 @@ typedef struct CodecMediaInfo {
     int32_t audio_count;
     CodecAudioEntry audio[16];
     CodecVideoLook video_look[16]; /* one for each video entry */
+    CodecAudioTags audio_tags[16]; /* one for each audio entry */
 } CodecMediaInfo;
 
 /* The callbacks run on the decoder's worker thread. Times are seconds from the start of the file.
@@ -174,9 +182,13 @@ typedef bool (*CodecVideoCallback)(void* context, double start, double stop, Pic
 typedef bool (*CodecAudioCallback)(void* context, double start, double stop, uint8_t* data,
                                    int32_t length);
 typedef void (*CodecFinishedCallback)(void* context);
+/* The sound of a further track chosen with SetAudioStreams, numbered from 1 in the order given. */
+typedef bool (*CodecAudioTrackCallback)(void* context, int32_t track, double start, double stop,
+                                        uint8_t* data, int32_t length);
 
 typedef struct CodecOpenParams {
-    uint8_t version; /* 1, 2 to be heard on video_wanted, 3 on video_threads too, 4 on interrupt */
+    uint8_t version; /* 1, 2 to be heard on video_wanted, 3 on video_threads too, 4 on interrupt,
+                        5 on on_audio_track too */
     uint8_t audio_wanted;
     uint8_t video_wanted; /* version 2; 0: the pictures are passed by undecoded while sound is
                              decoded, and GetPassedVideoEnd tells how far they reach */
@@ -191,6 +203,7 @@ typedef struct CodecOpenParams {
     const int32_t* interrupt; /* version 4; while it holds nonzero (read atomically), opening and
                                  reading the file give up: the caller's Stop reaches a read that
                                  waits, also from another thread during Open */
+    CodecAudioTrackCallback on_audio_track; /* version 5; the further tracks' sound */
 } CodecOpenParams;
 
 typedef enum CodecState {
@@ -225,6 +238,11 @@ typedef struct CodecDecoderOps {
                                       the flagged one, or where the stream flags none, what the
                                       pictures of its first seconds show; after Open, while
                                       stopped (the file is read on its own for it) */
+    /* 19 */ uint8_t (*SetAudioStreams)(CodecDecoder*, const int32_t* indexes,
+                                        int32_t count); /* 1: accepted. The first is decoded as
+                                      SetAudioStream's, the others beside it through
+                                      on_audio_track, each as its own time line says; at most
+                                      15 others, none twice */
 } CodecDecoderOps;
 struct CodecDecoder {
     const CodecDecoderOps* ops;
@@ -297,7 +315,26 @@ typedef struct CodecEncoderOps {
     /* 27 */ uint8_t (*SetDeinterlace)(CodecEncoder*, uint8_t field_order); /* a FieldOrder for
                                        the source's pictures (FrameProcessor's SetDeinterlace):
                                        before Begin, and before each ReconfigureVideo */
-    /* 28 */ uint8_t (*SetPass)(CodecEncoder*, uint8_t pass, const char* stats_path); /* pass 1
+    /* 28 */ uint8_t (*AddAudioTrack)(CodecEncoder*, int32_t channels, int32_t source_rate,
+                                      int32_t source_channels); /* a further sound track, after
+                                       SetAudio and before Begin, made with the first one's codec,
+                                       rate and bitrate (channels 0: as its source); numbered
+                                       from 1. A file of several goes on into no other
+                                       (ContinueInto answers 1) */
+    /* 29 */ uint8_t (*EncodeAudioTrack)(CodecEncoder*, int32_t track, const uint8_t* data,
+                                         int32_t length, double start); /* as EncodeAudio, for
+                                       track 1 and on */
+    /* 30 */ uint8_t (*SetTrackTags)(CodecEncoder*, int32_t track, const char* language,
+                                     const char* title); /* the language (ISO 639-2) and title of
+                                       sound track 0 (the first) and on; before Begin; empty or
+                                       null: none */
+    /* 31 */ uint8_t (*SetTag)(CodecEncoder*, const char* key, const char* value); /* a tag of
+                                       the file (title, date, creation_time, location, artist,
+                                       comment); before Begin and before the profile's own */
+    /* 32 */ uint8_t (*AddChapter)(CodecEncoder*, double start, double end, const char* title);
+    /* a chapter of the current file, in seconds of its time
+       line; before its end (ContinueInto or End) */
+    /* 33 */ uint8_t (*SetPass)(CodecEncoder*, uint8_t pass, const char* stats_path); /* pass 1
                                        of two writes what the picture codec learns into
                                        stats_path, pass 2 reads it back to spend the bit rate
                                        where the pictures need it; before Begin. 0: set; 1: the
@@ -307,6 +344,25 @@ typedef struct CodecEncoderOps {
 struct CodecEncoder {
     const CodecEncoderOps* ops;
 };
+
+/* ---- What a source file says of itself ---- */
+typedef struct SourceChapter {
+    double start; /* seconds from the start of the file */
+    double end;
+    char title[128];
+} SourceChapter;
+
+/* The file's own tags (empty where it has none, cut to fit) and its first 64 chapters. */
+typedef struct SourceFacts {
+    char title[256];
+    char date[64]; /* "date", or else "year" */
+    char creation_time[64];
+    char location[128]; /* as the file gives it (ISO 6709 from phones) */
+    char artist[256];
+    char comment[512];
+    int32_t chapter_count;
+    SourceChapter chapters[64];
+} SourceFacts;
 
 /* ---- Exported functions, by ordinal ---- */
 /* 10 */ QUILLON_API CodecEncoder* quillon_create_encoder(const char* output_path);
@@ -331,6 +387,8 @@ struct CodecEncoder {
 /* Every open and read of every decoder gives up from now on: the program is ending. Safe to call
  * from a signal handler. */
 /* 160 */ QUILLON_API void quillon_interrupt_reads(void);
+/* Reads the tags and chapters of the local media file at path into facts. 0: read. */
+/* 170 */ QUILLON_API uint8_t quillon_read_source_facts(const char* path, SourceFacts* facts);
 
 #ifdef __cplusplus
 }

@@ -52,7 +52,9 @@ typedef struct GraphMediaInfo {
     double frame_rate;    /* 0 when unknown */
     uint8_t pixel_format; /* the PixelFormat the video grabber negotiated */
     uint8_t has_audio;
-    uint8_t reserved3[2];
+    uint8_t audio_streams; /* sound streams a decoder reads; the one delivered is the chosen one
+                              (DS_SetAudioStream), its rate and channels those below */
+    uint8_t reserved3;
     int32_t bits_per_sample;
     int32_t sample_rate;
     int32_t channels;
@@ -149,6 +151,10 @@ typedef struct DSDeliveryReport {
 /* 130 */ FERRULE_API int32_t DS_GetState(uint32_t handle); /* a DSState */
 /* 140 */ FERRULE_API uint8_t DS_SetVolume(uint32_t handle, int32_t percent);
 /* 150 */ FERRULE_API uint8_t DS_GetDeliveryReport(uint32_t handle, DSDeliveryReport* report);
+/* Before DS_SetFerruleParameters: the sound stream delivered, counted from 0 among those a
+ * decoder reads, in the order the file holds them (0 without a call). A file without it delivers
+ * no sound. 1 when taken. */
+/* 160 */ FERRULE_API uint8_t DS_SetAudioStream(uint32_t handle, int32_t index);
 
 #ifdef __cplusplus
 }
