@@ -20,8 +20,10 @@ constexpr qsizetype kMostPath = 4096;   // PATH_MAX
 constexpr int32_t kMostEdge = 1 << 16;  // beyond any picture side
 constexpr int32_t kMostSizeMB = 1 << 24;
 constexpr double kMostSeconds = 1e9;
-constexpr int kMostValues = 1000;  // parameters of one profile
-constexpr int kMostStream = 15;    // the reader keeps 16 of each kind
+constexpr int kMostValues = 1000;      // parameters of one profile
+constexpr int kMostStream = 15;        // the reader keeps 16 of each kind
+constexpr qsizetype kMostListed = 16;  // tracks ticked
+constexpr double kMostTargetMB = 1 << 20;
 
 // The writing side of the fields: each becomes a key of the record.
 class TWriteFields {
@@ -42,6 +44,12 @@ class TWriteFields {
     }
     void Edges(const char* key, const TEdges& e) {
         record_[QLatin1String(key)] = QJsonArray{e.Left, e.Top, e.Right, e.Bottom};
+    }
+    void Numbers(const char* key, const std::vector<int>& values, int, int) {
+        QJsonArray a;
+        for (const int v : values)
+            a.append(v);
+        record_[QLatin1String(key)] = a;
     }
 
   private:
@@ -103,6 +111,22 @@ class TReadFields {
         Take(good, field, good ? TEdges{*sides[0], *sides[1], *sides[2], *sides[3]} : TEdges{});
     }
 
+    void Numbers(const char* key, std::vector<int>& field, int least, int most) {
+        const QJsonValue v = Find(key);
+        if (v.isUndefined())
+            return;
+        const QJsonArray a = v.toArray();
+        std::vector<int> numbers;
+        bool good = v.isArray() && a.size() <= kMostListed;
+        for (qsizetype i = 0; good && i < a.size(); ++i) {
+            const std::optional<int32_t> n = WholeOf(a[i], least, most);
+            good = n.has_value();
+            if (good)
+                numbers.push_back(*n);
+        }
+        Take(good, field, std::move(numbers));
+    }
+
     static std::optional<int32_t> WholeOf(const QJsonValue& v, int32_t least, int32_t most) {
         const double d = v.toDouble();
         if (!v.isDouble() || !std::isfinite(d) || d != std::floor(d) || d < least || d > most)
@@ -138,6 +162,8 @@ void TaskFields(Fields& f, Task& t) {
     f.Text("year", t.Year);
     f.Text("rights", t.Rights);
     f.Text("comment", t.Comment);
+    f.Flag("sourceTags", t.KeepSourceTags);
+    f.Seconds("targetSizeMB", t.TargetSize, 0, kMostTargetMB);
 }
 
 template <class Fields, class Split>
@@ -161,6 +187,8 @@ void SourceFields(Fields& f, Task& t) {
     f.Path("source", t.SourceFile);
     f.Whole("videoStream", t.VideoStream, 0, kMostStream);
     f.Whole("audioStream", t.AudioStream, 0, kMostStream);
+    f.Choice("soundTracks", t.SoundTracks, TSoundTracks::All);
+    f.Numbers("tickedSoundTracks", t.TickedSoundTracks, 0, kMostStream);
 }
 
 QJsonObject WriteProfile(const TProfile& profile) {
@@ -277,6 +305,8 @@ std::unique_ptr<TVideoConvertTask> ReadFileTask(const QJsonObject& record,
     struct {
         QString SourceFile;
         int32_t VideoStream = 0, AudioStream = 0;
+        TSoundTracks SoundTracks = TSoundTracks::Chosen;
+        std::vector<int> TickedSoundTracks;
     } source;
     TDecoderKind decoder = TDecoderKind::BuiltIn;
     TReadFields fields(record);
@@ -289,6 +319,10 @@ std::unique_ptr<TVideoConvertTask> ReadFileTask(const QJsonObject& record,
     // A source that has changed since may have fewer streams: its first then.
     task->VideoStream = !info.ok || source.VideoStream < info.videoCount ? source.VideoStream : 0;
     task->AudioStream = !info.ok || source.AudioStream < info.audioCount ? source.AudioStream : 0;
+    task->SoundTracks = source.SoundTracks;
+    for (const int track : source.TickedSoundTracks)
+        if (!info.ok || track < info.audioCount)
+            task->TickedSoundTracks.push_back(track);
     return task;
 }
 

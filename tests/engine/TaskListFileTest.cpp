@@ -63,6 +63,8 @@ class TaskListFileTest : public ::testing::Test {
         task->Year = QStringLiteral("2026");
         task->Rights = QStringLiteral("(c)");
         task->Comment = QStringLiteral("two\nlines");
+        task->KeepSourceTags = false;
+        task->TargetSize = 24.5;
         TSplitInfo& split = task->SplitInfo;
         split.SplitMode = TSplitMode::Manual;
         split.Segments.push_back(std::make_unique<TSplitSegment>(TSplitSegment{true, -1, 1.5}));
@@ -100,6 +102,8 @@ TEST_F(TaskListFileTest, EveryFieldOfEveryKindOfTaskComesBack) {
     std::unique_ptr<TVideoConvertTask> streams = Read(Source("twoaudio.mkv", "two.mkv"));
     ASSERT_GE(streams->VideoInfo.audioCount, 2);
     streams->AudioStream = 1;
+    streams->SoundTracks = TSoundTracks::Ticked;
+    streams->TickedSoundTracks = {1, 0};
     tasks.push_back(std::move(streams));
     std::vector<std::unique_ptr<TVideoConvertTask>> items;
     items.push_back(Read(Source("clip.avi", "first.avi")));
@@ -130,6 +134,8 @@ TEST_F(TaskListFileTest, EveryFieldOfEveryKindOfTaskComesBack) {
     EXPECT_EQ(edited->Deinterlace, TDeinterlace::On);
     EXPECT_EQ(edited->Title, QStringLiteral("A title \u00e9"));
     EXPECT_EQ(edited->Comment, "two\nlines");
+    EXPECT_FALSE(edited->KeepSourceTags);
+    EXPECT_EQ(edited->TargetSize, 24.5);
     ASSERT_EQ(edited->SplitInfo.Segments.size(), 2u);
     EXPECT_EQ(edited->SplitInfo.Segments[0]->EndTime, 1.5);
     EXPECT_FALSE(edited->SplitInfo.Segments[1]->Checked);
@@ -145,6 +151,8 @@ TEST_F(TaskListFileTest, EveryFieldOfEveryKindOfTaskComesBack) {
     const auto* second = dynamic_cast<const TVideoConvertTask*>(back.Tasks[1].get());
     ASSERT_TRUE(second);
     EXPECT_EQ(second->AudioStream, 1);
+    EXPECT_EQ(second->SoundTracks, TSoundTracks::Ticked);
+    EXPECT_EQ(second->TickedSoundTracks, (std::vector<int>{1, 0}));
 
     const auto* merged = dynamic_cast<const TVideoMergeTask*>(back.Tasks[2].get());
     ASSERT_TRUE(merged);
