@@ -113,6 +113,10 @@ void RouteLibraryLogs(TLibraryLogs where) {
     ShowGstreamerWarnings();
 }
 
+bool LibraryLogsShown() {
+    return shown;
+}
+
 void RouteGstreamerDecoderLogs() {
     if (!routed)
         return;  // the libraries' own printers stay

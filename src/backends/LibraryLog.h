@@ -16,6 +16,8 @@ enum class TLibraryLogs : std::uint8_t {
 // thread, before decoding starts; calling it again only changes where the lines go. The handler
 // itself may be called from any thread.
 void RouteLibraryLogs(TLibraryLogs where);
+// Whether the lines are shown, for helper programs that print their own.
+bool LibraryLogsShown();
 
 // Call before a GStreamer graph that may decode with GStreamer's FFmpeg plug-in, which takes
 // FFmpeg's log over as it loads: loads it first (starting GStreamer if nothing has yet) and

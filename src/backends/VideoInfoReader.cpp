@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "backends/DecoderModeMap.h"
-#include "backends/LibraryLog.h"
+#include "backends/GraphProbe.h"
 #include "backends/SourceStreamInfo.h"
 #include "core/SourceFile.h"
 #include "ferrule/ferrule.h"
@@ -107,32 +107,19 @@ bool TVideoInfoReader::ReadBuiltIn() {
 }
 
 bool TVideoInfoReader::ReadDirectShow() {
-    RouteGstreamerDecoderLogs();
-    const uint32_t handle = DS_CreateFerruleHandle();
-    if (!handle)
-        return false;
-    DS_SetDecodeRange(handle, -1, -1);
-    const QByteArray path = path_.toUtf8();
-    DecoderParameters p{};
-    p.open_now = 1;
-    p.file_name = path.constData();
-    p.deliver_video = p.deliver_audio = 1;
-    const int32_t formats[] = {PixelFormatIYUV, PixelFormatYV12, PixelFormatYUY2, PixelFormatRGB32};
-    std::copy(std::begin(formats), std::end(formats), p.video_formats);
-    p.video_format_count = 4;
     Clear();
-    if (!DS_SetFerruleParameters(handle, &p)) {
-        DS_FreeFerruleHandle(handle);
+    // A damaged file can crash a GStreamer element as it opens: the graph first reads the file
+    // in a process of its own, and a file that takes it down, or holds it, cannot be read.
+    const TGraphProbe probe = ProbeThroughGraph(path_);
+    if (probe.end != TGraphProbeEnd::Answered || !probe.record.opened)
         return false;
-    }
-    GraphMediaInfo info{};
-    DS_GetMediaInfoFromHandle(handle, &info);
+    const GraphMediaInfo& info = probe.record.info;
     ok = info.ok;
     // A stream of the file that no installed decoder reads would be lost without a word: the
     // graph does not read this file, and the other decoder may.
-    DSDeliveryReport report{};
-    if (DS_GetDeliveryReport(handle, &report) && ((report.file_video && !report.video_decoded) ||
-                                                  (report.file_audio && !report.audio_decoded)))
+    const DSDeliveryReport& report = probe.record.report;
+    if (probe.record.reportRead && ((report.file_video && !report.video_decoded) ||
+                                    (report.file_audio && !report.audio_decoded)))
         ok = 0;
     duration = info.duration;
     durationKnown = info.duration_known;
@@ -165,20 +152,9 @@ bool TVideoInfoReader::ReadDirectShow() {
         audioStreams[0].sample_rate = info.sample_rate;
         audioStreams[0].channels = info.channels;
     }
-    DS_FreeFerruleHandle(handle);
-    // The graph tells one sound stream's format at a time: each further one is opened for it.
-    for (int i = 1; ok && info.has_audio && i < std::min<int>(info.audio_streams, 16); ++i) {
-        const uint32_t other = DS_CreateFerruleHandle();
-        if (!other)
-            break;
-        GraphMediaInfo track{};
-        const bool read = DS_SetAudioStream(other, i) && DS_SetFerruleParameters(other, &p) &&
-                          DS_GetMediaInfoFromHandle(other, &track) && track.has_audio;
-        DS_FreeFerruleHandle(other);
-        if (!read)
-            break;  // the streams before it are the ones the graph delivers
-        audioStreams[i].sample_rate = track.sample_rate;
-        audioStreams[i].channels = track.channels;
+    for (int i = 1; ok && info.has_audio && i < probe.record.tracks && i < 16; ++i) {
+        audioStreams[i].sample_rate = probe.record.trackRate[i];
+        audioStreams[i].channels = probe.record.trackChannels[i];
         audioCount = i + 1;
     }
     KeepWithinLimits();

@@ -1,5 +1,6 @@
 #include "engine/EncodeQueue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <system_error>
@@ -90,6 +91,14 @@ void TEncodeQueue::WaitForRoom(std::unique_lock<std::mutex>& lock, Room room) {
     --waiting_;
 }
 
+bool TEncodeQueue::SoundAhead(double start) const {
+    if (latestPicture_ < 0 || picturesStalled_ || start <= latestPicture_ + kSoundLead)
+        return false;
+    // Queued pictures are the encoder's to take; none queued, a picture can come only from
+    // another thread: a decoder delivering both on this one is never left waiting for itself.
+    return pictures_ > 0 || pictureThread_ != std::this_thread::get_id();
+}
+
 bool TEncodeQueue::JoinSound(int track, double start, double end, const uint8_t* data, int length) {
     // The track's latest block, past only other tracks' sound: the tracks' order to each other
     // does not matter, each one's own order does.
@@ -124,6 +133,9 @@ bool TEncodeQueue::PutPicture(double start, double end, const Picture* picture) 
     quillon_copy_picture(picture, item.Pic, picture->format, picture->width, picture->height);
     lock.lock();
     ++pictures_;
+    latestPicture_ = std::max(latestPicture_, end);
+    pictureThread_ = std::this_thread::get_id();
+    picturesStalled_ = false;
     return Put(std::move(item), lock);
 }
 
@@ -137,9 +149,26 @@ bool TEncodeQueue::PutTrackSound(int track, double start, double end, const uint
         return true;  // nothing to encode
     std::unique_lock lock(lock_);
     // A block larger than the whole allowance still goes in, alone.
-    WaitForRoom(lock, [this, length] {
-        return !Accepting() || soundBytes_ == 0 || soundBytes_ + length <= kSoundBytes;
-    });
+    auto room = [this, start, length] {
+        return !Accepting() ||
+               ((soundBytes_ == 0 || soundBytes_ + length <= kSoundBytes) && !SoundAhead(start));
+    };
+    if (!room()) {
+        ++waiting_;
+        changed_.notify_all();  // the encoding thread may be waiting for a batch to gather
+        while (!room()) {
+            if (pictures_ > 0 || !SoundAhead(start)) {
+                changed_.wait(lock);
+                continue;
+            }
+            const double seen = latestPicture_;
+            if (!changed_.wait_for(lock, kPictureWait, [&] {
+                    return room() || pictures_ > 0 || latestPicture_ != seen;
+                }))
+                picturesStalled_ = true;
+        }
+        --waiting_;
+    }
     if (!Accepting())
         return false;
     if (JoinSound(track, start, end, data, length)) {
@@ -228,6 +257,9 @@ void TEncodeQueue::Work() {
 
 void TEncodeQueue::PutEnd(std::function<void()> then) {
     std::unique_lock lock(lock_);
+    // The run's decoding is over: the next run's sound owes nothing to these pictures.
+    latestPicture_ = -1;
+    picturesStalled_ = false;
     if (items_.empty() && !busy_) {
         lock.unlock();
         then();
@@ -270,6 +302,8 @@ void TEncodeQueue::Reopen() {
     std::lock_guard lock(lock_);
     dropped_ = false;
     refused_ = false;
+    latestPicture_ = -1;
+    picturesStalled_ = false;
 }
 
 }  // namespace reelcast

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -32,6 +33,14 @@ class TEncodeQueue {
     static constexpr int kPictures = 4;
     static constexpr int64_t kSoundBytes = 1 << 20;   // some seconds of any source's sound
     static constexpr int64_t kSoundBatch = 64 << 10;  // a fraction of a second
+    // How far sound may run ahead of the pictures put in while pictures are still on their way
+    // to the encoder. A decoder that delivers each stream on a thread of its own (the graph)
+    // would otherwise decode the sound to its end while the pictures wait for the encoder, and a
+    // split run holds all that sound at each cut until the pictures get there.
+    static constexpr double kSoundLead = 2.0;
+    // How long sound that is ahead waits for a picture when none is queued: a picture stream
+    // that has ended, or that cannot go on before the sound does, holds it no longer.
+    static constexpr std::chrono::milliseconds kPictureWait{500};
 
     TEncodeQueue(PictureSink pictures, SoundSink sound, TrackSink tracks = {});
     ~TEncodeQueue();  // drops what is queued and waits for the encoding thread
@@ -72,6 +81,8 @@ class TEncodeQueue {
     // Waits until room is true, the encoding thread working meanwhile. Lock held.
     template <typename Room>
     void WaitForRoom(std::unique_lock<std::mutex>& lock, Room room);
+    // Whether sound starting then is to wait for the pictures to catch up. Lock held.
+    [[nodiscard]] bool SoundAhead(double start) const;
     // Joins a block to the sound queued last when it follows on without a gap. Lock held.
     [[nodiscard]] bool JoinSound(int track, double start, double end, const uint8_t* data,
                                  int length);
@@ -89,10 +100,13 @@ class TEncodeQueue {
     std::deque<Item> items_;
     int pictures_ = 0;
     int64_t soundBytes_ = 0;
-    int ends_ = 0;          // queued end handlers
-    int waiting_ = 0;       // callers waiting for room or for the queue to empty
-    bool busy_ = false;     // the encoding thread is in a sink
-    bool refused_ = false;  // a sink answered false
+    double latestPicture_ = -1;      // the end of the latest picture of the run
+    std::thread::id pictureThread_;  // the thread that put it
+    bool picturesStalled_ = false;   // no picture came while sound waited for one
+    int ends_ = 0;                   // queued end handlers
+    int waiting_ = 0;                // callers waiting for room or for the queue to empty
+    bool busy_ = false;              // the encoding thread is in a sink
+    bool refused_ = false;           // a sink answered false
     bool dropped_ = false;
     bool quit_ = false;
     std::vector<Picture*> spare_;

@@ -642,25 +642,30 @@ void DecoderGraph::ArmGrabbers(bool deliver) {
 uint8_t DecoderGraph::VideoAdapter(void* p, double start, double stop, uint8_t* data,
                                    int32_t length) {
     auto* self = static_cast<DecoderGraph*>(p);
-    std::lock_guard lock(self->lock_);
-    start -= self->origin_;
-    stop -= self->origin_;
-    self->lastVideoStop_ = stop;
-    // A short sample is not a whole picture.
-    const auto expected = static_cast<int64_t>(static_cast<double>(self->info_.width) *
-                                               self->info_.height * self->bytesPerPixel_);
-    if (length < expected)
-        return 1;
-    if (self->clipFrom_ >= 0 && start < self->clipFrom_ - kClipTolerance)
-        return 1;  // decoded only to reach the start of the range
-    if (self->clipTo_ >= 0 && start >= self->clipTo_ - kClipTolerance) {
-        self->videoPast_ = true;
-        self->EndRangeWhenPast();
-        return 1;
+    {
+        std::lock_guard lock(self->lock_);
+        start -= self->origin_;
+        stop -= self->origin_;
+        self->lastVideoStop_ = stop;
+        // A short sample is not a whole picture.
+        const auto expected = static_cast<int64_t>(static_cast<double>(self->info_.width) *
+                                                   self->info_.height * self->bytesPerPixel_);
+        if (length < expected)
+            return 1;
+        if (self->clipFrom_ >= 0 && start < self->clipFrom_ - kClipTolerance)
+            return 1;  // decoded only to reach the start of the range
+        if (self->clipTo_ >= 0 && start >= self->clipTo_ - kClipTolerance) {
+            self->videoPast_ = true;
+            self->EndRangeWhenPast();
+            return 1;
+        }
     }
+    // Called without the lock: a caller that waits in one stream's callback (for its encoder)
+    // does not hold the other stream up, which would let that one run ahead when it is let go.
     const DSSampleCallback callback = self->parameters_.on_video_sample;
     const uint8_t ok =
         callback ? callback(self->parameters_.context, start, stop, data, length) : 1;
+    std::lock_guard lock(self->lock_);
     if (ok)
         ++self->pictures_;
     else
@@ -670,7 +675,7 @@ uint8_t DecoderGraph::VideoAdapter(void* p, double start, double stop, uint8_t* 
 
 uint8_t DecoderGraph::AudioAdapter(void* p, double start, double, uint8_t* data, int32_t length) {
     auto* self = static_cast<DecoderGraph*>(p);
-    std::lock_guard lock(self->lock_);
+    std::lock_guard sound(self->soundLock_);
     const int rate = self->info_.sample_rate;
     const int32_t frameBytes = 2 * std::max(1, self->info_.channels);
     if (rate <= 0 || length < frameBytes)
@@ -684,6 +689,7 @@ uint8_t DecoderGraph::AudioAdapter(void* p, double start, double, uint8_t* data,
         self->line_.Place(start - self->origin_, length / frameBytes);
     if (!self->DeliverSound(place.at - place.silence, place.silence, nullptr) ||
         !self->DeliverSound(place.at, place.count, data + place.skip * frameBytes)) {
+        std::lock_guard lock(self->lock_);
         self->refused_ = true;
         return 0;
     }
@@ -693,14 +699,17 @@ uint8_t DecoderGraph::AudioAdapter(void* p, double start, double, uint8_t* data,
 bool DecoderGraph::DeliverSound(int64_t at, int64_t samples, uint8_t* data) {
     const int rate = info_.sample_rate;
     const int32_t frameBytes = 2 * std::max(1, info_.channels);
-    if (clipTo_ >= 0) {
-        // What lies past the end of the range is not handed over; reaching it ends the run.
-        const int64_t end = std::llround(clipTo_ * rate);
-        if (at + samples >= end - std::llround(kClipTolerance * rate)) {
-            audioPast_ = true;
-            EndRangeWhenPast();
+    {
+        std::lock_guard lock(lock_);
+        if (clipTo_ >= 0) {
+            // What lies past the end of the range is not handed over; reaching it ends the run.
+            const int64_t end = std::llround(clipTo_ * rate);
+            if (at + samples >= end - std::llround(kClipTolerance * rate)) {
+                audioPast_ = true;
+                EndRangeWhenPast();
+            }
+            samples = std::min(samples, end - at);
         }
-        samples = std::min(samples, end - at);
     }
     const DSSampleCallback callback = parameters_.on_audio_sample;
     while (samples > 0) {
@@ -715,8 +724,11 @@ bool DecoderGraph::DeliverSound(int64_t at, int64_t samples, uint8_t* data) {
         const double from = static_cast<double>(at) / rate, to = static_cast<double>(at + n) / rate;
         if (callback && !callback(parameters_.context, from, to, block, bytes))
             return false;
-        (data ? soundSamples_ : silenceSamples_) += n;
-        lastAudioStop_ = to;
+        {
+            std::lock_guard lock(lock_);
+            (data ? soundSamples_ : silenceSamples_) += n;
+            lastAudioStop_ = to;
+        }
         at += n;
         samples -= n;
         if (data)
@@ -750,7 +762,7 @@ bool DecoderGraph::Start() {
     const double from = startAt_ ? *startAt_ : std::max(0.0, rangeStart_);
     startAt_.reset();
     {
-        std::lock_guard lock(lock_);
+        std::scoped_lock lock(soundLock_, lock_);
         lastVideoStop_ = lastAudioStop_ = 0;
         audioDelivered_ = false;
         clipFrom_ = from > 0 ? from : -1;
@@ -1003,7 +1015,7 @@ bool DecoderGraph::SetPosition(double seconds) {
         return true;
     }
     {
-        std::lock_guard lock(lock_);
+        std::scoped_lock lock(soundLock_, lock_);
         audioDelivered_ = false;  // the sound starts over where the seek lands
         clipFrom_ = -1;
         soundFrom_ = -1;

@@ -125,8 +125,10 @@ class DecoderGraph {
     bool renderers_ = true;
 
     PrerollWait preroll_;
-    std::mutex lock_;     // the two adapters, and the last stop times
-    std::mutex padLock_;  // branches made on streaming threads
+    // What the two adapters share, and the last stop times; never held while a callback runs.
+    std::mutex lock_;
+    std::mutex soundLock_;  // the sound adapter's own line (line_, silence_), first if both
+    std::mutex padLock_;    // branches made on streaming threads
     double lastVideoStop_ = 0, lastAudioStop_ = 0;
     // Stream time of the start of the file: where its earliest stream begins. Times handed out
     // count from here, so pictures and sound share one origin.

@@ -276,6 +276,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "no space left on the device", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- a source that crashes the graph ----
+
+// A file that crashes a GStreamer element as the graph opens it is skipped as unreadable, in
+// either order; the batch goes on and converts the others.
+TEST(CliCrashingSourceTest, IsSkippedAndTheOthersConvert) {
+    Environment env;
+    TempDir dir;
+    const QString crashing = dir.File("crashing.mkv");
+    ASSERT_TRUE(QFile::copy(GraphCrashFixture(), crashing));
+    const QString clip = dir.File("clip.mkv");
+    ASSERT_TRUE(QFile::copy(Fixture("clip.mkv"), clip));
+    for (const QStringList& sources : {QStringList{crashing, clip}, QStringList{clip, crashing}}) {
+        TempDir out;
+        const CliRun r = RunCli(
+            QStringList{"-o", out.Path(), "--quiet", "--decoder", "directshow"} + sources, env);
+        ASSERT_TRUE(r.done);
+        EXPECT_FALSE(r.signalled);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains("crashing.mkv cannot be read")) << r.err.toStdString();
+        EXPECT_EQ(Entries(out.Path()), QStringList{"clip.mp4"});
+        const ProbeResult made = Probe(out.Path() + "clip.mp4");
+        ASSERT_TRUE(made.ok);
+        EXPECT_NEAR(made.duration, 3.0, 0.3);
+    }
+}
+
 // ---- a source cut while it is read ----
 
 class CliTruncationTest : public ::testing::TestWithParam<const char*> {};

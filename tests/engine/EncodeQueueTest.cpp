@@ -2,8 +2,10 @@
 // the encoder's pace; sound that follows on is joined, sound with a gap keeps its own time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -175,4 +177,58 @@ TEST(EncodeQueueTest, SoundNeverWaitsForever) {
     EXPECT_TRUE(ended);
     std::lock_guard hold(got.lock);
     EXPECT_EQ(got.AllSound().size(), 2u * kBlockBytes + huge.size());
+}
+
+// A decoder that delivers sound and pictures on two threads, with an encoder slower than it at
+// pictures (the graph's): the sound waits for the pictures instead of running to its end, where
+// a split run would hold all of it at the next cut. The encoder takes its first pictures only
+// once the sound is waiting in the queue, or has all gone in.
+TEST(EncodeQueueTest, SoundOnAThreadOfItsOwnKeepsNearThePictures) {
+    constexpr double kFrame = 0.04, kLength = 30;
+    std::mutex lock;
+    std::condition_variable changed;
+    double attempting = -1, returned = -1;  // the sound block being put, the last one put
+    bool soundDone = false;
+    double encodedPicture = -1, lead = 0;
+    TEncodeQueue queue(
+        [&](double start, double, Picture*) {
+            std::unique_lock hold(lock);
+            changed.wait_for(hold, 20s, [&] {
+                return soundDone || (attempting > start + 1 && attempting != returned);
+            });
+            encodedPicture = start;
+            return true;
+        },
+        [&](double start, double, uint8_t*, int) {
+            std::lock_guard hold(lock);
+            lead = std::max(lead, start - std::max(encodedPicture, 0.0));
+            return true;
+        });
+    std::vector<uint8_t> buffer;
+    ASSERT_TRUE(queue.PutPicture(0, kFrame, Tagged(buffer, 0)));
+    std::thread sound([&] {
+        // Little sound a second, so that its share of the queue never stops it.
+        const std::vector<uint8_t> block(160, 3);
+        for (double t = 0; t < kLength; t += 0.1) {
+            {
+                std::lock_guard hold(lock);
+                attempting = t;
+            }
+            changed.notify_all();
+            const bool put = queue.PutSound(t, t + 0.1, block.data(), 160);
+            std::lock_guard hold(lock);
+            returned = t;
+            if (!put)
+                break;
+        }
+        std::lock_guard hold(lock);
+        soundDone = true;
+        changed.notify_all();
+    });
+    std::vector<uint8_t> own;
+    for (int i = 1; i < static_cast<int>(kLength / kFrame); ++i)
+        ASSERT_TRUE(queue.PutPicture(i * kFrame, (i + 1) * kFrame, Tagged(own, i & 0xff)));
+    sound.join();
+    queue.Drain();
+    EXPECT_LT(lead, TEncodeQueue::kSoundLead + 1.0);
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -363,4 +364,67 @@ TEST(FerruleTest, HandlesAndCallOrder) {
     EXPECT_EQ(DS_FreeFerruleHandle(other.id), 1);
     EXPECT_EQ(running.stopped, 1);
     other.id = 0;
+}
+
+// Pictures and sound come on two threads at once: a callback that waits (for its encoder, say)
+// holds only its own stream up, and the other goes on meanwhile, so neither runs far ahead once
+// the waiting one is let go.
+TEST(FerruleTest, AWaitingCallbackDoesNotHoldTheOtherStreamUp) {
+    struct Waiting {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool videoWaits = true;
+        int frames = 0, audioCalls = 0;
+        long long audioBytes = 0;
+        bool waited = false, otherWentOn = false;
+        // A call of the waiting stream, once the run is well under way (before, both sinks are
+        // still to preroll), holds on until the other stream has delivered more, or for long.
+        void Wait(std::unique_lock<std::mutex>& lock) {
+            waited = true;
+            const int frames0 = frames;
+            const long long bytes0 = audioBytes;
+            otherWentOn = changed.wait_for(lock, 20s, [&] {
+                return videoWaits ? audioBytes > bytes0 + 44100 : frames > frames0 + 10;
+            });
+        }
+        static uint8_t OnVideo(void* c, double, double, uint8_t*, int32_t) {
+            auto* w = static_cast<Waiting*>(c);
+            std::unique_lock lock(w->mutex);
+            ++w->frames;
+            w->changed.notify_all();
+            if (w->videoWaits && !w->waited && w->frames > 20)
+                w->Wait(lock);
+            return 1;
+        }
+        static uint8_t OnAudio(void* c, double, double, uint8_t*, int32_t length) {
+            auto* w = static_cast<Waiting*>(c);
+            std::unique_lock lock(w->mutex);
+            w->audioBytes += length;
+            ++w->audioCalls;
+            w->changed.notify_all();
+            if (!w->videoWaits && !w->waited && w->audioCalls > 20)
+                w->Wait(lock);
+            return 1;
+        }
+    };
+    const QByteArray file = Fixture("long.avi").toUtf8();
+    for (const bool videoWaits : {true, false}) {
+        SCOPED_TRACE(videoWaits ? "pictures wait" : "sound waits");
+        Waiting w;
+        w.videoWaits = videoWaits;
+        Delivery unused;
+        DecoderParameters p = Params(unused, file, 5);
+        p.on_started = nullptr;
+        p.on_stopped = nullptr;
+        p.on_video_sample = Waiting::OnVideo;
+        p.on_audio_sample = Waiting::OnAudio;
+        p.context = &w;
+        Handle h;
+        ASSERT_EQ(DS_SetFerruleParameters(h.id, &p), 1);
+        ASSERT_EQ(DS_StartDecode(h.id), 1);
+        ASSERT_TRUE(PumpUntil([&] { return DS_GetState(h.id) == DSStateStopped; }, 60000));
+        std::lock_guard lock(w.mutex);
+        EXPECT_TRUE(w.waited);
+        EXPECT_TRUE(w.otherWentOn);
+    }
 }

@@ -41,7 +41,7 @@ TEST(InstalledLayoutTest, ProgramFolderAndLinks) {
         EXPECT_TRUE(link.isExecutable()) << program;
     }
     for (const char* file :
-         {"libferrule.so", "libquillon.so", "libwexmoor.so", "librathlin.so",
+         {"libferrule.so", "libquillon.so", "libwexmoor.so", "librathlin.so", "reelcast-graphprobe",
           "profiles/RCVersion.xpf", "profiles/RCDeploy.xpf", "profiles/MP4_H264_AAC.xml",
           "Skin/Form.ini", "Skin/MainForm.ini", "Skin/Images/AppIcon.png", "DecoderMode.cfg",
           "help/index.html", "Installation.cfg"})
@@ -53,7 +53,8 @@ TEST(InstalledLayoutTest, ProgramFolderAndLinks) {
 // Both executables and the plug-ins load our libraries from the program folder, never from the
 // build tree or the system.
 TEST(InstalledLayoutTest, LibrariesResolveInTheProgramFolder) {
-    for (const char* object : {"reelcast", "reelcast-cli", "libwexmoor.so", "librathlin.so"}) {
+    for (const char* object :
+         {"reelcast", "reelcast-cli", "reelcast-graphprobe", "libwexmoor.so", "librathlin.so"}) {
         const QStringList lines = OutputLines("ldd", {kProgramFolder + object});
         ASSERT_FALSE(lines.isEmpty()) << object;
         int ours = 0;

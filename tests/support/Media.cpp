@@ -408,6 +408,14 @@ const std::map<QString, QStringList>& Recipes() {
                                               << "mpeg4"
                                               << "-q:v"
                                               << "2"},
+        {"vorbis.mkv", Lavfi("testsrc2=size=64x48:rate=10:duration=1",
+                             "sine=frequency=440:sample_rate=44100:duration=1")
+                           << "-c:v"
+                           << "libx264"
+                           << "-preset"
+                           << "ultrafast"
+                           << "-c:a"
+                           << "libvorbis"},
         {"long.avi", Lavfi("testsrc2=size=320x240:rate=25:duration=10",
                            "sine=frequency=440:sample_rate=44100:duration=10")
                          << "-c:v"
@@ -477,6 +485,32 @@ QString JoinedFixture(const QString& name, const QString& part, int copies) {
     bool ok = out.open(QIODevice::WriteOnly);
     for (int i = 0; ok && i < copies; ++i)
         ok = out.write(bytes) == bytes.size();
+    out.close();
+    if (!ok || !QFile::rename(temp, path))
+        QFile::remove(temp);
+    return path;
+}
+
+QString GraphCrashFixture() {
+    const QString path = FixtureFolder() + "vorbis-200-channels.mkv";
+    if (QFileInfo::exists(path))
+        return path;
+    QFile in(Fixture("vorbis.mkv"));
+    if (!in.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read vorbis.mkv";
+        return path;
+    }
+    QByteArray bytes = in.readAll();
+    // The identification header: packet type 1, "vorbis", a 32-bit version, then the channels.
+    const qsizetype header = bytes.indexOf(QByteArray("\x01vorbis", 7));
+    if (header < 0 || header + 11 >= bytes.size()) {
+        ADD_FAILURE() << "no Vorbis header in vorbis.mkv";
+        return path;
+    }
+    bytes[header + 11] = char(200);
+    const QString temp = FixtureFolder() + QUuid::createUuid().toString(QUuid::Id128) + ".mkv";
+    QFile out(temp);
+    const bool ok = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
     out.close();
     if (!ok || !QFile::rename(temp, path))
         QFile::remove(temp);

@@ -17,6 +17,11 @@ QString Fixture(const QString& name);
 // recording is; made on first use and kept like the others.
 QString JoinedFixture(const QString& name, const QString& part, int copies);
 
+// A short Matroska clip whose Vorbis header claims 200 channels: GStreamer's Vorbis decoder
+// crashes the process that opens it through the graph (FFmpeg reads it). Made on first use and
+// kept like the others.
+QString GraphCrashFixture();
+
 // Makes a file with the given ffmpeg arguments (after the inputs) under a fresh name in folder.
 bool RunFfmpeg(const QStringList& arguments, QByteArray* output = nullptr);
 

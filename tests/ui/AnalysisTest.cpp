@@ -199,6 +199,28 @@ TEST_F(AnalysisTest, SeveralStreamsAskTheUserUnlessTheSettingsTakeTheFirst) {
     }
 }
 
+// A file that crashes a GStreamer element as the graph opens it is listed as unreadable; the
+// window and the other tasks live on.
+TEST_F(AnalysisTest, AFileThatCrashesTheGraphIsListedAndTheOthersKept) {
+    const QStringList files = {Fixture("clip.mkv"), GraphCrashFixture(), Fixture("clip.avi")};
+    TaskList tasks = Tasks(files);
+    TAnalysisVideoInfoForm form(nullptr, tasks);
+    form.UseDecodingMode(TUsingDecodingMode::DirectShowOnly);
+    QStringList listed;
+    modals_.Queue([&](QDialog& dialog) {
+        listed = static_cast<TLoadFailedListForm&>(dialog).Paths();
+        return PressEscape(dialog);
+    });
+    ASSERT_TRUE(Run(form));
+    EXPECT_EQ(modals_.shown, QStringList{"TLoadFailedListForm"});
+    EXPECT_EQ(listed, QStringList{files[1]});
+    EXPECT_EQ(Sources(tasks), (QStringList{files[0], files[2]}));
+    for (const auto& task : tasks) {
+        EXPECT_EQ(task->VideoInfo.ok, 1);
+        EXPECT_EQ(task->VideoInfo.decoderKind, TDecoderKind::DirectShow);
+    }
+}
+
 TEST_F(AnalysisTest, TheForcedDecoderReadsOnTheWorkerToo) {
     TaskList tasks = Tasks({Fixture("clip.mkv"), Fixture("snow.mkv")});
     TAnalysisVideoInfoForm form(nullptr, tasks);
