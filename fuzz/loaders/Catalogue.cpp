@@ -11,14 +11,13 @@ void FuzzLoader(const QByteArray& input) {
         FUZZ_CHECK(deploy.CategoryButtonWidth == 180 && deploy.ProfileIconWidth == 0);
         return;
     }
-    // Loading again over a loaded catalogue gives the same catalogue.
+    // Loading again gives the same catalogue, and a damaged copy that is refused leaves it so.
     const std::size_t categories = deploy.Categories.size();
+    const std::int32_t width = deploy.CategoryButtonWidth;
     FUZZ_CHECK(deploy.LoadFromBytes(input));
-    FUZZ_CHECK(deploy.Categories.size() == categories);
-    for (const TCategoryInfo& c : deploy.Categories)
-        for (const TFormatInfo& f : c.Formats)
-            for (const TProfileInfo& p : f.Profiles)
-                static_cast<void>(p.ProfileFile.size());  // every entry is there to be read
+    FUZZ_CHECK(deploy.Categories.size() == categories && deploy.CategoryButtonWidth == width);
+    if (!deploy.LoadFromBytes(input.left(input.size() / 2)))
+        FUZZ_CHECK(deploy.Categories.size() == categories && deploy.CategoryButtonWidth == width);
 }
 
 }  // namespace reelcast::fuzz

@@ -1,4 +1,6 @@
 // The decoding-mode table: loads from any file, and what it saves loads back as it was.
+#include <QRegularExpression>
+
 #include "LoaderDriver.h"
 #include "backends/DecoderModeMap.h"
 
@@ -12,19 +14,19 @@ void FuzzLoader(const QByteArray& input) {
         FUZZ_CHECK(map.GetMode(item.Ext) == item.Mode);
     FUZZ_CHECK(!map.GetItem(map.Count(), item));
 
-    // Saved extensions are written in lower case: only a table whose keys already are comes
-    // back key for key.
-    bool lowerKeys = true;
+    // Only tables of extensions as the program writes them (".avi") come back key for key:
+    // saving writes them in lower case, and a key that reads as another section's name or a
+    // line of another kind cannot be a section of its own.
+    static const QRegularExpression extension(QStringLiteral("^\\.[a-z0-9]{1,16}$"));
+    bool plainKeys = true;
     for (int i = 0; map.GetItem(i, item); ++i)
-        lowerKeys = lowerKeys && item.Ext == item.Ext.toLower() && !item.Ext.contains(u'=') &&
-                    item.Ext.trimmed() == item.Ext && !item.Ext.startsWith(u'[') &&
-                    !item.Ext.startsWith(u';') && !item.Note.contains(u'\n');
+        plainKeys = plainKeys && extension.match(item.Ext).hasMatch();
     const QString saved = OwnFolder() + QStringLiteral("Saved.cfg");
     FUZZ_CHECK(map.Save(saved));
     TDecoderModeMap again;
     FUZZ_CHECK(again.Load(saved));
     FUZZ_CHECK(again.GetDefaultMode() == map.GetDefaultMode());
-    if (!lowerKeys)
+    if (!plainKeys)
         return;
     FUZZ_CHECK(again.Count() == map.Count());
     for (int i = 0; map.GetItem(i, item); ++i)
