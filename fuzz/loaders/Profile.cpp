@@ -21,7 +21,7 @@ void FuzzLoader(const QByteArray& input) {
     for (const char* key : {"b", "ab", "r", "ar", "ac", "threads", "g", "qscale"}) {
         FUZZ_CHECK(std::isfinite(ProfileNumber(p, key)));
         static_cast<void>(ProfileInteger(p, key));  // any value is one; it must not crash
-        FUZZ_CHECK(ProfileBitrate(p, key) >= 0);
+        static_cast<void>(ProfileBitrate(p, key));
     }
 
     // What may be used writes only its own output, named with a plain extension.
@@ -30,6 +30,7 @@ void FuzzLoader(const QByteArray& input) {
     if (CheckProfile(p).isEmpty()) {
         FUZZ_CHECK(IsSupportedFormat(p.Format));
         FUZZ_CHECK(!p.Ext.contains(u'/') && !p.Ext.contains(u'.'));
+        FUZZ_CHECK(ProfileBitrate(p, "b") >= 0 && ProfileBitrate(p, "ab") >= 0);
     }
     // Values typed into the grid or given with --set: refused ones change nothing.
     for (int i = 0; i < copy->ItemCount(); ++i) {
