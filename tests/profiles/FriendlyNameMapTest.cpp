@@ -84,7 +84,7 @@ TEST(FriendlyNameMapTest, ShippedTableGivesEveryKeyACaptionAndDescriptionInBothS
     const IniFile table(REELCAST_SOURCE_DIR "/data/resources/ItemsDict.ini");
     const QStringList keys = table.ReadSection("NAME_MAP");
     EXPECT_EQ(keys, table.ReadSection("NAME_DESC"));
-    EXPECT_EQ(keys.size(), 349);
+    EXPECT_EQ(keys.size(), 350);
     EXPECT_EQ(keys.front(), "f");
     EXPECT_EQ(keys.back(), "vmode--SharpestImage");
     const TFriendlyNameMap& map = GetFriendlyNameMap();

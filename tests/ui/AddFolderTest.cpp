@@ -13,6 +13,7 @@
 
 #include "UiTest.h"
 #include "core/IniFile.h"
+#include "core/MediaFileTypes.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
@@ -211,7 +212,8 @@ TEST_F(AddFolderFormTest, SearchesTheChosenFolderAndClosesWithWhatItFound) {
         << UnnamedControls(&form).join(", ").toStdString();
     auto* button = Find<QPushButton>(form, "btnAddFolder");
     EXPECT_EQ(Find<QComboBox>(form, "cbFileType")->currentText(), "All Supported Video Files");
-    EXPECT_EQ(Find<QComboBox>(form, "cbFileType")->count(), 19);
+    EXPECT_EQ(Find<QComboBox>(form, "cbFileType")->count(),
+              static_cast<int>(MediaFileGroups().size()));
     ASSERT_TRUE(form.SelectFolder(media_.Path()));
     EXPECT_TRUE(button->isEnabled());
     Find<QCheckBox>(form, "chkIncludedSubdir")->setChecked(true);

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "UiTest.h"
+#include "core/MediaFileTypes.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "engine/ConvertTask.h"
@@ -184,7 +185,8 @@ TEST(CommandLineFilesTest, FilesNamedAfterTheProgramAsAbsolutePaths) {
 
 TEST(OpenDialogFilterTest, EveryTypeInOrderWithPatternsQtReads) {
     const QStringList filters = OpenDialogFilter().split(";;");
-    ASSERT_EQ(filters.size(), 20);
+    // Every group of the table, and every file besides.
+    ASSERT_EQ(filters.size(), static_cast<qsizetype>(MediaFileGroups().size()) + 1);
     EXPECT_TRUE(filters[0].startsWith("All Supported Video Files (*.avi *.wmv"));
     EXPECT_FALSE(filters[0].contains("*.dat"));
     EXPECT_TRUE(filters[0].contains("*.mka"));
