@@ -46,11 +46,13 @@ reelcast::TGraphProbeRecord Probe(const char* path) {
     std::copy(std::begin(formats), std::end(formats), p.video_formats);
     p.video_format_count = 4;
     record.opened = DS_SetFerruleParameters(handle, &p);
-    if (record.opened) {
-        // Answers the info's own ok, which the record carries.
+    if (record.opened)  // answers the info's own ok, which the record carries
         static_cast<void>(DS_GetMediaInfoFromHandle(handle, &record.info));
-        record.reportRead = DS_GetDeliveryReport(handle, &record.report);
-    }
+    // A file the graph did not open still tells the type it had no element for.
+    record.reportRead = DS_GetDeliveryReport(handle, &record.report);
+    // What a stream without an element to read it needs installed.
+    if (!record.opened || (record.reportRead && record.report.missing_type[0]))
+        record.pluginSets = DS_GetInstalledPluginSets();
     // Freeing cannot fail for a handle just made.
     static_cast<void>(DS_FreeFerruleHandle(handle));
     const GraphMediaInfo& info = record.info;

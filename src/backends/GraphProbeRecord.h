@@ -20,7 +20,8 @@ struct TGraphProbeRecord {
     // The graph tells one sound stream's format at a time: those after the first, each opened
     // for it, up to the first the graph does not deliver.
     static constexpr int kMostTracks = 16;
-    int32_t tracks = 0;  // sound streams with a format below, the first included
+    int32_t tracks = 0;       // sound streams with a format below, the first included
+    uint32_t pluginSets = 0;  // DSPluginSet bits found, when a stream had no element to read it
     int32_t trackRate[kMostTracks] = {};
     int32_t trackChannels[kMostTracks] = {};
 };

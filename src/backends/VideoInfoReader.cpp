@@ -63,6 +63,7 @@ bool TakeBuiltInLength(bool graphKnown, double graph, const TBuiltInFacts& built
 
 void TVideoInfoReader::Clear() {
     ok = 0;
+    graphLacks.clear();
     duration = 0;
     durationKnown = 0;
     videoCount = audioCount = 0;
@@ -106,11 +107,42 @@ bool TVideoInfoReader::ReadBuiltIn() {
     return ok;
 }
 
+namespace {
+
+// What the graph decoder needs to read the type it met without an element: the plug-in sets it
+// decodes with that are not installed, by their Debian names.
+QString GraphLacks(const TGraphProbeRecord& record) {
+    const QString type =
+        QString::fromLatin1(record.report.missing_type,
+                            static_cast<qsizetype>(strnlen(record.report.missing_type,
+                                                           sizeof record.report.missing_type)));
+    if (type.isEmpty() || !record.pluginSets)
+        return {};
+    static const std::pair<DSPluginSet, const char*> kSets[] = {
+        {DSPluginSetBase, "gstreamer1.0-plugins-base"},
+        {DSPluginSetGood, "gstreamer1.0-plugins-good"},
+        {DSPluginSetLibav, "gstreamer1.0-libav"},
+        {DSPluginSetBad, "gstreamer1.0-plugins-bad"},
+        {DSPluginSetUgly, "gstreamer1.0-plugins-ugly"}};
+    QStringList missing;
+    for (const auto& [set, package] : kSets)
+        if (!(record.pluginSets & set))
+            missing << QString::fromLatin1(package);
+    if (missing.isEmpty())
+        return QStringLiteral("the graph decoder has no GStreamer element for %1").arg(type);
+    return QStringLiteral("the graph decoder has no GStreamer element for %1: install %2")
+        .arg(type, missing.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
 bool TVideoInfoReader::ReadDirectShow() {
     Clear();
     // A damaged file can crash a GStreamer element as it opens: the graph first reads the file
     // in a process of its own, and a file that takes it down, or holds it, cannot be read.
     const TGraphProbe probe = ProbeThroughGraph(path_);
+    if (probe.end == TGraphProbeEnd::Answered)
+        graphLacks = GraphLacks(probe.record);
     if (probe.end != TGraphProbeEnd::Answered || !probe.record.opened)
         return false;
     const GraphMediaInfo& info = probe.record.info;

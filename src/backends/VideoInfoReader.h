@@ -43,6 +43,9 @@ class TVideoInfoReader {
     CodecAudioTags audioTags[16] = {};  // one for each audio stream; empty from the graph
     TDecoderKind decoderKind = TDecoderKind::BuiltIn;
     TSourceFacts facts;  // its tags and chapters, whichever back-end reads its streams
+    // Why the graph decoder read none of a stream of the file, naming what to install; empty
+    // when it lacked nothing (or did not read it).
+    QString graphLacks;
 
   private:
     void Clear();

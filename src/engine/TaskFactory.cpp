@@ -110,8 +110,9 @@ TReadSource ReadSource(const QString& file, TUsingDecodingMode mode) {
     if (ok)
         read.Task = std::move(task);
     else
-        read.Problem = TFileProblem{file, -1, TTaskProblem::Unreadable,
-                                    OutcomeText({}, SourceReadFailure(file))};
+        read.Problem = TFileProblem{
+            file, -1, TTaskProblem::Unreadable,
+            info.graphLacks.isEmpty() ? OutcomeText({}, SourceReadFailure(file)) : info.graphLacks};
     return read;
 }
 

@@ -1,5 +1,7 @@
 #include "DecoderGraph.h"
 
+#include <cstdio>
+
 #include <gst/audio/audio.h>
 #include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
@@ -341,6 +343,9 @@ bool DecoderGraph::Open(bool renderers) {
                              graph->unknownVideo_ = true;
                          else if (g_str_has_prefix(type, "audio/"))
                              graph->unknownAudio_ = true;
+                         std::lock_guard lock(graph->padLock_);
+                         if (graph->missingType_.empty() && type)
+                             graph->missingType_ = type;
                      }),
                      this);
     g_signal_connect(pipeline_, "deep-element-added",
@@ -891,6 +896,10 @@ DSDeliveryReport DecoderGraph::Report() {
     r.audio_decoded = info_.has_audio;
     r.file_video = r.video_decoded || unknownVideo_;
     r.file_audio = r.audio_decoded || unknownAudio_;
+    {
+        std::lock_guard lock(padLock_);
+        std::snprintf(r.missing_type, sizeof r.missing_type, "%s", missingType_.c_str());
+    }
     bool ranged = false;
     {
         std::lock_guard lock(lock_);

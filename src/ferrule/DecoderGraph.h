@@ -149,6 +149,7 @@ class DecoderGraph {
     DSRunEnd runEnd_ = DSRunNone;
     // Streams found that no decoder reads; set on streaming threads.
     std::atomic<bool> unknownVideo_{false}, unknownAudio_{false};
+    std::string missingType_;  // padLock_; the first type no element read
     // The decoders' input, per run; kept while the pipeline lives, as their probes may.
     std::mutex readLock_;
     std::vector<std::unique_ptr<ReadCount>> reads_;

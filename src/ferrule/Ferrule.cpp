@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "CodecMap.h"
 #include "DecoderGraph.h"
@@ -38,10 +39,11 @@ static_assert(offsetof(DecoderParameters, on_started) == 48);
 static_assert(offsetof(DecoderParameters, on_stopped) == 72);
 static_assert(offsetof(DecoderParameters, context) == 80);
 static_assert(sizeof(DecoderParameters) == 88);
-static_assert(sizeof(DSDeliveryReport) == 56);
+static_assert(sizeof(DSDeliveryReport) == 120);
 static_assert(offsetof(DSDeliveryReport, run_end) == 4);
 static_assert(offsetof(DSDeliveryReport, pictures) == 16);
 static_assert(offsetof(DSDeliveryReport, sound_read) == 48);
+static_assert(offsetof(DSDeliveryReport, missing_type) == 56);
 
 namespace {
 
@@ -154,6 +156,26 @@ int32_t DS_GetState(uint32_t handle) {
 uint8_t DS_SetVolume(uint32_t handle, int32_t percent) {
     const auto g = Find(handle);
     return g && g->SetVolume(percent) ? 1 : 0;
+}
+
+uint32_t DS_GetInstalledPluginSets(void) {
+    if (!gst_init_check(nullptr, nullptr, nullptr))
+        return 0;
+    // One plug-in that each set alone ships.
+    static const std::pair<const char*, DSPluginSet> kMarks[] = {
+        {"playback", DSPluginSetBase},
+        {"matroska", DSPluginSetGood},
+        {"videoparsersbad", DSPluginSetBad},
+        {"asf", DSPluginSetUgly},
+        {"libav", DSPluginSetLibav}};
+    uint32_t sets = 0;
+    GstRegistry* registry = gst_registry_get();
+    for (const auto& [name, set] : kMarks)
+        if (GstPlugin* plugin = gst_registry_find_plugin(registry, name)) {
+            sets |= set;
+            gst_object_unref(plugin);
+        }
+    return sets;
 }
 
 uint8_t DS_GetDeliveryReport(uint32_t handle, DSDeliveryReport* report) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "support/CliRun.h"
 #include "support/Media.h"
@@ -280,4 +281,28 @@ TEST(CliTest, AutoCropCutsEachSourcesBars) {
         EXPECT_EQ(video->width, e.width);
         EXPECT_EQ(video->height, e.height);
     }
+}
+
+// Without the plug-in sets it decodes with, the graph decoder says what to install.
+TEST(CliGraphPluginsTest, AMissingPlugInSetIsNamed) {
+    TempDir home, out, plugins;
+    // GStreamer's base set alone, as a minimal system without the recommended packages has it.
+    for (const char* name : {"coreelements", "playback", "typefindfunctions", "videoconvertscale",
+                             "audioconvert", "audioresample", "app"}) {
+        const QString plugin =
+            QStringLiteral(REELCAST_GST_PLUGIN_DIR "/libgst%1.so").arg(QLatin1String(name));
+        if (QFileInfo::exists(plugin)) {
+            ASSERT_TRUE(QFile::link(plugin, plugins.File(QFileInfo(plugin).fileName())));
+        }
+    }
+    const CliRun r =
+        RunCli({"-o", out.Path(), "--quiet", "--decoder", "directshow", Fixture("clip.mkv")},
+               home.Path(), {},
+               {"GST_PLUGIN_SYSTEM_PATH_1_0=" + plugins.Path(),
+                "GST_REGISTRY_1_0=" + plugins.File("registry.bin")});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("the graph decoder has no GStreamer element for video/x-matroska"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("install gstreamer1.0-plugins-good")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("gstreamer1.0-plugins-base")) << r.err.toStdString();
 }

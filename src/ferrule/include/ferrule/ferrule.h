@@ -133,7 +133,18 @@ typedef struct DSDeliveryReport {
     double sound;          /* seconds of decoded sound handed to on-audio-sample */
     double silence;        /* seconds of silence handed over where the sound's time line had gaps */
     double sound_read;     /* seconds spanned by the coded sound the decoder read in the span */
+    char missing_type[64]; /* the media type of the first stream (or container) no installed
+                              element reads, as GStreamer names it; "" for none */
 } DSDeliveryReport;
+
+/* GStreamer's plug-in sets, as DS_GetInstalledPluginSets tells which are there. */
+typedef enum DSPluginSet {
+    DSPluginSetBase = 1,
+    DSPluginSetGood = 2,
+    DSPluginSetBad = 4,
+    DSPluginSetUgly = 8,
+    DSPluginSetLibav = 16,
+} DSPluginSet;
 
 /* 10 */ FERRULE_API uint8_t DS_GetMediaInfo(const char* path, GraphMediaInfo* info);
 /* 20 */ FERRULE_API uint32_t DS_CreateFerruleHandle(void);
@@ -155,6 +166,8 @@ typedef struct DSDeliveryReport {
  * decoder reads, in the order the file holds them (0 without a call). A file without it delivers
  * no sound. 1 when taken. */
 /* 160 */ FERRULE_API uint8_t DS_SetAudioStream(uint32_t handle, int32_t index);
+/* DSPluginSet bits of the sets whose plug-ins GStreamer finds; 0 when it does not start. */
+/* 170 */ FERRULE_API uint32_t DS_GetInstalledPluginSets(void);
 
 #ifdef __cplusplus
 }
