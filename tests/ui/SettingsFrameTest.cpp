@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -367,12 +368,21 @@ TEST_F(SettingsFrameTest, EveryEditOfTheTaskOnShowIsTold) {
              QTest::mouseClick(Find<QToolButton>(frame_, "btnTitleMetadata"), Qt::LeftButton);
          },
          nullptr, "From the dialog"},
+        {"a size to fit in",
+         [&] {
+             auto* spin = Find<QDoubleSpinBox>(frame_, "spinTargetSize");
+             spin->selectAll();
+             QTest::keyClicks(spin, "25");
+         },
+         "(fit in)", "25"},
     };
     frame_.show();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto task = MakeTask("MP4_H264_AAC.xml");
         const auto held = [&] {
+            if (c.key && QLatin1String(c.key) == QLatin1String("(fit in)"))
+                return QString::number(task->TargetSize);
             return c.key ? task->Profile.FindItem(QString::fromLatin1(c.key))->Value : task->Title;
         };
         frame_.rbSimpleModeClick();
@@ -388,6 +398,24 @@ TEST_F(SettingsFrameTest, EveryEditOfTheTaskOnShowIsTold) {
         EXPECT_EQ(told.size(), count);
         QObject::disconnect(heard);
     }
+}
+
+// "Fit in" is the task's own and is there only for a profile whose picture has a bit rate.
+TEST_F(SettingsFrameTest, FitInBelongsToTheTaskAndItsProfile) {
+    auto* spin = Find<QDoubleSpinBox>(frame_, "spinTargetSize");
+    EXPECT_EQ(spin->accessibleName(), "Fit in");
+    auto video = MakeTask("MP4_H264_AAC.xml");
+    video->TargetSize = 8;
+    frame_.ShowTask(video.get());
+    EXPECT_TRUE(spin->isEnabled());
+    EXPECT_EQ(spin->value(), 8);
+    auto sound = MakeTask("AUDIO_MP3.xml");
+    frame_.ShowTask(sound.get());
+    EXPECT_FALSE(spin->isEnabled());
+    EXPECT_EQ(spin->text(), "Off");
+    frame_.ShowTask(nullptr);
+    EXPECT_FALSE(spin->isEnabled());
+    EXPECT_EQ(video->TargetSize, 8);
 }
 
 // Nothing is told of edits that change no task: the frame's own profile while no task is shown,

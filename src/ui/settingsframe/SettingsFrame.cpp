@@ -125,6 +125,7 @@ void TSettingsFrame::ShowTask(TConvertTaskBase* task) {
     }
     edtTitle->setEnabled(Task_ != nullptr);
     btnTitleMetadata->setEnabled(Task_ != nullptr);
+    RefreshTargetSize();
     UpdatePreviewControls();
 }
 

@@ -9,7 +9,9 @@
 class QAction;
 class QButtonGroup;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -172,6 +174,10 @@ class TSettingsFrame : public QWidget {
     void ChangeSnapshotFolderClick();
 
     void edtTitleChange();
+    // The size the task's output must fit in ("Fit in"), and whether its profile can be fitted.
+    QLayout* CreateTargetSizeRow(QWidget* page);
+    void spinTargetSizeChange(double megabytes);
+    void RefreshTargetSize();
     void edtTitleButtonClick();
 
     std::unique_ptr<WM9EncoderDllWarper> WMVEncoder;
@@ -203,6 +209,8 @@ class TSettingsFrame : public QWidget {
     QComboBox* cbFrameSize = nullptr;
     QLabel* lblChannels = nullptr;
     QComboBox* cbChannels = nullptr;
+    QLabel* lblTargetSize = nullptr;
+    QDoubleSpinBox* spinTargetSize = nullptr;
     TSettingsGrid* CustomSettingsGrid = nullptr;
 
     QWidget* PreviewImagePanel = nullptr;

@@ -180,6 +180,7 @@ QWidget* TSettingsFrame::CreateSimplePage() {
     layout->setSpacing(4);
     layout->addLayout(titleRow);
     layout->addWidget(SimpleSettingsPanel);
+    layout->addLayout(CreateTargetSizeRow(page));
     layout->addStretch(1);
     return page;
 }
