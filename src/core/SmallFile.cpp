@@ -5,8 +5,9 @@
 #include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
+
+#include "core/FileReplace.h"
 
 #include "core/Folders.h"
 
@@ -16,20 +17,6 @@ namespace {
 
 TFailure WriteFailure(int error, const QString& path) {
     return TFailure{TFailureKind::OutputUnwritable, path, SystemWords(error)};
-}
-
-bool WriteAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 }  // namespace
@@ -79,39 +66,10 @@ TSmallFile ReadSmallFile(const QString& path, off_t mostBytes, bool noLinks) {
 }
 
 TResult WriteFileAtomically(const QString& path, const QByteArray& bytes) {
-    const QFileInfo info(path);
-    if (TResult made = MakeFolder(info.path()); !made)
+    if (TResult made = MakeFolder(QFileInfo(path).path()); !made)
         return made;
-    const QString temporary =
-        info.path() + QStringLiteral("/.%1.%2~")
-                          .arg(info.fileName())
-                          .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    const QByteArray tempName = QFile::encodeName(temporary);
-    const int fd =
-        ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return WriteFailure(errno, path);
-    int error = 0;
-    if (!WriteAll(fd, bytes))
-        error = errno != 0 ? errno : EIO;
-    else if (::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    // rename replaces a link at path by the file itself: what the link named is never written.
-    if (error == 0 && ::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        static_cast<void>(::unlink(tempName.constData()));  // the old file is still whole
+    if (const int error = ReplaceFile(path, bytes); error != 0)
         return WriteFailure(error, path);
-    }
-    // The rename itself reaches the disk with its folder.
-    const int folder =
-        ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        static_cast<void>(::fsync(folder));  // the file is in place; this only hurries it
-        static_cast<void>(::close(folder));
-    }
     return TResult::Success();
 }
 
