@@ -276,7 +276,8 @@ TEST(CliTest, AutoCropCutsEachSourcesBars) {
     for (const Expected& e :
          {Expected{"letterbox.mp4", 320, 180}, Expected{"pillarbox.mp4", 240, 240}}) {
         SCOPED_TRACE(e.name);
-        const ProbeStream* video = Probe(out.File(e.name)).First("video");
+        const ProbeResult probe = Probe(out.File(e.name));
+        const ProbeStream* video = probe.First("video");
         ASSERT_NE(video, nullptr);
         EXPECT_EQ(video->width, e.width);
         EXPECT_EQ(video->height, e.height);

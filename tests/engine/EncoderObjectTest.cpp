@@ -139,7 +139,9 @@ TEST(EncoderObjectFfmpegTest, CropZoomAndPadsShapeThePicture) {
     // "an": the sound is passed by.
     EXPECT_TRUE(e->EncodeAudio(reinterpret_cast<uint8_t*>(pcm.data()), 4096, 0, 0.05));
     ASSERT_TRUE(e->EndEncode());
-    EXPECT_EQ(Probe(path).First("audio"), nullptr);
+    const ProbeResult probe = Probe(path);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(probe.First("audio"), nullptr);
     int w = 0, h = 0;
     const QByteArray luma = LumaFrame(path, 0, &w, &h);
     ASSERT_EQ(w, 320);

@@ -78,7 +78,8 @@ TEST_P(LookTest, AnamorphicPicturesKeepTheirShape) {
         task->ZoomMode = c.zoom;
         TaskRun run(*task);
         ASSERT_EQ(run.result, TConvertResult::Finished) << c.name;
-        const ProbeStream* v = Probe(out).First("video");
+        const ProbeResult probe = Probe(out);
+        const ProbeStream* v = probe.First("video");
         ASSERT_TRUE(v) << c.name;
         EXPECT_EQ(v->width, c.width) << c.name;
         EXPECT_EQ(v->height, c.height) << c.name;
@@ -145,7 +146,8 @@ TEST_P(LookTest, TurnedPicturesComeOutUpright) {
     auto task = MakeTask(Fixture("rotated.mp4"), out, Mp4(), GetParam());
     TaskRun run(*task);
     ASSERT_EQ(run.result, TConvertResult::Finished);
-    const ProbeStream* v = Probe(out).First("video");
+    const ProbeResult probe = Probe(out);
+    const ProbeStream* v = probe.First("video");
     ASSERT_TRUE(v);
     EXPECT_EQ(v->width, 240);
     EXPECT_EQ(v->height, 320);
@@ -163,7 +165,8 @@ TEST_P(LookTest, FullRangeSourcesComeOutLimitedInTheirOwnColour) {
     auto task = MakeTask(Fixture("fullrange.mkv"), out, Mp4(), GetParam());
     TaskRun run(*task);
     ASSERT_EQ(run.result, TConvertResult::Finished);
-    const ProbeStream* v = Probe(out).First("video");
+    const ProbeResult probe = Probe(out);
+    const ProbeStream* v = probe.First("video");
     ASSERT_TRUE(v);
     EXPECT_EQ(v->pixelFormat, "yuv420p");
     EXPECT_EQ(v->colorRange, "tv");
@@ -192,7 +195,8 @@ TEST(LookTest, OutputsWithoutAColourOfTheirSourceTakeTheOneForTheirSize) {
     auto task = MakeTask(Fixture("clip.avi"), out, Mp4());
     TaskRun run(*task);
     ASSERT_EQ(run.result, TConvertResult::Finished);
-    const ProbeStream* v = Probe(out).First("video");
+    const ProbeResult probe = Probe(out);
+    const ProbeStream* v = probe.First("video");
     ASSERT_TRUE(v);
     EXPECT_EQ(v->pixelFormat, "yuv420p");
     EXPECT_EQ(v->colorRange, "tv");
@@ -215,9 +219,10 @@ TEST_P(CutTest, ASegmentStartsAtThePictureAndSoundOfItsTime) {
     TaskRun run(*task);
     ASSERT_EQ(run.result, TConvertResult::Finished);
     const QString out = dir.File("cut_segment_1.avi");
-    ASSERT_TRUE(Probe(out).ok);
+    const ProbeResult probe = Probe(out);
+    ASSERT_TRUE(probe.ok);
     EXPECT_NEAR(CountVideoFrames(out), 25, 1);
-    const ProbeStream* a = Probe(out).First("audio");
+    const ProbeStream* a = probe.First("audio");
     ASSERT_TRUE(a);
     EXPECT_NEAR(CountAudioSamples(out) / static_cast<double>(a->sampleRate), 1.0, 0.05);
     // The first picture is the source's at 1 s, not one of its neighbours.

@@ -410,7 +410,8 @@ TEST(EncoderTest, OutputsAreLimitedRangeUnlessTheCodecKnowsNoOther) {
         ASSERT_EQ(e->ops->Begin(e.get()), 0) << c.codec;
         Feed(e.get(), 0, 0.4, 320, 240, 25, 0, 0, true, false);
         ASSERT_EQ(e->ops->End(e.get()), 0);
-        const ProbeStream* v = Probe(path).First("video");
+        const ProbeResult probe = Probe(path);
+        const ProbeStream* v = probe.First("video");
         ASSERT_NE(v, nullptr) << c.codec;
         EXPECT_EQ(v->pixelFormat, c.pixelFormat) << c.codec;
         EXPECT_EQ(v->colorRange, c.range) << c.codec;
@@ -455,7 +456,8 @@ TEST(EncoderTest, TheLooksOfSourceAndOutputShapeAndTagThePicture) {
         for (int i = 0; i < 5; ++i)
             ASSERT_EQ(e->ops->EncodeVideo(e.get(), white.get(), i / 25.0), 0);
         ASSERT_EQ(e->ops->End(e.get()), 0);
-        const ProbeStream* v = Probe(path).First("video");
+        const ProbeResult probe = Probe(path);
+        const ProbeStream* v = probe.First("video");
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->sampleAspect, "1:1") << c.name;
         EXPECT_EQ(v->colorSpace, "bt709") << c.name;
@@ -484,7 +486,8 @@ TEST(EncoderTest, TheLooksOfSourceAndOutputShapeAndTagThePicture) {
     ASSERT_EQ(e->ops->Begin(e.get()), 0);
     Feed(e.get(), 0, 0.2, 720, 576, 25, 0, 0, true, false);
     ASSERT_EQ(e->ops->End(e.get()), 0);
-    const ProbeStream* v = Probe(path).First("video");
+    const ProbeResult probe = Probe(path);
+    const ProbeStream* v = probe.First("video");
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->sampleAspect, "32:27");
     EXPECT_EQ(v->colorSpace, "smpte170m");

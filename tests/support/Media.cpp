@@ -602,7 +602,7 @@ QString ProbeResult::Tag(const QString& key) const {
     return {};
 }
 
-const ProbeStream* ProbeResult::First(const QString& type) const {
+const ProbeStream* ProbeResult::First(const QString& type) const& {
     for (const ProbeStream& s : streams)
         if (s.type == type)
             return &s;

@@ -51,7 +51,9 @@ struct ProbeResult {
     double startTime = 0;
     std::vector<ProbeStream> streams;
     QString Tag(const QString& key) const;
-    const ProbeStream* First(const QString& type) const;
+    const ProbeStream* First(const QString& type) const&;
+    // The stream of a temporary result would die with it at the end of the statement.
+    const ProbeStream* First(const QString& type) const&& = delete;
     QStringList tagKeys, tagValues;
 };
 

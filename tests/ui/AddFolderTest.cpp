@@ -113,7 +113,8 @@ TEST_F(SearchFileTest, LinkLoopsAndTwoWaysToAFolderAreSearchedOnce) {
                         QFile::encodeName(dir_.File("again")).constData()),
               0);
     // Two folders given that are one, and a loop back to the top: every file once, and an end.
-    SearchFile search("*.avi", dir_.Path() + ";" + dir_.Path() + "again", {}, true);
+    const SearchLimits none;
+    SearchFile search("*.avi", dir_.Path() + ";" + dir_.Path() + "again", none, true);
     SearchCallBackBase quiet;
     std::atomic<bool> stop{false};
     search.Run(quiet, stop);
@@ -143,7 +144,8 @@ TEST_F(SearchFileTest, StopEndsTheSearchAtTheNextFile) {
     std::atomic<bool> stop{false};
     StopAtFirst callback;
     callback.stop = &stop;
-    SearchFile search("*.avi;*.rm;*.rmvb", dir_.Path(), {}, true);
+    const SearchLimits none;
+    SearchFile search("*.avi;*.rm;*.rmvb", dir_.Path(), none, true);
     search.Run(callback, stop);
     EXPECT_EQ(search.Results().size(), 1u);
 }

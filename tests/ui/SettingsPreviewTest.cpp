@@ -145,7 +145,10 @@ TEST_F(SettingsPreviewTest, SnapshotIsARealPictureNamedByTheTime) {
     Control("btnSnapshot")->click();
     const QString bmp = QString(jpeg).replace(".jpg", ".bmp");
     ASSERT_TRUE(QFileInfo(bmp).isFile());
-    EXPECT_EQ(test::Probe(bmp).First("video")->codec, "bmp");
+    const test::ProbeResult bitmap = test::Probe(bmp);
+    const test::ProbeStream* picture = bitmap.First("video");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->codec, "bmp");
     Control("btnStop")->click();
 }
 

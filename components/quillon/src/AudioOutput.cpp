@@ -54,7 +54,8 @@ const SdlCalls* Sdl() {
 }  // namespace
 
 bool AudioOutput::Open(int rate, int channels) {
-    Close();
+    std::lock_guard lock(lock_);
+    CloseLocked();
     if (rate <= 0 || channels <= 0 || channels > 8)
         return false;
     sdl_ = Sdl();
@@ -68,7 +69,7 @@ bool AudioOutput::Open(int rate, int channels) {
     want.samples = 2048;
     device_ = sdl_->OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (!device_) {
-        Close();
+        CloseLocked();
         return false;
     }
     bytesPerSecond_ = rate * channels * 2;
@@ -77,6 +78,11 @@ bool AudioOutput::Open(int rate, int channels) {
 }
 
 void AudioOutput::Close() {
+    std::lock_guard lock(lock_);
+    CloseLocked();
+}
+
+void AudioOutput::CloseLocked() {
     if (device_)
         sdl_->CloseAudioDevice(device_);
     device_ = 0;
@@ -86,6 +92,7 @@ void AudioOutput::Close() {
 }
 
 void AudioOutput::Queue(const uint8_t* data, int length, int volume) {
+    std::lock_guard lock(lock_);
     if (!device_ || length <= 0)
         return;
     const size_t samples = static_cast<size_t>(length) / 2;
@@ -100,17 +107,20 @@ void AudioOutput::Queue(const uint8_t* data, int length, int volume) {
 }
 
 double AudioOutput::QueuedSeconds() const {
+    std::lock_guard lock(lock_);
     if (!device_ || !bytesPerSecond_)
         return 0;
     return static_cast<double>(sdl_->GetQueuedAudioSize(device_)) / bytesPerSecond_;
 }
 
 void AudioOutput::Pause(bool paused) {
+    std::lock_guard lock(lock_);
     if (device_)
         sdl_->PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
 void AudioOutput::Clear() {
+    std::lock_guard lock(lock_);
     if (device_)
         sdl_->ClearQueuedAudio(device_);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 // Sound of a preview on the default output device through SDL2; silent, and still usable, where
-// the machine has none.
+// the machine has none. Callable from any thread: the decoder thread queues and closes while the
+// main thread pauses and resumes.
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace quillon {
@@ -28,6 +30,9 @@ class AudioOutput {
     void Clear();
 
   private:
+    void CloseLocked();
+
+    mutable std::mutex lock_;        // every member below
     const SdlCalls* sdl_ = nullptr;  // set by an Open that got as far as SDL
     SDL_AudioDeviceID device_ = 0;
     bool subsystem_ = false;

@@ -157,6 +157,8 @@ const AVFrame* Deinterlacer::Process(const uint8_t* const data[4], const int lin
     }
     if (!Push(frame.get(), true))
         return nullptr;
+    // The sink fills only a clean frame: the picture given last time would be lost, not freed.
+    av_frame_unref(out_.get());
     while (av_buffersink_get_frame(sink_, out_.get()) >= 0)
         av_frame_unref(out_.get());  // the copy before, passed through
     if (!Push(frame.get(), false) || !Drain())

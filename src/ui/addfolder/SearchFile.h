@@ -45,6 +45,9 @@ class SearchFile {
     // Folders and patterns are separated by ";". The limits must outlive the search.
     SearchFile(const QString& patterns, const QString& folders, const SearchLimits& limits,
                bool includeSubdirs);
+    // Temporary limits would be gone before the search reads them.
+    SearchFile(const QString& patterns, const QString& folders, SearchLimits&& limits,
+               bool includeSubdirs) = delete;
 
     // Searches on the calling thread until done or until stop is set, which is looked at before
     // each folder and each file.

@@ -14,6 +14,9 @@ class TSearchFileThread : public QThread, private SearchCallBackBase {
   public:
     TSearchFileThread(const QString& patterns, const QString& folders, const SearchLimits& limits,
                       bool includeSubdirs, QObject* parent = nullptr);
+    // The limits must outlive the thread: a temporary would not.
+    TSearchFileThread(const QString& patterns, const QString& folders, SearchLimits&& limits,
+                      bool includeSubdirs, QObject* parent = nullptr) = delete;
     // Stops the search and waits for it.
     ~TSearchFileThread() override;
 

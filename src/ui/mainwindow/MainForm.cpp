@@ -222,6 +222,9 @@ void TMainForm::ConvertNow() {
     // Over once its window closes: the summary or the folder that follows is not the batch.
     connect(batch_, &QDialog::finished, this, [this] { setWindowTitle(ApplicationTitle()); });
     connect(batch_, &QObject::destroyed, this, [this] {
+        // A widget tells of its end before the pointer lets go of it: what runs from here must
+        // not reach into the window half destroyed.
+        batch_ = nullptr;
         RefreshRows();
         TasksListFocusedNodeChanged(TasksList_->currentIndex());
     });
