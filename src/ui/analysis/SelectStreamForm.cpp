@@ -95,6 +95,20 @@ std::vector<int> StartKept(const TStreamChoice& start, int count) {
     return kept;
 }
 
+// Every row and column in sight without scrolling, as far as a screen takes them.
+void FitToRows(QTreeWidget& tree) {
+    QHeaderView& header = *tree.header();
+    header.setStretchLastSection(false);
+    header.setSectionResizeMode(QHeaderView::ResizeToContents);
+    for (int c = 0; c < tree.columnCount(); ++c)
+        tree.resizeColumnToContents(c);
+    const int frame = 2 * tree.frameWidth();
+    const int rows = std::clamp(tree.topLevelItemCount(), 1, 10);
+    const int rowHeight = std::max(tree.sizeHintForRow(0), tree.fontMetrics().height());
+    tree.setMinimumHeight(header.sizeHint().height() + rows * rowHeight + frame);
+    tree.setMinimumWidth(std::min(header.length() + frame, 1000));
+}
+
 }  // namespace
 
 QStringList VideoStreamLines(const TVideoInfoReader& reader) {
@@ -180,8 +194,6 @@ TSelectStreamForm::TSelectStreamForm(QWidget* owner, const TVideoInfoReader& rea
             item->setFlags(Qt::ItemIsEnabled);
         }
     }
-    twTracks->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    twTracks->header()->setStretchLastSection(false);
     kept_ = StartKept(start, static_cast<int>(soundRows_.size()));
     ShowKept();
     connect(twTracks, &QTreeWidget::itemChanged, this, &TSelectStreamForm::TrackTicked);
@@ -216,7 +228,10 @@ TSelectStreamForm::TSelectStreamForm(QWidget* owner, const TVideoInfoReader& rea
     layout->addWidget(twTracks, 1);
     layout->addWidget(lblOneSoundTrack);
     layout->addWidget(buttons);
-    resize(std::max(width(), 640), height());
+    // Measured in the skin's fonts.
+    ensurePolished();
+    twTracks->ensurePolished();
+    FitToRows(*twTracks);
 }
 
 void TSelectStreamForm::ShowKept() {
