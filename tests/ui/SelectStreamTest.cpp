@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 
@@ -119,7 +120,7 @@ TEST_F(SelectStreamTest, TheRowsShowEveryTrackWithItsCodecChannelsLanguageAndTit
 // What the user does in the dialog, and what the task holds after it: the chosen track alone as
 // before, the ticked ones in the order ticked, or all of them in the file's order.
 TEST_F(SelectStreamTest, TickingSetsTheTasksSoundTracks) {
-    enum class TStep : uint8_t { Tick, Untick, Pick };
+    enum class TStep : uint8_t { Tick, Untick, Pick, Space };
     struct Step {
         TStep what;
         int track;  // from 0
@@ -162,6 +163,16 @@ TEST_F(SelectStreamTest, TickingSetsTheTasksSoundTracks) {
          {},
          0,
          {{TStep::Tick, 1}},
+         {0, 1},
+         {"1", "2"},
+         TSoundTracks::All,
+         {},
+         0},
+        {"ticked from the keyboard",
+         TSoundTracks::Chosen,
+         {},
+         0,
+         {{TStep::Space, 1}},
          {0, 1},
          {"1", "2"},
          TSoundTracks::All,
@@ -252,10 +263,15 @@ TEST_F(SelectStreamTest, TickingSetsTheTasksSoundTracks) {
             auto* audio = dialog.findChild<QComboBox*>("cbAudioStream");
             for (const Step& s : c.steps) {
                 QTreeWidgetItem* row = tree.topLevelItem(1 + s.track);
-                if (s.what == TStep::Pick)
+                if (s.what == TStep::Pick) {
                     audio->setCurrentIndex(s.track);
-                else
+                } else if (s.what == TStep::Space) {
+                    tree.setFocus();
+                    tree.setCurrentItem(row);
+                    QTest::keyClick(&tree, Qt::Key_Space);
+                } else {
                     row->setCheckState(0, s.what == TStep::Tick ? Qt::Checked : Qt::Unchecked);
+                }
             }
             rowsTicked = TickedRows(tree, 1);
             for (int i = 1; i < tree.topLevelItemCount(); ++i)
