@@ -127,8 +127,11 @@ TNewTasks MakeTasks(std::vector<std::unique_ptr<TVideoConvertTask>> sources,
         std::unique_ptr<TVideoConvertTask>& task = sources[i];
         task->ApplyProfile(profile);
         Configure(*task, options);
-        task->SoundTracks = options.SoundTracks;
-        task->TickedSoundTracks = options.TickedSoundTracks;
+        // Without a choice of the options the task keeps the one made in the stream dialog.
+        if (options.SoundTracks != TSoundTracks::Chosen) {
+            task->SoundTracks = options.SoundTracks;
+            task->TickedSoundTracks = options.TickedSoundTracks;
+        }
         // The first ticked track is the one chosen where only one is kept.
         if (options.SoundTracks == TSoundTracks::Ticked && !options.TickedSoundTracks.empty())
             task->AudioStream = options.TickedSoundTracks.front();

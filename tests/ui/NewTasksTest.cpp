@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include "UiTest.h"
@@ -101,6 +103,38 @@ TEST_F(NewTasksTest, AMergeWithOneUnreadableFileKeepsTheOther) {
 
     ExpectAnalysis();
     EXPECT_EQ(MakeMergeTask(nullptr, {Broken()}, settings_), nullptr);
+}
+
+// The sound tracks ticked in the stream dialog of the analysis stay with the tasks made, and the
+// dialog knows what the chosen format keeps.
+TEST_F(NewTasksTest, TheTracksTickedWhileReadingStayWithTheTask) {
+    struct Case {
+        const char* format;
+        const char* ext;
+        bool oneTrackNote;
+    };
+    const Case cases[] = {{"matroska", "mkv", false}, {"flv", "flv", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const TProfile profile = MakeProfile(c.format, c.ext, 0, {{"b", "300"}, {"ab", "64"}});
+        settings_.Profile = &profile;
+        ExpectAnalysis();
+        bool noteShown = !c.oneTrackNote;
+        modals_.Queue([&](QDialog& dialog) {
+            noteShown = dialog.findChild<QLabel*>("lblOneSoundTrack")->isVisible();
+            dialog.findChild<QTreeWidget*>("twTracks")
+                ->topLevelItem(2)
+                ->setCheckState(0, Qt::Checked);
+            return PressEscape(dialog);
+        });
+        auto tasks = MakeConvertTasks(nullptr, {Fixture("languages.mkv")}, settings_);
+        ASSERT_EQ(tasks.size(), 1u);
+        const auto& task = static_cast<const TVideoConvertTask&>(*tasks[0]);
+        EXPECT_EQ(task.SoundTracks, TSoundTracks::All);
+        EXPECT_EQ(task.AudioStream, 0);
+        EXPECT_EQ(noteShown, c.oneTrackNote);
+        modals_.shown.clear();
+    }
 }
 
 TEST(DroppedFilesTest, OnlyListsOfLocalFilesAreTaken) {

@@ -739,9 +739,12 @@ int main(int argc, char** argv) {
         ok &= Shoot(failed, folder);
     }
     {
-        TVideoInfoReader reader(test::Fixture("twoaudio.mkv"));
+        // A film with its own sound and a commentary, both kept.
+        const QString film = g_account.Videos() + "Harbour Tour (with commentary).mkv";
+        ok &= QFile::copy(test::Fixture("languages.mkv"), film);
+        TVideoInfoReader reader(film);
         ok &= reader.ReadBuiltIn();
-        TSelectStreamForm streams(nullptr, reader);
+        TSelectStreamForm streams(nullptr, reader, {0, 0, TSoundTracks::All, {}});
         ok &= Shoot(streams, folder);
     }
     ok &= ShootFormatBar(folder);

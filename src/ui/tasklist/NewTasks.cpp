@@ -29,9 +29,14 @@ TNewTasks ReadAndMake(QWidget* owner, const QStringList& paths, const TNewTaskSe
     options.TitleAfterFile = true;
     options.Merge = merge;
     TaskList tasks;
-    for (const QString& path : paths)
+    if (!options.Profile)
+        return {};
+    for (const QString& path : paths) {
         tasks.push_back(std::make_unique<TVideoConvertTask>(path));
-    if (!options.Profile || tasks.empty())
+        // The stream dialog of the analysis says what the output's format can keep.
+        tasks.back()->ApplyProfile(*options.Profile);
+    }
+    if (tasks.empty())
         return {};
     std::optional<TNewTasks> made;
     TAnalysisVideoInfoForm analysis(owner, tasks);
