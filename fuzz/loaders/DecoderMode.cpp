@@ -22,7 +22,7 @@ void FuzzLoader(const QByteArray& input) {
     for (int i = 0; map.GetItem(i, item); ++i)
         plainKeys = plainKeys && extension.match(item.Ext).hasMatch();
     const QString saved = OwnFolder() + QStringLiteral("Saved.cfg");
-    FUZZ_CHECK(map.Save(saved));
+    FUZZ_CHECK(map.Save(saved) == 0);
     TDecoderModeMap again;
     FUZZ_CHECK(again.Load(saved));
     FUZZ_CHECK(again.GetDefaultMode() == map.GetDefaultMode());

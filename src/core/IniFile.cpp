@@ -194,11 +194,7 @@ bool IniFile::Flush() {
         return true;
     if (path_.isEmpty())
         return false;  // made from memory: nowhere to write
-    QByteArray bytes;
-    for (const Line& line : lines_) {
-        bytes += line.text.toUtf8();
-        bytes += '\n';
-    }
+    const QByteArray bytes = Content();
     // The folder of a new settings file may not be there yet.
     if (!MakeFolder(QFileInfo(path_).path()))
         return false;
@@ -206,6 +202,15 @@ bool IniFile::Flush() {
         return false;
     dirty_ = false;
     return true;
+}
+
+QByteArray IniFile::Content() const {
+    QByteArray bytes;
+    for (const Line& line : lines_) {
+        bytes += line.text.toUtf8();
+        bytes += '\n';
+    }
+    return bytes;
 }
 
 }  // namespace reelcast

@@ -46,6 +46,8 @@ class IniFile {
 
     // Writes pending changes; false when the file could not be written.
     [[nodiscard]] bool Flush();
+    // The text as Flush writes it.
+    QByteArray Content() const;
 
   private:
     struct Line {

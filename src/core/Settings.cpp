@@ -1,9 +1,5 @@
 #include "core/Settings.h"
 
-#include <unistd.h>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
 #include <memory>
@@ -61,15 +57,9 @@ QString ChooseSettingsFilePath(const QString& programFolder, bool besideProgram,
 
 QString GetSettingsFilePath() {
     const QString programFolder = GetProgramFolder();
-    const bool beside = !QFileInfo::exists(programFolder + QLatin1String(kInstallationMarker)) &&
-                        ::access(QFile::encodeName(programFolder).constData(), W_OK) == 0;
-    QString userFolder;
-    if (!beside) {
-        userFolder =
-            WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) +
-            QStringLiteral("Reelcast/");
-    }
-    return ChooseSettingsFilePath(programFolder, beside, userFolder, ProductInfo().ConfigFile);
+    const bool beside = UserFilesBesideProgram(programFolder);
+    return ChooseSettingsFilePath(programFolder, beside, beside ? QString() : UserConfigFolder(),
+                                  ProductInfo().ConfigFile);
 }
 
 RCSettings& GetSettings() {

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "core/Installation.h"
+
 namespace reelcast {
 
 // Which decoders read the sources, chosen for the whole program. Stored as its number.
@@ -37,13 +39,9 @@ RCSettings& GetSettings();
 // False when the file could not be written; the instance is destroyed either way.
 [[nodiscard]] bool SaveAndFreeSettings();
 
-// The file that an installation puts into the program folder. Such a folder is shared by the
-// machine's users and belongs to the package manager, so the settings never go there, even for a
-// user who could write it.
-inline constexpr const char* kInstallationMarker = "Installation.cfg";
-
 // The settings file: beside the program, or in the user's configuration folder
-// ($XDG_CONFIG_HOME/Reelcast/) when the program folder cannot be written or is an installation.
+// ($XDG_CONFIG_HOME/Reelcast/) when the program folder cannot be written or is an installation
+// (UserFilesBesideProgram).
 QString GetSettingsFilePath();
 QString ChooseSettingsFilePath(const QString& programFolder, bool besideProgram,
                                const QString& userConfigFolder, const QString& configFile);

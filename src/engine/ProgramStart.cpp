@@ -1,6 +1,6 @@
 #include "engine/ProgramStart.h"
 
-#include "backends/DecoderModeMap.h"
+#include "backends/DecoderModeTables.h"
 #include "core/FreedMemory.h"
 #include "core/OutputFile.h"
 #include "core/ProductInfo.h"
@@ -23,8 +23,8 @@ TProgramDataResult LoadProgramData(TLibraryLogs logs) {
     if (catalogue)
         AddOwnProfiles(GetProfileDeploy());
     // The map is read even without a catalogue: the program still starts far enough to say so.
-    // Without the file every extension takes the default mode.
-    static_cast<void>(GetDecoderModeMap().Load(folder + QStringLiteral("DecoderMode.cfg")));
+    // Without either file every extension takes the default mode.
+    static_cast<void>(LoadDecoderModeTables());
     // Clock clips of runs that were killed.
     if (const QString temp = GetTempFolder(); !temp.isEmpty())
         RemoveStaleTemporaries(temp);

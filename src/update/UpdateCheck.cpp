@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <memory>
 
+#include "core/Installation.h"
 #include "core/ProductInfo.h"
+#include "core/ProgramFolder.h"
 #include "core/ShellHelpers.h"
 #include "update/CheckForUpdatesThread.h"
 #include "update/UpdateCrypto.h"
@@ -71,7 +73,21 @@ void ShowCheckResult(TCheckForUpdatesThread* thread) {
 
 }  // namespace
 
+QString PackageManagerUpdatesText() {
+    return QStringLiteral(
+               "%1 was installed by the system's package manager, and its updates come from "
+               "there too: install them with the system's software updates (or \"sudo apt "
+               "update && sudo apt upgrade\").")
+        .arg(ProductInfo().ApplicationName);
+}
+
+bool UpdatesComeFromPackageManager() {
+    return IsPackageInstallation(GetProgramFolder());
+}
+
 TCheckResult CheckForUpdate(const TUpdateSettings& settings, const TFetchCancelled& cancelled) {
+    if (settings.FromPackageManager)
+        return {TCheckOutcome::Failed, PackageManagerUpdatesText(), {}};
     const auto log = [&](const QString& text) { WriteUpdateLog(settings.LogPath, text); };
     const auto fail = [&](const QString& error) {
         log(QStringLiteral("Check failed: ") + error);
@@ -140,6 +156,12 @@ void StartUpdateCheck(const TUpdateSettings& settings, bool quiet) {
     if (g_presenting)
         return;  // the wizard is already open
     StopUpdateCheck();
+    if (settings.FromPackageManager) {
+        if (!quiet)
+            ShowMessageBox(PackageManagerUpdatesText(), ProductInfo().ApplicationName,
+                           mb::IconInformation);
+        return;
+    }
     static bool stopAtExit = false;
     if (!stopAtExit && QCoreApplication::instance()) {
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,

@@ -5,11 +5,15 @@
 #include <QFileInfo>
 #include <mutex>
 
+#include "core/Installation.h"
+#include "core/ProgramFolder.h"
 #include "core/Settings.h"
 
 namespace reelcast {
 
 QString UpdateLogPath() {
+    if (IsPackageInstallation(GetProgramFolder()))
+        return {};
     return QFileInfo(GetSettingsFilePath()).absolutePath() + QStringLiteral("/WUPDATE.LOG");
 }
 

@@ -4,7 +4,8 @@
 
 namespace reelcast {
 
-// "WUPDATE.LOG" in the folder of the settings file.
+// "WUPDATE.LOG" in the folder of the settings file; empty in a package installation, which keeps
+// no update log.
 QString UpdateLogPath();
 
 // Appends one dated line to the update log at path. Safe from any thread; a log that cannot be

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include "core/Installation.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "update/UpdateLog.h"
@@ -22,8 +23,9 @@ TUpdateSettings TUpdateSettings::FromProductInfo() {
     s.RunningVersion = info.ApplicationVersion;
     s.RunningBuild = info.ApplicationBuild;
     s.ProgramFolder = GetProgramFolder();
+    s.FromPackageManager = IsPackageInstallation(s.ProgramFolder);
     s.ExecutableName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    s.LogPath = UpdateLogPath();
+    s.LogPath = s.FromPackageManager ? QString() : UpdateLogPath();
     s.DownloadPage = info.WebSiteURL;
     return s;
 }

@@ -16,13 +16,17 @@ struct TUpdateSettings {
     QString RunningBuild;
     QString ProgramFolder;   // ends in "/"
     QString ExecutableName;  // the file started after an update
-    QString LogPath;
-    QString DownloadPage;  // offered when no other is published
+    QString LogPath;         // empty: nothing is logged
+    QString DownloadPage;    // offered when no other is published
+    // The system's package manager installed the program and brings its updates: nothing is
+    // checked, downloaded or installed (IsPackageInstallation).
+    bool FromPackageManager = false;
     int InactivityMs = 30000;
     int ControlFileTotalMs = 60000;
     int PackageTotalMs = 0;  // the whole package download; 0 for PackageDeadlineMs of its size
 
-    // From the product information, the program folder and the settings folder.
+    // From the product information, the program folder and the settings folder; in a package
+    // installation without a log.
     static TUpdateSettings FromProductInfo();
 };
 

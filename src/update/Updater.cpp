@@ -12,6 +12,7 @@
 #include "update/FolderSwap.h"
 #include "update/PackageUnpacker.h"
 #include "update/StagingFolder.h"
+#include "update/UpdateCheck.h"
 #include "update/UpdateCrypto.h"
 #include "update/UpdateLog.h"
 #include "update/UrlRules.h"
@@ -53,6 +54,10 @@ class Preparation {
           callbacks_(callbacks) {}
 
     TPrepareResult Run() {
+        // A package installation's files are the package manager's: nothing is fetched, nothing
+        // logged.
+        if (settings_.FromPackageManager)
+            return {TPrepareStatus::Failed, PackageManagerUpdatesText(), nullptr};
         Log(QStringLiteral("Updating to version %1 from %2")
                 .arg(control_.Version, control_.PackageURL));
         if (const QString refusal = CheckOffer(); !refusal.isEmpty())

@@ -84,7 +84,7 @@ TEST(DecoderModeMapTest, SaveAndLoadRoundTripWithLowerCasedKeys) {
     map.SetItem({".ts", "gone", 3});
     EXPECT_TRUE(map.Remove(".ts"));
     EXPECT_FALSE(map.Remove(".ts"));
-    ASSERT_TRUE(map.Save(path));
+    ASSERT_EQ(map.Save(path), 0);
     EXPECT_FALSE(IniFile(path).ValueExists("Stale", "Key"));  // the file was replaced
 
     TDecoderModeMap reread;
@@ -107,7 +107,7 @@ TEST(DecoderModeMapTest, SavingAnUpperCaseKeyMakesItMatchAfterReload) {
     TDecoderModeMap map;
     map.SetItem({".AVI", "", 2});
     EXPECT_EQ(map.GetMode(".avi"), 0);
-    ASSERT_TRUE(map.Save(dir.File("m.cfg")));
+    ASSERT_EQ(map.Save(dir.File("m.cfg")), 0);
     ASSERT_TRUE(map.Load(dir.File("m.cfg")));
     EXPECT_EQ(map.GetMode(".avi"), 2);
 }
@@ -125,5 +125,121 @@ TEST(DecoderModeMapTest, ShippedTableCoversTheCommonVideoTypes) {
     for (const char* ext :
          {".avi", ".mp4", ".mkv", ".wmv", ".mpg", ".flv", ".mov", ".rm", ".3gp"}) {
         EXPECT_TRUE(map.Remove(ext)) << ext;
+    }
+}
+
+namespace {
+
+const QByteArray kShipped =
+    "[Default]\nDefaultDecoderMode=1\n"
+    "[Ext]\n.avi=\n.mkv=\n.wmv=\n"
+    "[.avi]\nNote=AVI\nDecoderMode=0\n"
+    "[.mkv]\nNote=Matroska\nDecoderMode=2\n"
+    "[.wmv]\nNote=Windows Media\nDecoderMode=3\n";
+
+// The default mode and every item as "default|.ext=mode:note,...", in key order.
+QString Described(const TDecoderModeMap& map) {
+    QStringList items;
+    TDecoderModeMapItem item;
+    for (int i = 0; map.GetItem(i, item); ++i)
+        items << QStringLiteral("%1=%2:%3").arg(item.Ext).arg(item.Mode).arg(item.Note);
+    return QString::number(map.GetDefaultMode()) + u'|' + items.join(u',');
+}
+
+}  // namespace
+
+// The user's copy is read over the shipped table: its default and items win, and what it lists
+// as removed is gone, whatever case it is written in; either file alone is a table too.
+TEST(DecoderModeMapTest, TheUsersCopyIsReadOverTheShippedTable) {
+    const struct {
+        const char* name;
+        const char* shipped;  // null: no such file
+        const char* user;
+        bool loaded;
+        const char* expected;
+        int notes;
+    } cases[] = {
+        {"shipped only", kShipped.constData(), nullptr, true,
+         "1|.avi=0:AVI,.mkv=2:Matroska,.wmv=3:Windows Media", 0},
+        {"user only", nullptr, "[Default]\nDefaultDecoderMode=2\n[Ext]\n.flv=\n[.flv]\nNote=F\n",
+         true, "2|.flv=0:F", 0},
+        {"user only, no default: the one before stays", nullptr, "[Ext]\n.flv=\n", true,
+         "3|.flv=0:", 0},
+        {"both", kShipped.constData(),
+         "[Default]\nDefaultDecoderMode=2\n[Removed]\n.WMV=\n"
+         "[Ext]\n.mkv=\n.flv=\n[.mkv]\nNote=Mine\nDecoderMode=1\n[.flv]\nDecoderMode=3\n",
+         true, "2|.avi=0:AVI,.flv=3:,.mkv=1:Mine", 0},
+        {"both, the copy sets no default", kShipped.constData(),
+         "[Ext]\n.avi=\n[.avi]\nNote=Own\nDecoderMode=x\n", true,
+         "1|.avi=1:Own,.mkv=2:Matroska,.wmv=3:Windows Media", 1},
+        {"removed, then read again from the copy", kShipped.constData(),
+         "[Removed]\n.avi=\n[Ext]\n.avi=\n[.avi]\nDecoderMode=2\n", true,
+         "1|.avi=2:,.mkv=2:Matroska,.wmv=3:Windows Media", 0},
+        {"neither", nullptr, nullptr, false, "3|", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const QString shipped = c.shipped ? dir.Write("shipped.cfg", c.shipped) : dir.File("none");
+        const QString user = c.user ? dir.Write("user.cfg", c.user) : dir.File("none either");
+        TDecoderModeMap map;
+        map.SetDefaultMode(3);
+        map.SetItem({".old", "", 1});
+        EXPECT_EQ(map.LoadLayered(shipped, user), c.loaded);
+        EXPECT_EQ(Described(map), c.expected);
+        ASSERT_EQ(map.Notes().size(), c.notes);
+        for (const QString& note : map.Notes())
+            EXPECT_TRUE(note.startsWith("your decoder table's")) << note.toStdString();
+    }
+}
+
+// The user's copy holds only what the user changed, so that the shipped table's other entries
+// still come from the program folder after an upgrade, and it reads back as what was edited.
+TEST(DecoderModeMapTest, ChangesReadOverTheShippedTableGiveTheEditedTable) {
+    test::TempDir dir;
+    // Keys compare case-sensitively and the file's without regard to case: one extension in two
+    // cases is two items of one section.
+    const QString shippedPath =
+        dir.Write("shipped.cfg", QByteArray(kShipped).replace("[Ext]\n", "[Ext]\n.MKV=\n"));
+    TDecoderModeMap shipped;
+    ASSERT_TRUE(shipped.Load(shippedPath));
+    ASSERT_EQ(shipped.Count(), 4);
+    EXPECT_TRUE(shipped.ChangesText(shipped).isEmpty());
+
+    const struct {
+        const char* name;
+        void (*edit)(TDecoderModeMap&);
+        QStringList sections;  // of the changes
+    } cases[] = {
+        {"default", [](TDecoderModeMap& m) { m.SetDefaultMode(3); }, {"Default"}},
+        {"removed", [](TDecoderModeMap& m) { EXPECT_TRUE(m.Remove(".wmv")); }, {"Removed"}},
+        {"changed and added",
+         [](TDecoderModeMap& m) {
+             m.SetItem({".avi", "AVI", 2});
+             m.SetItem({".flv", "Flash", 1});
+         },
+         {"Ext", ".avi", ".flv"}},
+        {"one case of two removed: the other is kept",
+         [](TDecoderModeMap& m) { EXPECT_TRUE(m.Remove(".MKV")); },
+         {"Removed", "Ext", ".mkv"}},
+        {"all at once",
+         [](TDecoderModeMap& m) {
+             m.SetDefaultMode(2);
+             EXPECT_TRUE(m.Remove(".avi"));
+             m.SetItem({".mkv", "Mine", 0});
+         },
+         {"Default", "Removed", "Ext", ".mkv"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDecoderModeMap edited = shipped;
+        c.edit(edited);
+        const QByteArray changes = edited.ChangesText(shipped);
+        EXPECT_EQ(IniFile(IniFile::TInMemory{}, changes).ReadSections(), c.sections)
+            << changes.toStdString();
+        TDecoderModeMap reread;
+        ASSERT_TRUE(reread.LoadLayered(shippedPath, dir.Write("user.cfg", changes)));
+        EXPECT_EQ(Described(reread), Described(edited));
+        EXPECT_TRUE(reread == edited);
     }
 }

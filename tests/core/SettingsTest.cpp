@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/IniFile.h"
+#include "core/Installation.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "core/ShellHelpers.h"
+#include "support/FreshHome.h"
 #include "support/TempDir.h"
 
 using namespace reelcast;
@@ -194,4 +196,40 @@ TEST(SettingsPathTest, BesideTheProgramUnlessItsFolderCannotBeWritten) {
               "/opt/reelcast/R.ini");
     EXPECT_EQ(ChooseSettingsFilePath("/opt/reelcast/", false, "/home/u/.config/Reelcast", "R.ini"),
               "/home/u/.config/Reelcast/R.ini");
+}
+
+// The package manager owns a folder that holds the installation marker, or one in /usr outside
+// /usr/local, whoever can write it; every other folder is a build tree's or an unpacked copy's.
+TEST(InstallationTest, ThePackageManagerOwnsMarkedFoldersAndTheDistributionsTree) {
+    const struct {
+        const char* folder;
+        bool marker;
+        bool packaged;
+    } cases[] = {
+        {"/usr/lib/reelcast/", false, true},      {"/usr/lib/reelcast", false, true},
+        {"/usr/share/games/rc/", false, true},    {"/usr/local/lib/reelcast/", false, false},
+        {"/usr/local/lib/reelcast/", true, true}, {"/opt/reelcast/", false, false},
+        {"/home/u/src/build/bin/", false, false}, {"/home/u/prefix/lib/reelcast/", true, true},
+        {"/usrlib/reelcast/", false, false},      {"/srv/usr/lib/reelcast/", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PackageOwnsFolder(c.folder, c.marker), c.packaged)
+            << c.folder << (c.marker ? " with" : " without") << " the marker";
+
+    test::TempDir dir;
+    EXPECT_FALSE(IsPackageInstallation(dir.Path()));
+    EXPECT_TRUE(UserFilesBesideProgram(dir.Path()));
+    dir.Write(kInstallationMarker, "");
+    EXPECT_TRUE(IsPackageInstallation(dir.Path()));
+    EXPECT_FALSE(UserFilesBesideProgram(dir.Path()));
+    // The folder is judged by where it really is: /proc/self/exe names no link either.
+    test::TempDir links;
+    ASSERT_TRUE(QFile::link("/usr/lib", links.File("lib")));
+    EXPECT_TRUE(IsPackageInstallation(links.File("lib/")));
+}
+
+// What the user edits goes to the user's configuration folder, $XDG_CONFIG_HOME/Reelcast/.
+TEST(InstallationTest, TheUsersFolderFollowsXdgConfigHome) {
+    const test::FreshHome home;
+    EXPECT_EQ(UserConfigFolder(), home.File(".config/Reelcast/"));
 }

@@ -3,10 +3,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include "ProgramRun.h"
 #include "core/IniFile.h"
+#include "core/ProductInfo.h"
+#include "core/ScrambleKey.h"
+#include "support/EventLoop.h"
+#include "support/HttpTestServer.h"
 #include "support/Media.h"
 #include "support/TempDir.h"
 
@@ -20,6 +26,38 @@ const QString kProgramFolder = kPrefix + "lib/reelcast/";
 
 QString Installed(const QString& relative) {
     return kPrefix + relative;
+}
+
+// A program folder of the test's own in root, made of the installed one: the window program
+// copied, since it finds its folder through /proc/self/exe, the rest linked, the installation
+// marker only when asked, and product information that asks controlFile for updates.
+QString ProgramFolderCopy(const QString& root, bool marker, const QUrl& controlFile) {
+    const QString folder = root + "lib/reelcast/";
+    EXPECT_TRUE(QDir().mkpath(folder + "profiles"));
+    for (const QString& name :
+         QDir(kProgramFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const bool wanted = name != "profiles" && (marker || name != "Installation.cfg");
+        const bool made = name == "reelcast" ? QFile::copy(kProgramFolder + name, folder + name)
+                          : wanted           ? QFile::link(kProgramFolder + name, folder + name)
+                                             : true;
+        EXPECT_TRUE(made) << name.toStdString();
+    }
+    const QString profiles = kProgramFolder + "profiles/";
+    for (const QString& name : QDir(profiles).entryList(QDir::Files)) {
+        if (name != "RCVersion.xpf") {
+            EXPECT_TRUE(QFile::link(profiles + name, folder + "profiles/" + name));
+        }
+    }
+    QByteArray info = ReadDataFile(profiles + "RCVersion.xpf", true).value_or(QByteArray());
+    EXPECT_TRUE(info.contains("\nWebUpdateControlFileURL=\n"));
+    info.replace("\nWebUpdateControlFileURL=\n",
+                 "\nWebUpdateControlFileURL=" + controlFile.toEncoded() + '\n');
+    for (char& b : info)
+        b = static_cast<char>(static_cast<unsigned char>(b) ^ kScrambleKey);
+    QFile file(folder + "profiles/RCVersion.xpf");
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(file.write(info), info.size());
+    return folder;
 }
 
 QByteArray ManualPage(const QString& program) {
@@ -124,6 +162,71 @@ TEST(InstalledWindowTest, StartsAndQuitsWithTheSettingsInTheUsersFolder) {
     const IniFile settings(home.File(".config/Reelcast/Reelcast.ini"));
     EXPECT_TRUE(settings.ValueExists("Settings", "OutputFolder"));
     EXPECT_FALSE(QFileInfo::exists(kProgramFolder + "Reelcast.ini"));
+}
+
+// The package manager brings an installation's updates: the installed window never asks for
+// one, writes no update log and leaves its folder alone, while the same program unpacked without
+// the installation marker asks ten seconds after its window shows. The installed one starts
+// first and is known to show its window (its task list holds the file it opened) before the
+// unpacked one starts, so its check would have come first.
+TEST(InstalledWindowTest, LeavesUpdatesToThePackageManager) {
+    HttpTestServer server;
+    TempDir installedRoot, unpackedRoot, installedHome, unpackedHome, installedRun, unpackedRun;
+    const QString installed =
+        ProgramFolderCopy(installedRoot.Path(), true, server.Url("/installed.ini"));
+    const QString unpacked =
+        ProgramFolderCopy(unpackedRoot.Path(), false, server.Url("/unpacked.ini"));
+    const auto start = [](QProcess& p, const QString& folder, const QString& home,
+                          const QString& runtime, const QStringList& arguments) {
+        QProcessEnvironment env = UserEnvironment(home);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", runtime);  // a window of its own, not the other's
+        env.remove("DBUS_SESSION_BUS_ADDRESS");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(home);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(folder + "reelcast", arguments);
+        return p.waitForStarted(30000);
+    };
+
+    QProcess installedProgram, unpackedProgram;
+    ASSERT_TRUE(start(installedProgram, installed, installedHome.Path(), installedRun.Path(),
+                      {Fixture("clip.avi")}));
+    const QString tasks = installedHome.File(".local/share/Reelcast/tasks.json");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return TempDir::Read(tasks).contains("clip.avi") ||
+                   installedProgram.state() == QProcess::NotRunning;
+        },
+        120000));
+    ASSERT_EQ(installedProgram.state(), QProcess::Running);
+
+    ASSERT_TRUE(start(unpackedProgram, unpacked, unpackedHome.Path(), unpackedRun.Path(), {}));
+    const QString unpackedLog = unpacked + "WUPDATE.LOG";
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return TempDir::Read(unpackedLog).contains("Check failed") ||
+                   unpackedProgram.state() == QProcess::NotRunning;
+        },
+        120000));
+    EXPECT_EQ(server.Requests("/unpacked.ini"), 1);
+
+    for (QProcess* p : {&installedProgram, &unpackedProgram}) {
+        p->terminate();  // ends as a logout does, saving the settings
+        EXPECT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0);
+    }
+    EXPECT_EQ(server.Requests("/installed.ini"), 0);
+    EXPECT_EQ(server.Connections(), 1);
+    const QString settings = installedHome.File(".config/Reelcast/Reelcast.ini");
+    EXPECT_TRUE(IniFile(settings).ValueExists("Settings", "OutputFolder"));
+    EXPECT_FALSE(IniFile(settings).ValueExists("Settings", "nAutoUpdate"));
+    EXPECT_FALSE(QFileInfo::exists(installedHome.File(".config/Reelcast/WUPDATE.LOG")));
+    EXPECT_FALSE(QFileInfo::exists(installed + "WUPDATE.LOG"));
+    EXPECT_EQ(QDir(installedRoot.File("lib"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"reelcast"});
 }
 
 TEST(DesktopFilesTest, EntryAndMetainfoPassTheirValidators) {

@@ -11,12 +11,15 @@
 
 #include "UiTest.h"
 #include "backends/DecoderModeMap.h"
+#include "backends/DecoderModeTables.h"
 #include "core/IniFile.h"
+#include "core/Installation.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "engine/ConvertTask.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
+#include "support/FreshHome.h"
 #include "support/TempDir.h"
 #include "ui/dialogs/AboutForm.h"
 #include "ui/dialogs/DecodingModeSettingsForm.h"
@@ -63,6 +66,15 @@ class DialogsTest : public ::testing::Test {
         list->setCurrentIndex(list->model()->index(row, 0));
     }
 
+    QString UserCopy() const { return home_.File(".config/Reelcast/DecoderMode.cfg"); }
+    void WriteUserCopy(const QByteArray& text) const {
+        ASSERT_TRUE(QDir().mkpath(home_.File(".config/Reelcast")));
+        QFile file(UserCopy());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+
+    test::FreshHome home_;  // where the user's copy of the table goes
     test::TempDir dir_;
     test::FakeDesktop desktop_;
     test::ModalRecorder modals_;
@@ -229,6 +241,83 @@ TEST_F(DialogsTest, ATableThatCannotBeSavedStillHoldsForThisRunAndIsReported) {
     EXPECT_EQ(GetDecoderModeMap().Count(), 3);
     ASSERT_EQ(desktop_.messages.size(), 1u);
     EXPECT_TRUE(desktop_.messages[0].text.contains("could not be saved"));
+}
+
+// In an installation the shipped table stays as it came: OK keeps the edit in the user's copy,
+// which the program reads over the shipped table.
+TEST_F(DialogsTest, InAnInstallationOkKeepsTheTableInTheUsersCopy) {
+    dir_.Write(kInstallationMarker, "");
+    LoadModes(kModes);
+    TDecodingModeSettingsForm form;
+    Select(form, 1);
+    Find<QPushButton>(form, "btnDelete")->click();
+    Find<QComboBox>(form, "cbDefaultDecoderMode")->setCurrentIndex(3);
+    form.accept();
+
+    EXPECT_TRUE(desktop_.messages.empty());
+    EXPECT_EQ(test::TempDir::Read(dir_.File("DecoderMode.cfg")), kModes);
+    const IniFile copy(UserCopy());
+    EXPECT_EQ(copy.ReadSection("Removed"), QStringList{".mkv"});
+    EXPECT_EQ(copy.ReadInteger("Default", "DefaultDecoderMode", -1), 3);
+    EXPECT_EQ(Extensions(GetDecoderModeMap()), (QStringList{".avi", ".wmv"}));
+    GetDecoderModeMap() = TDecoderModeMap{};
+    ASSERT_TRUE(LoadDecoderModeTables());  // as the next start reads it
+    EXPECT_EQ(Extensions(GetDecoderModeMap()), (QStringList{".avi", ".wmv"}));
+    EXPECT_EQ(GetDecoderModeMap().GetDefaultMode(), DirectShowOnly);
+}
+
+// Restore Defaults shows the shipped table; Cancel keeps the user's copy, OK removes it.
+TEST_F(DialogsTest, RestoreDefaultsBringsTheShippedTableBackAndOkRemovesTheUsersCopy) {
+    dir_.Write(kInstallationMarker, "");
+    dir_.Write("DecoderMode.cfg", kModes);
+    WriteUserCopy(
+        "[Default]\nDefaultDecoderMode=2\n[Removed]\n.avi=\n"
+        "[Ext]\n.flv=\n[.flv]\nNote=Flash\nDecoderMode=3\n");
+    ASSERT_TRUE(LoadDecoderModeTables());
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        TDecodingModeSettingsForm form;
+        EXPECT_EQ(Extensions(form.Map()), (QStringList{".flv", ".mkv", ".wmv"}));
+        Select(form, 2);
+        Find<QPushButton>(form, "btnRestoreDefaults")->click();
+        EXPECT_EQ(Extensions(form.Map()), (QStringList{".avi", ".mkv", ".wmv"}));
+        EXPECT_EQ(Find<QTreeView>(form, "lvMapList")->model()->rowCount(), 3);
+        EXPECT_EQ(Find<QTreeView>(form, "lvMapList")->currentIndex().row(), 0);
+        EXPECT_EQ(Find<QLineEdit>(form, "edtExt")->text(), ".avi");
+        EXPECT_EQ(Find<QLineEdit>(form, "edtNote")->text(), "AVI");
+        EXPECT_EQ(Find<QComboBox>(form, "cbDefaultDecoderMode")->currentIndex(), 0);
+        if (ok)
+            form.accept();
+        else
+            form.reject();
+        EXPECT_EQ(QFileInfo::exists(UserCopy()), !ok);
+        EXPECT_EQ(Extensions(GetDecoderModeMap()),
+                  (ok ? QStringList{".avi", ".mkv", ".wmv"} : QStringList{".flv", ".mkv", ".wmv"}));
+    }
+    EXPECT_EQ(GetDecoderModeMap().GetDefaultMode(), BuiltInThenDirectShow);
+    EXPECT_EQ(test::TempDir::Read(dir_.File("DecoderMode.cfg")), kModes);
+    EXPECT_TRUE(desktop_.messages.empty());
+}
+
+// A user's copy that cannot be written is said, with where and why, and the edit holds for this
+// run.
+TEST_F(DialogsTest, AUsersCopyThatCannotBeWrittenIsReported) {
+    dir_.Write(kInstallationMarker, "");
+    LoadModes(kModes);
+    QFile inTheWay(home_.File(".config"));  // a file where the configuration folder would be
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    TDecodingModeSettingsForm form;
+    Select(form, 0);
+    Find<QPushButton>(form, "btnDelete")->click();
+    form.accept();
+    EXPECT_EQ(Extensions(GetDecoderModeMap()), (QStringList{".mkv", ".wmv"}));
+    ASSERT_FALSE(desktop_.messages.empty());
+    EXPECT_EQ(desktop_.messages[0].text,
+              QStringLiteral("The decoding mode settings could not be saved to \"%1\" (not a "
+                             "directory); they apply until the program ends.")
+                  .arg(home_.File(".config/Reelcast/")));
+    EXPECT_EQ(test::TempDir::Read(dir_.File("DecoderMode.cfg")), kModes);
 }
 
 // The stream choice is read from the settings file whenever it is needed, so one that is not

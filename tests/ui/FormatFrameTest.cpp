@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -15,8 +18,10 @@
 #include "core/IniFile.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
+#include "core/Settings.h"
 #include "support/EventLoop.h"
 #include "support/FakeDesktop.h"
+#include "support/FreshHome.h"
 #include "support/HttpTestServer.h"
 #include "support/TempDir.h"
 #include "ui/formatbar/AutoUpdateSchedule.h"
@@ -496,6 +501,42 @@ TEST_F(FormatFrameTest, TheAutomaticScheduleChecksWhenItsPeriodHasPassed) {
                   c.checks ? UpdateDateText(today) : c.lastDate);
         frame_.reset();
     }
+}
+
+// In a package installation the schedule never runs and a manual check only says where the
+// updates come from; the user's stored choice is left for a copy of the program that updates
+// itself.
+TEST_F(FormatFrameTest, APackageInstallationChecksNothingAndSaysWhereUpdatesComeFrom) {
+    const test::FreshHome home;
+    dir_.Write(kInstallationMarker, "");
+    const QString settings = home.File(".config/Reelcast/Reelcast.ini");
+    ASSERT_EQ(GetSettingsFilePath(), settings);
+    ASSERT_TRUE(QDir().mkpath(home.File(".config/Reelcast")));
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Settings]\nnAutoUpdate=2\nLastUpdateDate=2001-01-01\n");
+    file.close();
+
+    Make({{1}});
+    EXPECT_FALSE(frame_->findChild<QTimer*>("AutoUpdateTimer")->isActive());
+    EXPECT_FALSE(frame_->HelpMenu()->mnuAutoUpdate->isEnabled());
+    EXPECT_TRUE(Action("mnuNever")->isChecked());
+    frame_->AutoUpdateTimerTimer();  // as if the timer had run all the same
+    EXPECT_FALSE(IsUpdateCheckRunning());
+    EXPECT_TRUE(desktop_.messages.empty());
+
+    Action("mnuCheckUpdates")->trigger();
+    EXPECT_FALSE(IsUpdateCheckRunning());
+    ASSERT_EQ(desktop_.messages.size(), 1u);
+    EXPECT_EQ(desktop_.messages[0].text, PackageManagerUpdatesText());
+    frame_.reset();
+
+    EXPECT_EQ(server_.Connections(), 0);
+    const IniFile kept(settings);
+    EXPECT_EQ(kept.ReadInteger("Settings", "nAutoUpdate", -9), 2);
+    EXPECT_EQ(kept.ReadString("Settings", "LastUpdateDate", ""), "2001-01-01");
+    EXPECT_FALSE(QFileInfo::exists(home.File(".config/Reelcast/WUPDATE.LOG")));
+    EXPECT_FALSE(QFileInfo::exists(dir_.File("WUPDATE.LOG")));
 }
 
 TEST(AutoUpdateDateTest, DatesAreStoredUnambiguouslyAndShortLocalDatesStillRead) {

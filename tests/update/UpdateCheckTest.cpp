@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <optional>
 
 #include "UpdateFixture.h"
+#include "core/Installation.h"
 #include "core/ProductInfo.h"
 #include "core/ProgramFolder.h"
 #include "support/EventLoop.h"
+#include "support/FreshHome.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateLog.h"
+#include "update/Updater.h"
 
 using namespace reelcast;
 using namespace reelcast::test;
@@ -166,6 +170,66 @@ TEST_F(UpdateCheckTest, NewCheckReplacesARunningOne) {
     // The first check was stopped without a word; only the second one's offer arrives.
     EXPECT_TRUE(desktop_.messages.empty());
     EXPECT_EQ(offers_.size(), 1u);
+}
+
+// The package manager brings a package installation's updates: neither a manual nor an automatic
+// check, nor an update asked for all the same, reaches the server or writes the log.
+TEST_F(UpdateCheckTest, APackageInstallationChecksNothingAndSaysWhereUpdatesComeFrom) {
+    Publish(QStringLiteral("3.6.0"), "package");
+    TUpdateSettings packaged = Settings();
+    packaged.FromPackageManager = true;
+    for (const bool quiet : {true, false}) {
+        SCOPED_TRACE(quiet ? "automatic" : "manual");
+        desktop_.messages.clear();
+        StartUpdateCheck(packaged, quiet);
+        EXPECT_FALSE(IsUpdateCheckRunning());
+        ASSERT_EQ(desktop_.messages.size(), quiet ? 0u : 1u);
+        if (!quiet) {
+            EXPECT_EQ(desktop_.messages[0].text, PackageManagerUpdatesText());
+            EXPECT_TRUE(desktop_.messages[0].text.contains("package manager"));
+            EXPECT_EQ(desktop_.messages[0].flags, mb::IconInformation);
+        }
+    }
+    const TCheckResult checked = CheckForUpdate(packaged);
+    EXPECT_EQ(checked.Outcome, TCheckOutcome::Failed);
+    EXPECT_EQ(checked.Error, PackageManagerUpdatesText());
+    TUpdateOffer offer = OfferFor(SignedControl(QStringLiteral("3.6.0"), "package"));
+    offer.Settings.FromPackageManager = true;
+    const TPrepareResult prepared = PrepareUpdate(offer);
+    EXPECT_EQ(prepared.Status, TPrepareStatus::Failed);
+    EXPECT_EQ(prepared.Error, PackageManagerUpdatesText());
+
+    EXPECT_EQ(server_.Connections(), 0);
+    EXPECT_TRUE(offers_.empty());
+    EXPECT_FALSE(QFileInfo::exists(root_.File(QStringLiteral("WUPDATE.LOG"))));
+    EXPECT_TRUE(LeftBesideProgram().isEmpty());
+    // The same program outside a package checks.
+    RunCheck(true);
+    EXPECT_EQ(offers_.size(), 1u);
+    EXPECT_EQ(server_.Requests("/update.ini"), 1);
+}
+
+// The running program knows a package installation by its folder: the installation marker turns
+// the updater and its log off; a folder without one (a build tree, an unpacked package) keeps
+// both.
+TEST(UpdateSettingsTest, TheInstallationMarkerTurnsTheUpdaterAndItsLogOff) {
+    const FreshHome home;
+    TempDir dir;
+    SetProgramFolder(dir.Path());
+    const QString oldConfig = ProductInfo().ConfigFile;
+    ProductInfo().ConfigFile = QStringLiteral("Reelcast.ini");
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "installed" : "build tree");
+        if (marked)
+            dir.Write(kInstallationMarker, "");
+        const TUpdateSettings s = TUpdateSettings::FromProductInfo();
+        EXPECT_EQ(s.FromPackageManager, marked);
+        EXPECT_EQ(UpdatesComeFromPackageManager(), marked);
+        EXPECT_EQ(s.LogPath, marked ? QString() : dir.File(QStringLiteral("WUPDATE.LOG")));
+        EXPECT_EQ(UpdateLogPath(), s.LogPath);
+    }
+    ProductInfo().ConfigFile = oldConfig;
+    SetProgramFolder({});
 }
 
 TEST(UpdateLogTest, LogLivesBesideTheSettingsFile) {

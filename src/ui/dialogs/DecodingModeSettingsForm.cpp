@@ -13,8 +13,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "backends/DecoderModeTables.h"
+#include "core/Folders.h"
 #include "core/ProductInfo.h"
-#include "core/ProgramFolder.h"
 #include "core/Settings.h"
 #include "core/ShellHelpers.h"
 #include "ui/base/DialogLayout.h"
@@ -57,6 +58,8 @@ TDecodingModeSettingsForm::TDecodingModeSettingsForm(QWidget* parent)
       cbSelectByUser(new QRadioButton("Select By User")) {
     setObjectName(QStringLiteral("DecodingModeSettingsForm"));
     setWindowTitle(QStringLiteral("Decoding Mode Settings"));
+    // Without a shipped table the defaults are an empty one.
+    static_cast<void>(shipped_.Load(ShippedDecoderModeTablePath()));
     BuildLayout();
 
     cbDefaultDecoderMode->setCurrentIndex(
@@ -141,6 +144,13 @@ void TDecodingModeSettingsForm::BuildLayout() {
     itemFields->addRow(streamsLabel, streamChoice);
 
     QDialogButtonBox* buttons = MakeOkCancelButtons(this);
+    QPushButton* restore =
+        AddDialogButton(buttons, QStringLiteral("btnRestoreDefaults"),
+                        QStringLiteral("Restore Defaults"), QDialogButtonBox::ResetRole);
+    restore->setAutoDefault(false);
+    restore->setToolTip(QStringLiteral("The table as the program came with it"));
+    connect(restore, &QPushButton::clicked, this,
+            &TDecodingModeSettingsForm::btnRestoreDefaultsClick);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kWindowMargin, kWindowMargin, kWindowMargin, kWindowMargin);
@@ -203,20 +213,40 @@ void TDecodingModeSettingsForm::btnDeleteClick() {
     ShowBuffer();
 }
 
+void TDecodingModeSettingsForm::btnRestoreDefaultsClick() {
+    map_ = shipped_;
+    adding_ = false;
+    cbDefaultDecoderMode->setCurrentIndex(
+        map_.GetDefaultMode() < DecoderModeCaptions().size() ? map_.GetDefaultMode() : -1);
+    buffer_ = TDecoderModeMapItem{};
+    if (!map_.GetItem(0, buffer_)) {
+        lvMapList->setCurrentIndex({});
+        ShowBuffer();
+        return;
+    }
+    {
+        // The first row is chosen anew, and its item shown below, whatever row was current.
+        const QSignalBlocker quiet(lvMapList->selectionModel());
+        model_->Refresh();
+        lvMapList->setCurrentIndex(model_->index(0, 0));
+    }
+    ShowBuffer();
+}
+
 void TDecodingModeSettingsForm::accept() {
     map_.SetDefaultMode(
         static_cast<std::uint8_t>(std::max(0, cbDefaultDecoderMode->currentIndex())));
-    const QString path = GetProgramFolder() + QStringLiteral("DecoderMode.cfg");
-    if (map_.Save(path)) {
+    const TDecoderModeSaving saved = SaveDecoderModeTables(map_, shipped_);
+    if (saved.Error == 0) {
         // Read back as the next start reads it; the choice holds either way.
-        if (!GetDecoderModeMap().Load(path))
+        if (!LoadDecoderModeTables())
             GetDecoderModeMap() = map_;
     } else {
         // The choice still holds for this run of the program.
         GetDecoderModeMap() = map_;
-        ShowMessageBox(QStringLiteral("The decoding mode settings could not be saved to \"%1\"; "
-                                      "they apply until the program ends.")
-                           .arg(path),
+        ShowMessageBox(QStringLiteral("The decoding mode settings could not be saved to \"%1\" "
+                                      "(%2); they apply until the program ends.")
+                           .arg(saved.Path, SystemWords(saved.Error)),
                        ProductInfo().ApplicationName, mb::IconWarning);
     }
     // Read from the file each time it is needed: one not written does not take effect at all.

@@ -223,12 +223,15 @@ void TFormatFrame::Setup() {
     }
     moreMenu_->SetCloseHandler([this](TCatalogMenuForm& menu) { MoreMenuClosed(menu); });
 
+    // The package manager brings a package installation's updates: no schedule runs.
+    packaged_ = UpdatesComeFromPackageManager();
     RestoreState();
     ArrangeCatalogRow();
     LayOutFormatRow();
     NameControls(this);
     ready_ = true;
-    AutoUpdateTimer->start();
+    if (!packaged_)
+        AutoUpdateTimer->start();
 }
 
 void TFormatFrame::Rebuild() {
@@ -690,7 +693,9 @@ void TFormatFrame::RestoreState() {
     SelectEntry(Remembered(ini, kLastCatalogKey), Remembered(ini, kLastFormatKey),
                 Remembered(ini, kLastProfileKey), true);
     HelpPopupMenu->SetAutoUpdate(
-        AutoUpdateFromNumber(ini.ReadInteger(kSettingsSection, kAutoUpdateKey, 1)));
+        packaged_ ? TAutoUpdate::Never
+                  : AutoUpdateFromNumber(ini.ReadInteger(kSettingsSection, kAutoUpdateKey, 1)));
+    HelpPopupMenu->mnuAutoUpdate->setEnabled(!packaged_);
 }
 
 void TFormatFrame::SaveState() const {
@@ -705,8 +710,10 @@ void TFormatFrame::SaveState() const {
     ini.WriteInteger(kFormatSection, kLastCatalogKey, std::max(selectedCatalogIndex_, 0));
     ini.WriteInteger(kFormatSection, kLastFormatKey, std::max(curFormatIndex_, 0));
     ini.WriteInteger(kFormatSection, kLastProfileKey, std::max(curProfileIndex_, 0));
-    ini.WriteInteger(kSettingsSection, kAutoUpdateKey,
-                     static_cast<int>(HelpPopupMenu->AutoUpdate()));
+    // What a package installation shows is no choice of the user's.
+    if (!packaged_)
+        ini.WriteInteger(kSettingsSection, kAutoUpdateKey,
+                         static_cast<int>(HelpPopupMenu->AutoUpdate()));
     // The program's settings go into the same file as it ends, and say when they cannot.
     static_cast<void>(ini.Flush());
 }
@@ -718,6 +725,8 @@ void TFormatFrame::CheckForUpdatesClick() {
 
 void TFormatFrame::AutoUpdateTimerTimer() {
     AutoUpdateTimer->stop();
+    if (packaged_)
+        return;
     // The timer runs once a start: whether a check was due changes nothing after it.
     static_cast<void>(RunAutoUpdateSchedule(HelpPopupMenu->AutoUpdate(), today_(),
                                             [] { StartUpdateCheck(true); }));

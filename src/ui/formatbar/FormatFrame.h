@@ -23,7 +23,7 @@ class THelpMenu;
 // Formats..." when they do not all fit), a drop-down of profiles for formats that have several,
 // and the Help menu. Whenever the user settles on a profile it hands the profile file's path to
 // the main window. It remembers its selections in the settings file and runs the automatic
-// update schedule.
+// update schedule, except in a package installation, whose package manager brings the updates.
 class TFormatFrame : public QWidget {
     Q_OBJECT
   public:
@@ -63,7 +63,7 @@ class TFormatFrame : public QWidget {
 
     // The date the update schedule counts from (today by default).
     void SetClock(std::function<QDate()> today) { today_ = std::move(today); }
-    // The schedule's step, ten seconds after Setup.
+    // The schedule's step, ten seconds after Setup; nothing in a package installation.
     void AutoUpdateTimerTimer();
 
   protected:
@@ -136,6 +136,7 @@ class TFormatFrame : public QWidget {
     int selectedCatalogIndex_ = -1;
     bool ready_ = false;
     bool setUp_ = false;
+    bool packaged_ = false;  // a package installation: no update schedule
     bool named_ = false;
 };
 
