@@ -514,12 +514,22 @@ AVSampleFormat SampleFormatFor(const AVCodec* codec) {
     return codec->sample_fmts[0];
 }
 
+// The codec's layout for this many channels: the usual one where it takes that, so that the
+// sound goes to its speakers unmixed; else the nearest count it takes.
 bool ChannelLayoutFor(const AVCodec* codec, int wanted, AVChannelLayout* layout) {
     if (codec->ch_layouts) {
+        AVChannelLayout usual;
+        av_channel_layout_default(&usual, wanted);
         const AVChannelLayout* best = nullptr;
-        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l)
+        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
+            if (av_channel_layout_compare(l, &usual) == 0) {
+                best = l;
+                break;
+            }
             if (!best || std::abs(l->nb_channels - wanted) < std::abs(best->nb_channels - wanted))
                 best = l;
+        }
+        av_channel_layout_uninit(&usual);
         if (best)
             return av_channel_layout_copy(layout, best) == 0;
     }
@@ -554,7 +564,7 @@ bool ConfigureResampler(Encoder* e, int rate, int channels) {
                             &in, AV_SAMPLE_FMT_S16, rate, 0, nullptr);
     av_channel_layout_uninit(&in);
     SwrPtr swr(raw);
-    if (rc < 0 || !swr || swr_init(swr.get()) < 0)
+    if (rc < 0 || !swr || !SetStandardDownmix(swr.get()) || swr_init(swr.get()) < 0)
         return false;
     e->resampler = std::move(swr);
     e->sourceRate = rate;
@@ -766,7 +776,8 @@ int OpenTrack(Encoder* e, ExtraTrack& t) {
                                        AV_SAMPLE_FMT_S16, t.sourceRate, 0, nullptr);
     av_channel_layout_uninit(&in);
     t.resampler.reset(raw);
-    if (rc < 0 || !t.resampler || swr_init(t.resampler.get()) < 0)
+    if (rc < 0 || !t.resampler || !SetStandardDownmix(t.resampler.get()) ||
+        swr_init(t.resampler.get()) < 0)
         return 23;
     t.fifo.reset(av_audio_fifo_alloc(c->sample_fmt, t.channels, 4096));
     t.frame.reset(av_frame_alloc());
