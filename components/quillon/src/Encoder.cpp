@@ -15,11 +15,13 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "Av.h"
 #include "FrameProcessor.h"
 #include "Layout.h"
+#include "Light.h"
 #include "Look.h"
 #include "TimeLimits.h"
 
@@ -119,8 +121,10 @@ struct Encoder : CodecEncoder {
     Geometry source;
     bool keepAspect = false;
     PictureLook sourceLook{}, outputLook{};  // square and unspecified until set
+    PictureLight light{};                    // none until set
     uint8_t fieldOrder = FieldOrderUnknown;  // of the source's pictures: interlaced ones are woven
     ProcessorPtr processor;
+    int32_t processorFormat = PixelFormatIYUV;  // of the processor's pictures: IYUV or I010
     SwsPtr toCodecFormat;
     FramePtr videoFrame;
     // Picture buffers that come back when the codec lets go of a frame, so a frame does not
@@ -474,6 +478,18 @@ AVPixelFormat PixelFormatFor(const AVCodec* codec, AVPixelFormat asked) {
     return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AV_PIX_FMT_YUV420P, 0, nullptr);
 }
 
+// Codecs whose usual profiles take 10-bit pictures (HEVC Main 10, VP9 profile 2, AV1 Main):
+// a deeper source keeps its depth with them. Others are given 8 bits, as players expect.
+bool KeepsDepth(const AVCodec* codec) {
+    return codec->id == AV_CODEC_ID_HEVC || codec->id == AV_CODEC_ID_VP9 ||
+           codec->id == AV_CODEC_ID_AV1;
+}
+
+int DepthOf(AVPixelFormat format) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    return desc ? desc->comp[0].depth : 8;
+}
+
 // Tags the output with its sample aspect and colour; the pictures written are limited range
 // unless the layout is a full-range one.
 void DescribeOutput(Encoder* e, AVCodecContext* c) {
@@ -542,7 +558,8 @@ bool ConfigureProcessor(Encoder* e, const Geometry& g) {
     if (!processor)
         return false;
     if (processor->ops->SetLook(processor.get(), &e->sourceLook, &e->outputLook) != 0 ||
-        processor->ops->SetDeinterlace(processor.get(), e->fieldOrder) != 0)
+        processor->ops->SetDeinterlace(processor.get(), e->fieldOrder) != 0 ||
+        !SetOutputFormat(processor.get(), e->processorFormat))
         return false;
     const uint8_t rc =
         processor->ops->Configure(processor.get(), e->width, e->height, g.width, g.height, g.format,
@@ -586,6 +603,24 @@ bool QuietX265(AVCodecContext* c, const AVCodec* codec) {
     if (params.find("log-level") != std::string::npos)
         return true;
     params += params.empty() ? "log-level=error" : ":log-level=error";
+    return av_opt_set(c->priv_data, "x265-params", params.c_str(), 0) >= 0;
+}
+
+// x265 writes the HDR10 metadata into its messages from its own parameters only; the profile's
+// own master-display and max-cll stand. False when the option cannot be set.
+bool X265Light(AVCodecContext* c, const AVCodec* codec, const PictureLight& light) {
+    const std::string wanted = X265LightParams(light);
+    if (wanted.empty() || std::strcmp(codec->name, "libx265") != 0 || !c->priv_data)
+        return true;
+    uint8_t* raw = nullptr;
+    if (av_opt_get(c->priv_data, "x265-params", 0, &raw) < 0)
+        return true;
+    std::string params = raw ? reinterpret_cast<const char*>(raw) : "";
+    av_free(raw);
+    if (params.find("master-display") != std::string::npos ||
+        params.find("max-cll") != std::string::npos)
+        return true;
+    params += (params.empty() ? "" : ":") + wanted;
     return av_opt_set(c->priv_data, "x265-params", params.c_str(), 0) >= 0;
 }
 
@@ -672,7 +707,11 @@ int OpenVideo(Encoder* e) {
     e->rate = FrameRateFor(e->videoCodec, e->frameRate);
     c->time_base = av_inv_q(e->rate);
     c->framerate = e->rate;
-    c->pix_fmt = PixelFormatFor(e->videoCodec, c->pix_fmt);
+    // A layout the profile sets stands; else 10-bit pictures stay so where the codec keeps them.
+    const bool deep = e->source.format == PixelFormatI010 && c->pix_fmt == AV_PIX_FMT_NONE &&
+                      KeepsDepth(e->videoCodec) && e->videoCodec->pix_fmts &&
+                      Offers(e->videoCodec, AV_PIX_FMT_YUV420P10LE);
+    c->pix_fmt = PixelFormatFor(e->videoCodec, deep ? AV_PIX_FMT_YUV420P10LE : c->pix_fmt);
     DescribeOutput(e, c);
     if (e->videoBitrate > 0)
         c->bit_rate = e->videoBitrate;
@@ -683,20 +722,21 @@ int OpenVideo(Encoder* e) {
     if (!e->forcedIdrGiven && PrivateOption(c, "forced-idr") &&
         av_opt_set_int(c->priv_data, "forced-idr", 1, 0) < 0)
         return 11;
-    if (!QuietX265(c, e->videoCodec) || !SetUpPass(e, c) ||
-        avcodec_open2(c, e->videoCodec, nullptr) < 0)
+    if (!QuietX265(c, e->videoCodec) || !X265Light(c, e->videoCodec, e->light) ||
+        !SetUpPass(e, c) || avcodec_open2(c, e->videoCodec, nullptr) < 0)
         return 11;
     // The codec has read the first pass's statistics into its own rate control.
     c->stats_in = nullptr;
     std::string().swap(e->statsIn);
     Geometry g = e->source;
     g.keepAspect = e->keepAspect;
+    e->processorFormat = DepthOf(c->pix_fmt) > 8 ? PixelFormatI010 : PixelFormatIYUV;
     if (!ConfigureProcessor(e, g))
         return 13;
-    if (c->pix_fmt != AV_PIX_FMT_YUV420P) {
-        e->toCodecFormat.reset(sws_getContext(e->width, e->height, AV_PIX_FMT_YUV420P, e->width,
-                                              e->height, c->pix_fmt, SWS_BICUBIC, nullptr, nullptr,
-                                              nullptr));
+    const AVPixelFormat made = AvFormatOf(e->processorFormat);
+    if (c->pix_fmt != made) {
+        e->toCodecFormat.reset(sws_getContext(e->width, e->height, made, e->width, e->height,
+                                              c->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!e->toCodecFormat)
             return 14;
     }
@@ -808,6 +848,8 @@ int AddStreams(Encoder* e) {
         e->videoStream->time_base = c->time_base;
         e->videoStream->avg_frame_rate = e->rate;
         e->videoStream->sample_aspect_ratio = c->sample_aspect_ratio;
+        if (!AddStreamLight(e->videoStream, e->light))
+            return 12;
     }
     if (e->audio) {
         e->audioStream = avformat_new_stream(e->output.get(), nullptr);
@@ -1108,14 +1150,14 @@ uint8_t EncodeVideo(CodecEncoder* p, const Picture* picture, double start) {
     const Picture* out = e->processor->ops->Output(e->processor.get());
     uint8_t* planes[4];
     int strides[4];
-    PlanesOf(out->data, PixelFormatIYUV, out->width, out->height, planes, strides);
+    PlanesOf(out->data, e->processorFormat, out->width, out->height, planes, strides);
     if (e->toCodecFormat) {
         if (sws_scale(e->toCodecFormat.get(), planes, strides, 0, e->height, f->data,
                       f->linesize) <= 0)
             return 7;
     } else {
         av_image_copy(f->data, f->linesize, const_cast<const uint8_t**>(planes), strides,
-                      AV_PIX_FMT_YUV420P, e->width, e->height);
+                      AvFormatOf(e->processorFormat), e->width, e->height);
     }
     e->haveFrame = true;
     return WriteVideoFrame(e) ? 0 : 6;
@@ -1573,6 +1615,14 @@ uint8_t SetSourceLook(CodecEncoder* p, const PictureLook* look) {
     return 0;
 }
 
+uint8_t SetLight(CodecEncoder* p, const PictureLight* light) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup)
+        return 1;
+    e->light = light ? *light : PictureLight{};
+    return 0;
+}
+
 uint8_t SetDeinterlace(CodecEncoder* p, uint8_t fieldOrder) {
     if (fieldOrder > FieldOrderBottomFirst)
         return 1;
@@ -1726,7 +1776,8 @@ constexpr CodecEncoderOps kOps = {SetVideoCodec,
                                   SetTrackTags,
                                   SetTag,
                                   AddChapter,
-                                  SetPass};
+                                  SetPass,
+                                  SetLight};
 
 }  // namespace
 }  // namespace quillon
