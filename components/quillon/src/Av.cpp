@@ -28,13 +28,10 @@ int DecoderThreads() {
 }
 
 bool SetStandardDownmix(SwrContext* swr) {
-    // swresample's own defaults follow the sample format: a float output would not be scaled
-    // and could clip, a 16-bit one would. Every output gets the same mix.
     constexpr double kMinus3dB = M_SQRT1_2;
     return swr && av_opt_set_double(swr, "center_mix_level", kMinus3dB, 0) >= 0 &&
            av_opt_set_double(swr, "surround_mix_level", kMinus3dB, 0) >= 0 &&
-           av_opt_set_double(swr, "lfe_mix_level", 0, 0) >= 0 &&
-           av_opt_set_double(swr, "rematrix_maxval", 1.0, 0) >= 0;
+           av_opt_set_double(swr, "lfe_mix_level", 0, 0) >= 0;
 }
 
 SwrPtr MakeS16Resampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat, int inRate,

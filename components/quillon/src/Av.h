@@ -44,8 +44,9 @@ int DecoderThreads();
 bool ReadsInterrupted();
 
 // Sets the standard downmix (ITU-R BS.775) on a resampler before swr_init, whatever the layouts:
-// centre and surrounds at -3 dB, the LFE left out, scaled so the mix cannot clip. False when
-// the options cannot be set.
+// centre and surrounds at -3 dB, the LFE left out. Into 16-bit samples the mix is scaled down to
+// fit, into floating-point ones (which the codec takes beyond full scale) it keeps its level, as
+// the ffmpeg command line does. False when the options cannot be set.
 bool SetStandardDownmix(SwrContext* swr);
 
 // A 16-bit interleaved resampler between two layouts; null when FFmpeg refuses them.
