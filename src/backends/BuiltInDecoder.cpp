@@ -26,7 +26,7 @@ bool BuiltInDecoder::OpenDecoder(bool audio, bool video) {
     passedVideoEnd_ = -1;
     decoder_ = quillon_create_decoder(inputPath_.toUtf8().constData());
     CodecOpenParams params{};
-    params.version = 5;
+    params.version = 6;
     params.audio_wanted = audio;
     params.video_wanted = video;
     params.video_threads = videoThreads_;
@@ -37,6 +37,7 @@ bool BuiltInDecoder::OpenDecoder(bool audio, bool video) {
     params.on_audio = AudioAdapter;
     params.on_finished = FinishedAdapter;
     params.on_audio_track = TrackAdapter;
+    params.deep_pictures = deepPictures_;
     params.context = this;
     const uint8_t opened = decoder_->ops->Open(decoder_, &params);
     // What the file holds, or nothing valid: the flag answers, not the call.

@@ -78,6 +78,9 @@ class DecoderBase {
     // How many threads the next run's picture decoder may take; 0: as many as the library's
     // setting gives it. A back-end that cannot tell its decoder takes its own number.
     void SetVideoThreads(int threads) { videoThreads_ = std::max(0, threads); }
+    // Whether the next run's pictures of a source deeper than 8 bits may come as 10-bit ones
+    // (PixelFormatI010). A back-end that cannot give them gives 8-bit ones, as it says.
+    void SetDeepPictures(bool deep) { deepPictures_ = deep; }
     // Where the pictures passed by in the latest run reach, -1 when none were: known by the end
     // notice.
     double PassedVideoEnd() const { return passedVideoEnd_; }
@@ -127,6 +130,7 @@ class DecoderBase {
     bool noAudio_ = false;  // nothing sets it; kept for back-ends that can skip the sound
     bool videoWanted_ = true;
     int videoThreads_ = 0;
+    bool deepPictures_ = false;
     std::atomic<double> passedVideoEnd_{-1};
     MediaInfoCallback OnMediaInfo;
     VideoFrameCallback OnVideoFrame;

@@ -304,6 +304,7 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
         frameRate_ = rate;
         ok = ok && e->ops->SetSourceLook(e, &sourceLook) == 0 &&
              e->ops->SetOutputLook(e, &outputLook) == 0 &&
+             e->ops->SetLight(e, &source.Light) == 0 &&
              e->ops->SetDeinterlace(e, FieldOrderToWeave(settings.Deinterlace, source)) == 0;
         // For a constant quality the codec picks the bit rate; "b" only estimates it.
         const bool constantQuality = RateControlOf(p) == TRateControl::ConstantQuality;

@@ -28,6 +28,7 @@ struct SourceStreamInfo {
     int32_t Channels = 0;
     TPictureLook Look;
     uint8_t FieldOrder = FieldOrderUnknown;  // a FieldOrder
+    PictureLight Light = {};                 // HDR10 static metadata of the pictures
     QString Language = {}, Title = {};       // of the sound track
     // The further sound tracks decoded beside the first, numbered from 1 as the decoder delivers
     // them.

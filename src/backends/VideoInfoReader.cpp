@@ -69,6 +69,7 @@ void TVideoInfoReader::Clear() {
     videoCount = audioCount = 0;
     std::memset(videoStreams, 0, sizeof videoStreams);
     std::memset(videoLooks, 0, sizeof videoLooks);
+    std::memset(videoLights, 0, sizeof videoLights);
     std::memset(audioStreams, 0, sizeof audioStreams);
     std::memset(audioTags, 0, sizeof audioTags);
 }
@@ -82,9 +83,12 @@ bool TVideoInfoReader::ReadBuiltIn() {
     CodecMediaInfo info{};
     const bool read = d->ops->Open(d, &params) == 0 && d->ops->GetInfo(d, &info) == 0;
     // Streams that flag no field order are judged by their first seconds, once, here.
-    for (int i = 0; read && info.has_video && i < std::clamp(info.video_count, 0, 16); ++i)
+    PictureLight lights[16] = {};
+    for (int i = 0; read && info.has_video && i < std::clamp(info.video_count, 0, 16); ++i) {
         if (info.video_look[i].field_order == FieldOrderUnknown)
             info.video_look[i].field_order = d->ops->DetectFieldOrder(d, i);
+        static_cast<void>(d->ops->GetVideoLight(d, i, &lights[i]));  // none where unknown
+    }
     quillon_free_decoder(d);
     Clear();
     if (!read)
@@ -97,6 +101,7 @@ bool TVideoInfoReader::ReadBuiltIn() {
         videoCount = std::clamp(info.video_count, 0, 16);
         std::copy_n(info.video, videoCount, videoStreams);
         std::copy_n(info.video_look, videoCount, videoLooks);
+        std::copy_n(lights, videoCount, videoLights);
     }
     if (info.has_audio) {
         audioCount = std::clamp(info.audio_count, 0, 16);
@@ -174,7 +179,8 @@ bool TVideoInfoReader::ReadDirectShow() {
                                        info.colour_transfer,
                                        info.turns,
                                        facts.fieldOrder,
-                                       {}};
+                                       0,
+                                       0};
         videoStreams[0].frame_rate = info.frame_rate;
         if (info.width == 0 && info.height == 0)
             ok = 0;
@@ -197,13 +203,9 @@ TPictureLook LookOf(const GraphMediaInfo& info) {
     CodecVideoEntry entry{};
     entry.aspect_num = info.aspect_num;
     entry.aspect_den = info.aspect_den;
-    return LookOf(entry, CodecVideoLook{info.colour_range,
-                                        info.colour_matrix,
-                                        info.colour_primaries,
-                                        info.colour_transfer,
-                                        info.turns,
-                                        FieldOrderUnknown,
-                                        {}});
+    return LookOf(entry,
+                  CodecVideoLook{info.colour_range, info.colour_matrix, info.colour_primaries,
+                                 info.colour_transfer, info.turns, FieldOrderUnknown, 0, 0});
 }
 
 bool TVideoInfoReader::Read(bool useGivenMode, TDecoderMode mode) {

@@ -38,6 +38,7 @@ class TVideoInfoReader {
     int32_t videoCount = 0;
     CodecVideoEntry videoStreams[16] = {};
     CodecVideoLook videoLooks[16] = {};  // one for each video stream
+    PictureLight videoLights[16] = {};   // one for each video stream; none from the graph
     int32_t audioCount = 0;
     CodecAudioEntry audioStreams[16] = {};
     CodecAudioTags audioTags[16] = {};  // one for each audio stream; empty from the graph

@@ -179,7 +179,7 @@ void TConversion::Step() {
         runLength_ = run.End >= 0 && (length < 0 || run.End < length) ? run.End : length;
     }
     stage_.ContinueAt(std::max(0.0, run.Start));
-    stage_.SetSource(StreamsOf(*run.Source));
+    stage_.SetSource(StreamsOf(*run.Source, PictureDepthFor(task_->Profile)));
     stage_.SetChapters(run.Source->VideoInfo.facts.Chapters);
     mediaInfoSeen_ = false;
     if (!StartRun()) {
@@ -195,7 +195,7 @@ bool TConversion::StartRun() {
     decoder_.reset();
     runPictures_ = 0;
     runSound_ = 0;
-    decoder_ = MakeDecoder(*run.Source);
+    decoder_ = MakeDecoder(*run.Source, PictureDepthFor(task_->Profile));
     DecoderBase* d = decoder_.get();
     // An output without pictures needs only how far they reach, for the length check.
     d->SetVideoWanted(!ProfileFlag(task_->Profile, "vn"));
@@ -236,7 +236,7 @@ bool TConversion::MediaInfo(const DecodedStreamInfo& info) {
     beginHeight_ = info.Stream.Height;
     beginFormat_ = info.Stream.PixelFormat;
     const TPlannedRun& run = CurrentRun();
-    const SourceStreamInfo source = StreamsOf(*run.Source);
+    const SourceStreamInfo source = StreamsOf(*run.Source, PictureDepthFor(task_->Profile));
     pieces_.Start(run.Cuts,
                   run.Outputs == TRunOutputs::Joined ? TPieceRun::TOutputs::Joined
                                                      : TPieceRun::TOutputs::Separate,
@@ -530,7 +530,7 @@ void TConversion::CheckDecodedLength(double runEnd) {
 
 void TConversion::CheckDecodedStreams(double runEnd) {
     const TPlannedRun& run = CurrentRun();
-    const SourceStreamInfo source = StreamsOf(*run.Source);
+    const SourceStreamInfo source = StreamsOf(*run.Source, PictureDepthFor(task_->Profile));
     const double length = runEnd > 0 ? runEnd - std::max(0.0, run.Start) : -1;
     TFailure f;
     f.Kind = TFailureKind::StreamMissing;
@@ -596,7 +596,7 @@ TRunSpan TConversion::RunSpan(double runEnd) {
     span.Length = runEnd;
     span.Reached = stage_.DecodedEnd();
     span.Pictures = runPictures_;
-    span.FrameRate = StreamsOf(*run.Source).FrameRate;
+    span.FrameRate = StreamsOf(*run.Source, PictureDepthFor(task_->Profile)).FrameRate;
     span.Sound = runSound_;
     return span;
 }

@@ -15,7 +15,7 @@ TConversionPlan WholePlan(const TVideoConvertTask& task) {
     TConversionPlan plan;
     TPlannedRun run;
     run.Source = &task;
-    run.OutputSource = StreamsOf(task);
+    run.OutputSource = StreamsOf(task, PictureDepthFor(task.Profile));
     run.Length = task.SourceDuration();
     plan.Runs.push_back(std::move(run));
     plan.TotalSeconds = task.SplitInfo.TotalDuration();
@@ -60,7 +60,7 @@ TConversionPlan SegmentsPlan(const TVideoConvertTask& task) {
         TPlannedRun run;
         run.Source = &task;
         run.FirstPiece = i;
-        run.OutputSource = StreamsOf(task);
+        run.OutputSource = StreamsOf(task, PictureDepthFor(task.Profile));
         run.Before = before;
         // A decoder asked for a piece that is not there may give the last key frame's pictures:
         // the conversion fails when it gets there.
@@ -94,12 +94,12 @@ TConversionPlan SegmentsPlan(const TVideoConvertTask& task) {
 // The first checked item's source, with the pictures and the sound of the first later checked
 // items that have them where it has none: the merged file is made for all of them.
 SourceStreamInfo AllStreamsFrom(const TVideoMergeTask& merge, int first) {
-    SourceStreamInfo all = StreamsOf(*merge.ItemAt(first));
+    SourceStreamInfo all = StreamsOf(*merge.ItemAt(first), PictureDepthFor(merge.Profile));
     for (int i = first + 1; i < merge.ItemCount() && !(all.HasVideo() && all.HasAudio()); ++i) {
         const TVideoConvertTask* item = merge.ItemAt(i);
         if (!item->Checked)
             continue;
-        const SourceStreamInfo s = StreamsOf(*item);
+        const SourceStreamInfo s = StreamsOf(*item, PictureDepthFor(merge.Profile));
         if (!all.HasVideo() && s.HasVideo()) {
             all.Width = s.Width;
             all.Height = s.Height;

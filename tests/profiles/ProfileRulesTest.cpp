@@ -46,6 +46,20 @@ TEST(ProfileRulesTest, EveryShippedProfileMayBeUsed) {
         TProfile p;
         ASSERT_TRUE(p.LoadFromFile(folder.filePath(name))) << name.toStdString();
         EXPECT_EQ(CheckProfile(p), "") << name.toStdString();
+        // Where the codec stores more than two channels, "Original" (0) is a choice to take.
+        const QString codec = p.FindItem("acodec") ? p.FindItem("acodec")->Value : QString();
+        const bool surround =
+            QStringList{"aac", "ac3", "libopus", "libvorbis", "flac", "pcm_s16le"}.contains(codec);
+        if (surround) {
+            const TProfileItem* ac = p.FindItem("ac");
+            ASSERT_NE(ac, nullptr) << name.toStdString();
+            bool offered = false;
+            for (int i = 0; i < ac->CandidateCount(); ++i)
+                offered |= ac->Candidate(i)->Text == u"Original" && ac->Candidate(i)->Value == u"0";
+            EXPECT_TRUE(offered) << name.toStdString();
+            EXPECT_EQ(SetProfileValue(p, "ac", "0"), "") << name.toStdString();
+            EXPECT_EQ(CheckProfile(p), "") << name.toStdString();
+        }
         ++profiles;
     }
     EXPECT_EQ(profiles, 36);

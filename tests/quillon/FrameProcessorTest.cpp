@@ -272,3 +272,33 @@ TEST(FrameProcessorTest, WithoutInterlacedInputPicturesStayWoven) {
     ProcessorPtr f(quillon_create_frame_processor());
     EXPECT_NE(f->ops->SetDeinterlace(f.get(), 4), 0);
 }
+
+// A 10-bit picture made 8-bit keeps its level between two 8-bit steps on average, by spreading
+// the picture over both, instead of rounding every pixel to one of them (which bands gradients).
+TEST(FrameProcessorTest, TenBitPicturesAreDitheredToEightBits) {
+    ProcessorPtr f(quillon_create_frame_processor());
+    ASSERT_EQ(
+        f->ops->Configure(f.get(), 64, 64, 64, 64, PixelFormatI010, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+    PicturePtr in(quillon_create_picture(64, 64, PixelFormatI010));
+    ASSERT_NE(in, nullptr);
+    // Luma 514 of 1023: 128.5 in 8 bits. The chroma stays at its middle (the black fill's).
+    for (int y = 0; y < 64; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(in->data + static_cast<ptrdiff_t>(y) * in->stride);
+        std::fill_n(row, 64, uint16_t{514});
+    }
+    ASSERT_NE(f->ops->Process(f.get(), in.get()), 0);
+    const Picture& out = *f->ops->Output(f.get());
+    ASSERT_EQ(out.format, PixelFormatIYUV);
+    int low = 0, high = 0, other = 0;
+    double sum = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int v = LumaAt(out, x, y);
+            sum += v;
+            ++(v == 128 ? low : v == 129 ? high : other);
+        }
+    EXPECT_EQ(other, 0);
+    EXPECT_GT(low, 64 * 64 / 4);
+    EXPECT_GT(high, 64 * 64 / 4);
+    EXPECT_NEAR(sum / (64 * 64), 128.5, 0.1);
+}

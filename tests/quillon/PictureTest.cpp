@@ -20,6 +20,8 @@ TEST(PictureTest, LayoutsAndBlackFill) {
         {50, 50, PixelFormatRGB32, 200 * 50, 200},
         {50, 3, PixelFormatYUY2, 100 * 3, 100},
         {7, 5, PixelFormatIYUV, 8 * 6 + 2 * 4 * 3, 8},  // odd sizes round up
+        {320, 240, PixelFormatI010, 640 * 240 + 2 * 320 * 120, 640},
+        {7, 5, PixelFormatI010, 16 * 6 + 2 * 8 * 3, 16},
     };
     for (const Case& c : cases) {
         PicturePtr p(quillon_create_picture(c.width, c.height, c.format));
@@ -33,11 +35,15 @@ TEST(PictureTest, LayoutsAndBlackFill) {
             EXPECT_EQ(p->data[0], 16);
             EXPECT_EQ(p->data[c.size - 1], 128);
         }
+        if (c.format == PixelFormatI010) {  // 64 and 512, little-endian
+            EXPECT_EQ(p->data[0] | p->data[1] << 8, 64);
+            EXPECT_EQ(p->data[c.size - 2] | p->data[c.size - 1] << 8, 512);
+        }
     }
     static_assert(sizeof(Picture) <= 32);
     static_assert(offsetof(Picture, data) == 0);
     for (auto [w, h, f] :
-         {std::tuple{0, 10, 5}, {10, -1, 5}, {10, 10, 0}, {10, 10, 6}, {100000, 100000, 5}})
+         {std::tuple{0, 10, 5}, {10, -1, 5}, {10, 10, 0}, {10, 10, 7}, {100000, 100000, 5}})
         EXPECT_EQ(quillon_create_picture(w, h, f), nullptr);
     quillon_free_picture(nullptr);
 }

@@ -39,6 +39,19 @@ QString Stripes(int rate) {
 }
 const QString kAudio = "sine=frequency=440:sample_rate=44100:duration=3";
 
+QStringList SurroundRecipe() {
+    QStringList args;
+    for (const int tone : kSurroundTones)
+        args << "-f"
+             << "lavfi"
+             << "-i" << QStringLiteral("sine=frequency=%1:sample_rate=48000:duration=3").arg(tone);
+    args << "-filter_complex"
+         << "join=inputs=6:channel_layout=5.1:map=0.0-FL|1.0-FR|2.0-FC|3.0-LFE|4.0-BL|5.0-BR"
+         << "-c:a"
+         << "flac";
+    return args;
+}
+
 // Every fixture: 3 seconds unless its recipe says otherwise. "@name" stands for "-i" and the path
 // of another fixture.
 const std::map<QString, QStringList>& Recipes() {
@@ -213,6 +226,19 @@ const std::map<QString, QStringList>& Recipes() {
              << "title=Commentary"
              << "-metadata:s:s:0"
              << "language=eng"},
+        // 5.1 sound whose every channel has a tone of its own (kSurroundTones, in the layout's
+        // order: front left and right, centre, LFE, back left and right).
+        {"surround.mkv", SurroundRecipe()},
+        // HDR10: 10-bit HEVC in BT.2020 with PQ, its mastering display and light levels in
+        // its messages (the container says nothing of them).
+        {"hdr10.mkv",
+         QStringList{
+             "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-vf",
+             "format=yuv420p10le", "-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+             "log-level=error:colorprim=bt2020:transfer=smpte2084:colormatrix=bt2020nc:"
+             "master-display=G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)"
+             "L(10000000,50):max-cll=1000,400",
+             "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc"}},
         {"tophalf.avi", QStringList{"-f", "lavfi", "-i",
                                     "color=white:size=64x48:rate=25:duration=1,"
                                     "drawbox=x=0:y=24:w=64:h=24:color=black:t=fill"}
@@ -619,6 +645,7 @@ ProbeResult Probe(const QString& path) {
             ps.frameRate = rate[0].toDouble() / rate[1].toDouble();
         ps.sampleRate = s["sample_rate"].toString().toInt();
         ps.channels = s["channels"].toInt();
+        ps.channelLayout = s["channel_layout"].toString();
         ps.startTime = s["start_time"].toString().toDouble();
         ps.duration = s["duration"].toString().toDouble();
         ps.sampleAspect = s["sample_aspect_ratio"].toString();
@@ -823,6 +850,58 @@ double ToneOf(const QString& path, int audioIndex, double from, double to) {
         if ((samples[i - 1] < 0) != (samples[i] < 0))
             ++crossings;
     return crossings / 2.0 / (static_cast<double>(last - first) / kRate);
+}
+
+QStringList VideoProbeLines(const QString& path, TProbeOf what) {
+    QProcess p;
+    QStringList args{"-v", "error", "-select_streams", "v:0"};
+    if (what == TProbeOf::FirstFrame)
+        args << "-read_intervals"
+             << "%+#1"
+             << "-show_frames";
+    else
+        args << "-show_streams";
+    p.start("ffprobe", args << path);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+std::vector<std::vector<double>> ToneLevels(const QString& path, int audioIndex,
+                                            const std::vector<int>& tones, double from, double to) {
+    constexpr int kRate = 48000;
+    const ProbeResult probe = Probe(path);
+    int channels = 0, seen = 0;
+    for (const ProbeStream& s : probe.streams)
+        if (s.type == "audio" && seen++ == audioIndex)
+            channels = s.channels;
+    QByteArray pcm;
+    if (channels < 1 || !RunFfmpeg({"-i", path, "-map", QString("0:a:%1").arg(audioIndex), "-ar",
+                                    QString::number(kRate), "-f", "s16le", "-"},
+                                   &pcm))
+        return {};
+    const auto* samples = reinterpret_cast<const int16_t*>(pcm.constData());
+    const qsizetype frames = pcm.size() / 2 / channels;
+    const auto first = static_cast<qsizetype>(from * kRate);
+    const auto last = std::min(frames, static_cast<qsizetype>(to * kRate));
+    if (last - first < kRate / 10)
+        return {};
+    std::vector<std::vector<double>> levels(static_cast<size_t>(channels));
+    for (int c = 0; c < channels; ++c) {
+        for (const int tone : tones) {
+            // The tone's amplitude by correlation with its sine and cosine.
+            double re = 0, im = 0;
+            for (qsizetype i = first; i < last; ++i) {
+                const double v = samples[i * channels + c] / 32768.0;
+                const double phase = 2 * M_PI * tone * static_cast<double>(i) / kRate;
+                re += v * std::cos(phase);
+                im += v * std::sin(phase);
+            }
+            levels[static_cast<size_t>(c)].push_back(2 * std::hypot(re, im) /
+                                                     static_cast<double>(last - first));
+        }
+    }
+    return levels;
 }
 
 std::vector<double> SoundLevels(const QString& path, double window) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <vector>
 
 namespace reelcast::test {
@@ -33,6 +34,7 @@ struct ProbeStream {
     double frameRate = 0;
     int sampleRate = 0;
     int channels = 0;
+    QString channelLayout;  // "5.1", "stereo"; "unknown" or empty when not stated
     double startTime = 0;
     double duration = 0;
     QString sampleAspect;  // "64:45"; empty or "0:1" when not stated
@@ -92,6 +94,18 @@ std::vector<ProbeChapter> Chapters(const QString& path);
 // The tone of a sound stream between two times (seconds of the file), in Hz, from how often its
 // first channel, decoded by ffmpeg, crosses zero; -1 when ffmpeg cannot decode it.
 double ToneOf(const QString& path, int audioIndex, double from, double to);
+// ffprobe's lines (key=value) for the first video stream or its first picture, their side data
+// among them; empty when ffprobe fails.
+enum class TProbeOf : uint8_t { Stream, FirstFrame };
+QStringList VideoProbeLines(const QString& path, TProbeOf what);
+
+// The tones of the surround.mkv fixture, one for each channel in its layout's order.
+inline constexpr int kSurroundTones[6] = {400, 500, 1000, 80, 630, 800};
+
+// The amplitude (0 to 1) of each tone in each channel of a sound stream between two times,
+// decoded by ffmpeg at 48 kHz: [channel][tone]. Empty when ffmpeg cannot decode it.
+std::vector<std::vector<double>> ToneLevels(const QString& path, int audioIndex,
+                                            const std::vector<int>& tones, double from, double to);
 // Loudness (RMS, 0 to 1) of the first sound stream in windows of the given seconds.
 std::vector<double> SoundLevels(const QString& path, double window);
 // The luma plane of the first video frame at time t, as ffmpeg decodes it.

@@ -228,12 +228,19 @@ TEST_F(SettingsFrameTest, ChannelsGoThroughTheGrid) {
     frame_.ShowTask(task.get());
     QComboBox* channels = List("cbChannels");
     EXPECT_EQ(channels->currentText(), "Stereo");
-    channels->setCurrentIndex(0);
-    EXPECT_EQ(task->Profile.FindItem("ac")->Value, "1");
-    frame_.ShowTask(nullptr);
-    frame_.ShowTask(task.get());
-    EXPECT_EQ(channels->currentText(), "Mono");
-    frame_.ShowTask(nullptr);
+    // "Original" keeps each track's channels: 0.
+    for (const auto& [text, value] : {std::pair{"Mono", "1"}, std::pair{"Original", "0"}}) {
+        SCOPED_TRACE(text);
+        frame_.ShowTask(task.get());
+        const int entry = channels->findText(text);
+        ASSERT_GE(entry, 0);
+        channels->setCurrentIndex(entry);
+        EXPECT_EQ(task->Profile.FindItem("ac")->Value, value);
+        frame_.ShowTask(nullptr);
+        frame_.ShowTask(task.get());
+        EXPECT_EQ(channels->currentText(), text);
+        frame_.ShowTask(nullptr);
+    }
 }
 
 TEST_F(SettingsFrameTest, EditsStayWithTheirTask) {

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
 
 #include "quillon/quillon.h"
 
@@ -22,6 +27,13 @@ int DecoderThreads() {
     return decoderThreads;
 }
 
+bool SetStandardDownmix(SwrContext* swr) {
+    constexpr double kMinus3dB = M_SQRT1_2;
+    return swr && av_opt_set_double(swr, "center_mix_level", kMinus3dB, 0) >= 0 &&
+           av_opt_set_double(swr, "surround_mix_level", kMinus3dB, 0) >= 0 &&
+           av_opt_set_double(swr, "lfe_mix_level", 0, 0) >= 0;
+}
+
 SwrPtr MakeS16Resampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat, int inRate,
                         int outChannels, int outRate) {
     AVChannelLayout outLayout;
@@ -32,7 +44,7 @@ SwrPtr MakeS16Resampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat
                             const_cast<AVChannelLayout*>(&inLayout), inFormat, inRate, 0, nullptr);
     av_channel_layout_uninit(&outLayout);
     SwrPtr swr(raw);
-    if (rc < 0 || !swr || swr_init(swr.get()) < 0)
+    if (rc < 0 || !swr || !SetStandardDownmix(swr.get()) || swr_init(swr.get()) < 0)
         return nullptr;
     return swr;
 }

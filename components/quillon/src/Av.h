@@ -43,6 +43,12 @@ int DecoderThreads();
 // Whether quillon_interrupt_reads has been called.
 bool ReadsInterrupted();
 
+// Sets the standard downmix (ITU-R BS.775) on a resampler before swr_init, whatever the layouts:
+// centre and surrounds at -3 dB, the LFE left out. Into 16-bit samples the mix is scaled down to
+// fit, into floating-point ones (which the codec takes beyond full scale) it keeps its level, as
+// the ffmpeg command line does. False when the options cannot be set.
+bool SetStandardDownmix(SwrContext* swr);
+
 // A 16-bit interleaved resampler between two layouts; null when FFmpeg refuses them.
 SwrPtr MakeS16Resampler(const AVChannelLayout& inLayout, AVSampleFormat inFormat, int inRate,
                         int outChannels, int outRate);

@@ -27,6 +27,7 @@ extern "C" {
 #include "Deinterlacer.h"
 #include "JumpedLength.h"
 #include "Layout.h"
+#include "Light.h"
 #include "Look.h"
 #include "SourceInput.h"
 #include "TimeLimits.h"
@@ -48,6 +49,7 @@ static_assert(sizeof(CodecAudioEntry) == 40);
 static_assert(offsetof(CodecMediaInfo, video_look) == 1608);
 static_assert(sizeof(CodecVideoLook) == 8);
 static_assert(offsetof(CodecVideoLook, field_order) == 5);
+static_assert(offsetof(CodecVideoLook, depth) == 6);
 static_assert(offsetof(CodecMediaInfo, audio_tags) == 1736);
 static_assert(sizeof(CodecAudioTags) == 64);
 static_assert(sizeof(CodecMediaInfo) == 2760);
@@ -307,6 +309,23 @@ uint8_t FieldOrderOf(AVFieldOrder order) {
     }
 }
 
+// Bits of one sample of a video stream as coded; 0 when not known.
+int DepthOf(const AVStream* st) {
+    const AVPixFmtDescriptor* desc =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(st->codecpar->format));
+    return desc ? desc->comp[0].depth : 0;
+}
+
+// The layout pictures of the chosen video stream are handed over in.
+int32_t DeliveredFormat(const Decoder* d) {
+    const bool deep = d->params.version >= 6 && d->params.deep_pictures;
+    if (!deep || d->videoStreams.empty() || !d->format)
+        return d->params.pixel_format;
+    const size_t chosen = std::min<size_t>(d->videoChoice, d->videoStreams.size() - 1);
+    return DepthOf(d->format->streams[d->videoStreams[chosen]]) > 8 ? PixelFormatI010
+                                                                    : d->params.pixel_format;
+}
+
 // ---- operations ----
 
 uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
@@ -317,7 +336,7 @@ uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
     if (!d->format)
         return 1;
     AVFormatContext* fmt = d->format.get();
-    info->pixel_format = static_cast<uint8_t>(d->params.pixel_format);
+    info->pixel_format = static_cast<uint8_t>(DeliveredFormat(d));
     if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0) {
         info->duration = static_cast<double>(fmt->duration) / AV_TIME_BASE;
         // A length guessed from the bitrate is no measure of what decoding will give.
@@ -366,6 +385,7 @@ uint8_t GetInfo(CodecDecoder* p, CodecMediaInfo* info) {
         look.transfer = static_cast<uint8_t>(par->color_trc);
         look.turns = static_cast<uint8_t>(turns);
         look.field_order = FieldOrderOf(par->field_order);
+        look.depth = static_cast<uint8_t>(std::clamp(DepthOf(st), 0, 255));
         e.frame_rate = d->pictureRates[i];
     }
     info->audio_count = static_cast<int32_t>(d->audioStreams.size());
@@ -500,6 +520,7 @@ uint8_t Open(CodecDecoder* p, const CodecOpenParams* params) {
     Finish(p);
     if (d->worker.joinable())
         return 1;
+    // 10-bit pictures are asked for with deep_pictures, where the source has them.
     if (!params || params->pixel_format < PixelFormatYUY2 || params->pixel_format > PixelFormatIYUV)
         return 1;
     d->params = *params;
@@ -668,21 +689,24 @@ uint8_t Prepare(CodecDecoder* p) {
         quillon_free_picture(d->flat);
         quillon_free_picture(d->upright);
         d->flat = d->upright = nullptr;
+        const int32_t delivered = DeliveredFormat(d);
+        // Planar pictures are turned plane by plane; packed ones are made from turned planes.
+        const bool planar = delivered == PixelFormatIYUV || delivered == PixelFormatYV12 ||
+                            delivered == PixelFormatI010;
         if (d->turns) {
-            d->flat = quillon_create_picture(w, h, PixelFormatIYUV);
+            const int32_t flat = delivered == PixelFormatI010 ? PixelFormatI010 : PixelFormatIYUV;
+            d->flat = quillon_create_picture(w, h, flat);
             if (d->turns & 1)
                 std::swap(w, h);
-            if (d->params.pixel_format != PixelFormatIYUV &&
-                d->params.pixel_format != PixelFormatYV12)
+            if (!planar)
                 d->upright = quillon_create_picture(w, h, PixelFormatIYUV);
-            if (!d->flat || (!d->upright && d->params.pixel_format != PixelFormatIYUV &&
-                             d->params.pixel_format != PixelFormatYV12))
+            if (!d->flat || (!d->upright && !planar))
                 return 3;
         }
         if (!d->picture || d->picture->width != w || d->picture->height != h ||
-            d->picture->format != d->params.pixel_format) {
+            d->picture->format != delivered) {
             quillon_free_picture(d->picture);
-            d->picture = quillon_create_picture(w, h, d->params.pixel_format);
+            d->picture = quillon_create_picture(w, h, delivered);
             if (!d->picture)
                 return 3;
         }
@@ -753,11 +777,13 @@ bool Convert(Decoder* d, const AVFrame* frame, Picture* target) {
     PlanesOf(target->data, target->format, target->width, target->height, dst, dstStride);
     const auto format = static_cast<AVPixelFormat>(frame->format);
     const bool full = IsFullRange(format, frame->color_range);
-    if (!full && format == AV_PIX_FMT_YUV420P && target->format == PixelFormatIYUV &&
-        frame->width == target->width && frame->height == target->height) {
-        const int cw = (target->width + 1) / 2, ch = (target->height + 1) / 2;
-        av_image_copy_plane(dst[0], dstStride[0], frame->data[0], frame->linesize[0], target->width,
-                            target->height);
+    const bool same = (format == AV_PIX_FMT_YUV420P && target->format == PixelFormatIYUV) ||
+                      (format == AV_PIX_FMT_YUV420P10LE && target->format == PixelFormatI010);
+    if (!full && same && frame->width == target->width && frame->height == target->height) {
+        const int bytes = target->format == PixelFormatI010 ? 2 : 1;
+        const int cw = (target->width + 1) / 2 * bytes, ch = (target->height + 1) / 2;
+        av_image_copy_plane(dst[0], dstStride[0], frame->data[0], frame->linesize[0],
+                            target->width * bytes, target->height);
         av_image_copy_plane(dst[1], dstStride[1], frame->data[1], frame->linesize[1], cw, ch);
         av_image_copy_plane(dst[2], dstStride[2], frame->data[2], frame->linesize[2], cw, ch);
         return true;
@@ -789,10 +815,11 @@ void Turn(const Picture* flat, Picture* target, int turns) {
     int dstStride[4];
     PlanesOf(flat->data, flat->format, flat->width, flat->height, src, srcStride);
     PlanesOf(target->data, target->format, target->width, target->height, dst, dstStride);
-    TurnPlane(src[0], srcStride[0], flat->width, flat->height, dst[0], dstStride[0], turns);
+    const int bytes = flat->format == PixelFormatI010 ? 2 : 1;
+    TurnPlane(src[0], srcStride[0], flat->width, flat->height, dst[0], dstStride[0], turns, bytes);
     const int cw = (flat->width + 1) / 2, ch = (flat->height + 1) / 2;
     for (int i = 1; i < 3; ++i)
-        TurnPlane(src[i], srcStride[i], cw, ch, dst[i], dstStride[i], turns);
+        TurnPlane(src[i], srcStride[i], cw, ch, dst[i], dstStride[i], turns, bytes);
 }
 
 // The decoded frame as the picture handed over: limited range, upright, in the asked layout.
@@ -1501,6 +1528,52 @@ uint8_t DetectFieldOrder(CodecDecoder* p, int32_t index) {
     return flagged != FieldOrderUnknown ? flagged : FieldOrderShown(d, st);
 }
 
+// The light of the stream's first picture, decoded through a second opening of the file.
+bool FirstPictureLight(Decoder* d, AVStream* st, PictureLight* light) {
+    constexpr int kPackets = 500;
+    FormatPtr probe;
+    ArmIoDeadline(d);
+    if (OpenSource(probe, d->path, AVIOInterruptCB{IoExpired, d}) < 0)
+        return false;
+    CodecPtr codec = OpenCodec(st, 1);
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    if (!codec || !packet || !frame)
+        return false;
+    for (int read = 0; read < kPackets; ++read) {
+        ArmIoDeadline(d);
+        if (av_read_frame(probe.get(), packet.get()) < 0)
+            break;
+        const bool ours = packet->stream_index == st->index;
+        const bool sent = ours && avcodec_send_packet(codec.get(), packet.get()) >= 0;
+        av_packet_unref(packet.get());
+        if (sent && avcodec_receive_frame(codec.get(), frame.get()) >= 0)
+            return FrameLight(frame.get(), light);
+    }
+    if (avcodec_send_packet(codec.get(), nullptr) >= 0 &&
+        avcodec_receive_frame(codec.get(), frame.get()) >= 0)
+        return FrameLight(frame.get(), light);
+    return false;
+}
+
+uint8_t GetVideoLight(CodecDecoder* p, int32_t index, PictureLight* light) {
+    Decoder* d = Self(p);
+    if (!light)
+        return 0;
+    *light = PictureLight{};
+    if (!d->format || d->worker.joinable() || index < 0 ||
+        index >= static_cast<int32_t>(d->videoStreams.size()))
+        return 0;
+    AVStream* st = d->format->streams[d->videoStreams[static_cast<size_t>(index)]];
+    if (StreamLight(st, light))
+        return 1;
+    // Only pictures of a high dynamic range carry it; others are not decoded for it.
+    const AVColorTransferCharacteristic trc = st->codecpar->color_trc;
+    if (trc != AVCOL_TRC_SMPTE2084 && trc != AVCOL_TRC_ARIB_STD_B67 && DepthOf(st) <= 8)
+        return 0;
+    return FirstPictureLight(d, st, light) ? 1 : 0;
+}
+
 int32_t GetState(CodecDecoder* p) {
     return Self(p)->state;
 }
@@ -1531,7 +1604,8 @@ constexpr CodecDecoderOps kOps = {Open,
                                   SetVolume,
                                   GetPassedVideoEnd,
                                   DetectFieldOrder,
-                                  SetAudioStreams};
+                                  SetAudioStreams,
+                                  GetVideoLight};
 
 }  // namespace
 }  // namespace quillon

@@ -31,6 +31,7 @@ namespace {
 AVPixelFormat PlanarFor(AVPixelFormat format) {
     switch (format) {
         case AV_PIX_FMT_YUV420P:
+        case AV_PIX_FMT_YUV420P10LE:
             return format;
         case AV_PIX_FMT_YUYV422:
             return AV_PIX_FMT_YUV422P;  // its chroma stays apart per row, as the fields need

@@ -15,11 +15,13 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "Av.h"
 #include "FrameProcessor.h"
 #include "Layout.h"
+#include "Light.h"
 #include "Look.h"
 #include "TimeLimits.h"
 
@@ -119,8 +121,10 @@ struct Encoder : CodecEncoder {
     Geometry source;
     bool keepAspect = false;
     PictureLook sourceLook{}, outputLook{};  // square and unspecified until set
+    PictureLight light{};                    // none until set
     uint8_t fieldOrder = FieldOrderUnknown;  // of the source's pictures: interlaced ones are woven
     ProcessorPtr processor;
+    int32_t processorFormat = PixelFormatIYUV;  // of the processor's pictures: IYUV or I010
     SwsPtr toCodecFormat;
     FramePtr videoFrame;
     // Picture buffers that come back when the codec lets go of a frame, so a frame does not
@@ -474,6 +478,18 @@ AVPixelFormat PixelFormatFor(const AVCodec* codec, AVPixelFormat asked) {
     return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, AV_PIX_FMT_YUV420P, 0, nullptr);
 }
 
+// Codecs whose usual profiles take 10-bit pictures (HEVC Main 10, VP9 profile 2, AV1 Main):
+// a deeper source keeps its depth with them. Others are given 8 bits, as players expect.
+bool KeepsDepth(const AVCodec* codec) {
+    return codec->id == AV_CODEC_ID_HEVC || codec->id == AV_CODEC_ID_VP9 ||
+           codec->id == AV_CODEC_ID_AV1;
+}
+
+int DepthOf(AVPixelFormat format) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    return desc ? desc->comp[0].depth : 8;
+}
+
 // Tags the output with its sample aspect and colour; the pictures written are limited range
 // unless the layout is a full-range one.
 void DescribeOutput(Encoder* e, AVCodecContext* c) {
@@ -514,12 +530,22 @@ AVSampleFormat SampleFormatFor(const AVCodec* codec) {
     return codec->sample_fmts[0];
 }
 
+// The codec's layout for this many channels: the usual one where it takes that, so that the
+// sound goes to its speakers unmixed; else the nearest count it takes.
 bool ChannelLayoutFor(const AVCodec* codec, int wanted, AVChannelLayout* layout) {
     if (codec->ch_layouts) {
+        AVChannelLayout usual;
+        av_channel_layout_default(&usual, wanted);
         const AVChannelLayout* best = nullptr;
-        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l)
+        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
+            if (av_channel_layout_compare(l, &usual) == 0) {
+                best = l;
+                break;
+            }
             if (!best || std::abs(l->nb_channels - wanted) < std::abs(best->nb_channels - wanted))
                 best = l;
+        }
+        av_channel_layout_uninit(&usual);
         if (best)
             return av_channel_layout_copy(layout, best) == 0;
     }
@@ -532,7 +558,8 @@ bool ConfigureProcessor(Encoder* e, const Geometry& g) {
     if (!processor)
         return false;
     if (processor->ops->SetLook(processor.get(), &e->sourceLook, &e->outputLook) != 0 ||
-        processor->ops->SetDeinterlace(processor.get(), e->fieldOrder) != 0)
+        processor->ops->SetDeinterlace(processor.get(), e->fieldOrder) != 0 ||
+        !SetOutputFormat(processor.get(), e->processorFormat))
         return false;
     const uint8_t rc =
         processor->ops->Configure(processor.get(), e->width, e->height, g.width, g.height, g.format,
@@ -554,7 +581,7 @@ bool ConfigureResampler(Encoder* e, int rate, int channels) {
                             &in, AV_SAMPLE_FMT_S16, rate, 0, nullptr);
     av_channel_layout_uninit(&in);
     SwrPtr swr(raw);
-    if (rc < 0 || !swr || swr_init(swr.get()) < 0)
+    if (rc < 0 || !swr || !SetStandardDownmix(swr.get()) || swr_init(swr.get()) < 0)
         return false;
     e->resampler = std::move(swr);
     e->sourceRate = rate;
@@ -576,6 +603,24 @@ bool QuietX265(AVCodecContext* c, const AVCodec* codec) {
     if (params.find("log-level") != std::string::npos)
         return true;
     params += params.empty() ? "log-level=error" : ":log-level=error";
+    return av_opt_set(c->priv_data, "x265-params", params.c_str(), 0) >= 0;
+}
+
+// x265 writes the HDR10 metadata into its messages from its own parameters only; the profile's
+// own master-display and max-cll stand. False when the option cannot be set.
+bool X265Light(AVCodecContext* c, const AVCodec* codec, const PictureLight& light) {
+    const std::string wanted = X265LightParams(light);
+    if (wanted.empty() || std::strcmp(codec->name, "libx265") != 0 || !c->priv_data)
+        return true;
+    uint8_t* raw = nullptr;
+    if (av_opt_get(c->priv_data, "x265-params", 0, &raw) < 0)
+        return true;
+    std::string params = raw ? reinterpret_cast<const char*>(raw) : "";
+    av_free(raw);
+    if (params.find("master-display") != std::string::npos ||
+        params.find("max-cll") != std::string::npos)
+        return true;
+    params += (params.empty() ? "" : ":") + wanted;
     return av_opt_set(c->priv_data, "x265-params", params.c_str(), 0) >= 0;
 }
 
@@ -662,7 +707,11 @@ int OpenVideo(Encoder* e) {
     e->rate = FrameRateFor(e->videoCodec, e->frameRate);
     c->time_base = av_inv_q(e->rate);
     c->framerate = e->rate;
-    c->pix_fmt = PixelFormatFor(e->videoCodec, c->pix_fmt);
+    // A layout the profile sets stands; else 10-bit pictures stay so where the codec keeps them.
+    const bool deep = e->source.format == PixelFormatI010 && c->pix_fmt == AV_PIX_FMT_NONE &&
+                      KeepsDepth(e->videoCodec) && e->videoCodec->pix_fmts &&
+                      Offers(e->videoCodec, AV_PIX_FMT_YUV420P10LE);
+    c->pix_fmt = PixelFormatFor(e->videoCodec, deep ? AV_PIX_FMT_YUV420P10LE : c->pix_fmt);
     DescribeOutput(e, c);
     if (e->videoBitrate > 0)
         c->bit_rate = e->videoBitrate;
@@ -673,20 +722,21 @@ int OpenVideo(Encoder* e) {
     if (!e->forcedIdrGiven && PrivateOption(c, "forced-idr") &&
         av_opt_set_int(c->priv_data, "forced-idr", 1, 0) < 0)
         return 11;
-    if (!QuietX265(c, e->videoCodec) || !SetUpPass(e, c) ||
-        avcodec_open2(c, e->videoCodec, nullptr) < 0)
+    if (!QuietX265(c, e->videoCodec) || !X265Light(c, e->videoCodec, e->light) ||
+        !SetUpPass(e, c) || avcodec_open2(c, e->videoCodec, nullptr) < 0)
         return 11;
     // The codec has read the first pass's statistics into its own rate control.
     c->stats_in = nullptr;
     std::string().swap(e->statsIn);
     Geometry g = e->source;
     g.keepAspect = e->keepAspect;
+    e->processorFormat = DepthOf(c->pix_fmt) > 8 ? PixelFormatI010 : PixelFormatIYUV;
     if (!ConfigureProcessor(e, g))
         return 13;
-    if (c->pix_fmt != AV_PIX_FMT_YUV420P) {
-        e->toCodecFormat.reset(sws_getContext(e->width, e->height, AV_PIX_FMT_YUV420P, e->width,
-                                              e->height, c->pix_fmt, SWS_BICUBIC, nullptr, nullptr,
-                                              nullptr));
+    const AVPixelFormat made = AvFormatOf(e->processorFormat);
+    if (c->pix_fmt != made) {
+        e->toCodecFormat.reset(sws_getContext(e->width, e->height, made, e->width, e->height,
+                                              c->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!e->toCodecFormat)
             return 14;
     }
@@ -766,7 +816,8 @@ int OpenTrack(Encoder* e, ExtraTrack& t) {
                                        AV_SAMPLE_FMT_S16, t.sourceRate, 0, nullptr);
     av_channel_layout_uninit(&in);
     t.resampler.reset(raw);
-    if (rc < 0 || !t.resampler || swr_init(t.resampler.get()) < 0)
+    if (rc < 0 || !t.resampler || !SetStandardDownmix(t.resampler.get()) ||
+        swr_init(t.resampler.get()) < 0)
         return 23;
     t.fifo.reset(av_audio_fifo_alloc(c->sample_fmt, t.channels, 4096));
     t.frame.reset(av_frame_alloc());
@@ -797,6 +848,8 @@ int AddStreams(Encoder* e) {
         e->videoStream->time_base = c->time_base;
         e->videoStream->avg_frame_rate = e->rate;
         e->videoStream->sample_aspect_ratio = c->sample_aspect_ratio;
+        if (!AddStreamLight(e->videoStream, e->light))
+            return 12;
     }
     if (e->audio) {
         e->audioStream = avformat_new_stream(e->output.get(), nullptr);
@@ -1097,14 +1150,14 @@ uint8_t EncodeVideo(CodecEncoder* p, const Picture* picture, double start) {
     const Picture* out = e->processor->ops->Output(e->processor.get());
     uint8_t* planes[4];
     int strides[4];
-    PlanesOf(out->data, PixelFormatIYUV, out->width, out->height, planes, strides);
+    PlanesOf(out->data, e->processorFormat, out->width, out->height, planes, strides);
     if (e->toCodecFormat) {
         if (sws_scale(e->toCodecFormat.get(), planes, strides, 0, e->height, f->data,
                       f->linesize) <= 0)
             return 7;
     } else {
         av_image_copy(f->data, f->linesize, const_cast<const uint8_t**>(planes), strides,
-                      AV_PIX_FMT_YUV420P, e->width, e->height);
+                      AvFormatOf(e->processorFormat), e->width, e->height);
     }
     e->haveFrame = true;
     return WriteVideoFrame(e) ? 0 : 6;
@@ -1562,6 +1615,14 @@ uint8_t SetSourceLook(CodecEncoder* p, const PictureLook* look) {
     return 0;
 }
 
+uint8_t SetLight(CodecEncoder* p, const PictureLight* light) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup)
+        return 1;
+    e->light = light ? *light : PictureLight{};
+    return 0;
+}
+
 uint8_t SetDeinterlace(CodecEncoder* p, uint8_t fieldOrder) {
     if (fieldOrder > FieldOrderBottomFirst)
         return 1;
@@ -1715,7 +1776,8 @@ constexpr CodecEncoderOps kOps = {SetVideoCodec,
                                   SetTrackTags,
                                   SetTag,
                                   AddChapter,
-                                  SetPass};
+                                  SetPass,
+                                  SetLight};
 
 }  // namespace
 }  // namespace quillon

@@ -1,5 +1,5 @@
 // FrameProcessor: deinterlace, crop, scale into the frame minus its pads (keeping the aspect when
-// asked), black borders, IYUV out.
+// asked), black borders, IYUV (or I010) out. Deeper pictures made 8-bit are dithered.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +29,7 @@ struct Processor : FrameProcessor {
     int32_t destX = 0, destY = 0, destW = 0, destH = 0;  // where it lands in the output
     PictureLook inLook{}, outLook{};                     // square and as is until set
     uint8_t fieldOrder = FieldOrderUnknown;
+    int32_t outFormat = PixelFormatIYUV;
     std::unique_ptr<Deinterlacer> deinterlacer;  // while the input's pictures are interlaced
 
     ~Processor() {
@@ -55,7 +56,7 @@ uint8_t Configure(FrameProcessor* p, int32_t outW, int32_t outH, int32_t inW, in
                   int32_t mb, int32_t pl, int32_t pr, int32_t pt, int32_t pb) {
     Processor* f = Self(p);
     Reset(p);
-    if (!LayoutOf(inFormat, inW, inH).size || !LayoutOf(PixelFormatIYUV, outW, outH).size)
+    if (!LayoutOf(inFormat, inW, inH).size || !LayoutOf(f->outFormat, outW, outH).size)
         return 1;
     if (std::min({ml, mr, mt, mb, pl, pr, pt, pb}) < 0)
         return 2;
@@ -96,15 +97,17 @@ uint8_t Configure(FrameProcessor* p, int32_t outW, int32_t outH, int32_t inW, in
         }
         scaledFrom = f->deinterlacer->Format();
     }
-    f->sws.reset(sws_getContext(cropW, cropH, scaledFrom, w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
-                                nullptr, nullptr, nullptr));
+    // Fewer bits out than in: the steps between levels are spread by error diffusion, so that
+    // smooth gradients do not band.
+    f->sws.reset(sws_getContext(cropW, cropH, scaledFrom, w, h, AvFormatOf(f->outFormat),
+                                SWS_BICUBIC | SWS_ERROR_DIFFUSION, nullptr, nullptr, nullptr));
     SetColourConversion(f->sws.get(), f->inLook.matrix, false, f->outLook.matrix, false);
-    f->output = quillon_create_picture(outW, outH, PixelFormatIYUV);  // black
+    f->output = quillon_create_picture(outW, outH, f->outFormat);  // black
     // The scaler may write past the end of its rows, so a picture that leaves borders is scaled
     // aside and copied in.
     const bool fills = w == outW && h == outH;
     if (!fills)
-        f->scaled = quillon_create_picture(w, h, PixelFormatIYUV);
+        f->scaled = quillon_create_picture(w, h, f->outFormat);
     if (!f->sws || !f->output || (!fills && !f->scaled)) {
         Reset(p);
         return 4;
@@ -166,8 +169,10 @@ bool Scale(Processor* f, const Picture* input, uint8_t* const dst[4], const int 
             const int down = i == 1 || i == 2 ? desc->log2_chroma_h : 0;
             const int across = i == 1 || i == 2 ? desc->log2_chroma_w : 0;
             srcStride[i] = woven->linesize[i];
-            src[i] = woven->data[i] ? woven->data[i] + (y >> down) * srcStride[i] + (x >> across)
-                                    : nullptr;
+            const std::ptrdiff_t step = desc->comp[0].step;  // bytes of one sample
+            src[i] = woven->data[i]
+                         ? woven->data[i] + (y >> down) * srcStride[i] + (x >> across) * step
+                         : nullptr;
         }
         return sws_scale(f->sws.get(), src, srcStride, 0, f->cropH, dst, dstStride) > 0;
     }
@@ -181,11 +186,13 @@ bool Scale(Processor* f, const Picture* input, uint8_t* const dst[4], const int 
         case PixelFormatRGB32:
             src[0] += y * srcStride[0] + x * 4;
             break;
-        default:
-            src[0] += y * srcStride[0] + x;
+        default: {
+            const std::ptrdiff_t bytes = f->inFormat == PixelFormatI010 ? 2 : 1;
+            src[0] += y * srcStride[0] + x * bytes;
             for (int i = 1; i < 3; ++i)
-                src[i] += y / 2 * srcStride[i] + x / 2;
+                src[i] += y / 2 * srcStride[i] + x / 2 * bytes;
             break;
+        }
     }
     return sws_scale(f->sws.get(), src, srcStride, 0, f->cropH, dst, dstStride) > 0;
 }
@@ -197,19 +204,21 @@ int32_t Process(FrameProcessor* p, const Picture* input) {
     Picture* target = f->scaled ? f->scaled : f->output;
     uint8_t* dst[4];
     int dstStride[4];
-    PlanesOf(target->data, PixelFormatIYUV, target->width, target->height, dst, dstStride);
+    PlanesOf(target->data, f->outFormat, target->width, target->height, dst, dstStride);
     if (!Scale(f, input, dst, dstStride))
         return 0;
     if (f->scaled) {
         uint8_t* out[4];
         int outStride[4];
         Picture* o = f->output;
-        PlanesOf(o->data, PixelFormatIYUV, o->width, o->height, out, outStride);
-        av_image_copy_plane(out[0] + f->destY * outStride[0] + f->destX, outStride[0], dst[0],
-                            dstStride[0], f->destW, f->destH);
+        PlanesOf(o->data, f->outFormat, o->width, o->height, out, outStride);
+        const int bytes = f->outFormat == PixelFormatI010 ? 2 : 1;
+        av_image_copy_plane(out[0] + f->destY * outStride[0] + f->destX * bytes, outStride[0],
+                            dst[0], dstStride[0], f->destW * bytes, f->destH);
         for (int i = 1; i < 3; ++i)
-            av_image_copy_plane(out[i] + f->destY / 2 * outStride[i] + f->destX / 2, outStride[i],
-                                dst[i], dstStride[i], (f->destW + 1) / 2, (f->destH + 1) / 2);
+            av_image_copy_plane(out[i] + f->destY / 2 * outStride[i] + f->destX / 2 * bytes,
+                                outStride[i], dst[i], dstStride[i], (f->destW + 1) / 2 * bytes,
+                                (f->destH + 1) / 2);
     }
     return 1;
 }
@@ -218,6 +227,13 @@ constexpr FrameProcessorOps kOps = {Configure,    Reset,   Output,  OutputWidth,
                                     OutputHeight, Process, SetLook, SetDeinterlace};
 
 }  // namespace
+
+bool SetOutputFormat(FrameProcessor* p, int32_t format) {
+    if (format != PixelFormatIYUV && format != PixelFormatI010)
+        return false;
+    Self(p)->outFormat = format;
+    return true;
+}
 
 bool FillsFrame(FrameProcessor* p) {
     const Processor* f = Self(p);

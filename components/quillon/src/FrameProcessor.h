@@ -5,9 +5,12 @@
 
 namespace quillon {
 
+// The layout of the pictures the next Configure makes: PixelFormatIYUV (the default) or
+// PixelFormatI010. False for any other.
+bool SetOutputFormat(FrameProcessor* p, int32_t format);
 // Whether the picture fills the whole output, so that ProcessInto can make it.
 bool FillsFrame(FrameProcessor* p);
-// Processes input straight into the caller's planes (IYUV layout, the output's size, rows that
+// Processes input straight into the caller's planes (the output's layout and size, rows that
 // may be written a little past their width), sparing the copy out of the processor's own
 // picture. False, with nothing written, when the picture leaves borders (they live in the
 // processor's own picture only) or the input does not fit.

@@ -40,6 +40,13 @@ Layout LayoutOf(int32_t format, int32_t width, int32_t height) {
             l.stride[1] = l.stride[2] = RoundUp4((width + 1) / 2);
             l.rows[1] = l.rows[2] = (height + 1) / 2;
             break;
+        case PixelFormatI010:
+            l.planes = 3;
+            l.stride[0] = RoundUp4(width * 2);
+            l.rows[0] = height;
+            l.stride[1] = l.stride[2] = RoundUp4((width + 1) / 2 * 2);
+            l.rows[1] = l.rows[2] = (height + 1) / 2;
+            break;
         default:
             return l;
     }
@@ -67,6 +74,8 @@ AVPixelFormat AvFormatOf(int32_t format) {
         case PixelFormatYV12:
         case PixelFormatIYUV:
             return AV_PIX_FMT_YUV420P;
+        case PixelFormatI010:
+            return AV_PIX_FMT_YUV420P10LE;
         default:
             return AV_PIX_FMT_NONE;
     }
@@ -111,6 +120,14 @@ void FillBlack(uint8_t* base, int32_t format, int32_t width, int32_t height) {
         case PixelFormatIYUV:
             std::memset(base, 16, static_cast<size_t>(l.offset[1]));
             std::memset(base + l.offset[1], 128, static_cast<size_t>(l.size - l.offset[1]));
+            break;
+        case PixelFormatI010:
+            // Black and no colour at 10 bits: 64 and 512.
+            for (int i = 0; i + 1 < l.size; i += 2) {
+                const int value = i < l.offset[1] ? 64 : 512;
+                base[i] = static_cast<uint8_t>(value & 0xff);
+                base[i + 1] = static_cast<uint8_t>(value >> 8);
+            }
             break;
         default:
             std::memset(base, 0, static_cast<size_t>(l.size));

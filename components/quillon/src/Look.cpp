@@ -56,29 +56,37 @@ void SetColourConversion(SwsContext* sws, int inMatrix, bool inFull, int outMatr
                              sws_getCoefficients(outMatrix), outFull ? 1 : 0, 0, 1 << 16, 1 << 16);
 }
 
-void TurnPlane(const uint8_t* src, int srcStride, int width, int height, uint8_t* dst,
-               int dstStride, int turns) {
+namespace {
+
+template <typename Sample>
+void TurnSamples(const uint8_t* srcBytes, int srcStride, int width, int height, uint8_t* dstBytes,
+                 int dstStride, int turns) {
+    // Strides in samples; the rows of every plane here hold whole samples.
+    const auto* src = reinterpret_cast<const Sample*>(srcBytes);
+    auto* dst = reinterpret_cast<Sample*>(dstBytes);
+    srcStride /= static_cast<int>(sizeof(Sample));
+    dstStride /= static_cast<int>(sizeof(Sample));
     switch (turns & 3) {
         case 1:  // (x, y) goes to (height - 1 - y, x)
             for (int y = 0; y < height; ++y) {
-                const uint8_t* row = src + static_cast<ptrdiff_t>(y) * srcStride;
-                uint8_t* column = dst + (height - 1 - y);
+                const Sample* row = src + static_cast<ptrdiff_t>(y) * srcStride;
+                Sample* column = dst + (height - 1 - y);
                 for (int x = 0; x < width; ++x)
                     column[static_cast<ptrdiff_t>(x) * dstStride] = row[x];
             }
             break;
         case 2:
             for (int y = 0; y < height; ++y) {
-                const uint8_t* row = src + static_cast<ptrdiff_t>(y) * srcStride;
-                uint8_t* out = dst + static_cast<ptrdiff_t>(height - 1 - y) * dstStride;
+                const Sample* row = src + static_cast<ptrdiff_t>(y) * srcStride;
+                Sample* out = dst + static_cast<ptrdiff_t>(height - 1 - y) * dstStride;
                 for (int x = 0; x < width; ++x)
                     out[width - 1 - x] = row[x];
             }
             break;
         case 3:  // (x, y) goes to (y, width - 1 - x)
             for (int y = 0; y < height; ++y) {
-                const uint8_t* row = src + static_cast<ptrdiff_t>(y) * srcStride;
-                uint8_t* column = dst + y;
+                const Sample* row = src + static_cast<ptrdiff_t>(y) * srcStride;
+                Sample* column = dst + y;
                 for (int x = 0; x < width; ++x)
                     column[static_cast<ptrdiff_t>(width - 1 - x) * dstStride] = row[x];
             }
@@ -89,6 +97,16 @@ void TurnPlane(const uint8_t* src, int srcStride, int width, int height, uint8_t
                             dst + static_cast<ptrdiff_t>(y) * dstStride);
             break;
     }
+}
+
+}  // namespace
+
+void TurnPlane(const uint8_t* src, int srcStride, int width, int height, uint8_t* dst,
+               int dstStride, int turns, int sampleBytes) {
+    if (sampleBytes == 2)
+        TurnSamples<uint16_t>(src, srcStride, width, height, dst, dstStride, turns);
+    else
+        TurnSamples<uint8_t>(src, srcStride, width, height, dst, dstStride, turns);
 }
 
 double AspectOf(const PictureLook* look) {

@@ -24,10 +24,10 @@ bool IsFullRange(AVPixelFormat format, AVColorRange range);
 // are taken as the same on both sides, so only the range changes. Nothing when nothing changes.
 void SetColourConversion(SwsContext* sws, int inMatrix, bool inFull, int outMatrix, bool outFull);
 
-// Turns one plane of 8-bit samples (width x height) by quarter turns clockwise into dst, whose
-// size is height x width for odd turns.
+// Turns one plane of samples of one or two bytes (width x height) by quarter turns clockwise
+// into dst, whose size is height x width for odd turns.
 void TurnPlane(const uint8_t* src, int srcStride, int width, int height, uint8_t* dst,
-               int dstStride, int turns);
+               int dstStride, int turns, int sampleBytes = 1);
 
 // The look's sample aspect as a ratio, 1 for square or unknown.
 double AspectOf(const PictureLook* look);

@@ -21,13 +21,15 @@ extern "C" {
 #endif
 
 /* Picture layouts. RGB24 (bytes B, G, R) and RGB32 (B, G, R, X) are stored bottom-up; the others
- * top-down. Rows are padded to 4 bytes; YV12 holds its V plane before its U plane. */
+ * top-down. Rows are padded to 4 bytes; YV12 holds its V plane before its U plane. I010 is IYUV
+ * with 10-bit samples, each in two bytes, little-endian. */
 typedef enum PixelFormat {
     PixelFormatYUY2 = 1,
     PixelFormatRGB24 = 2,
     PixelFormatRGB32 = 3,
     PixelFormatYV12 = 4,
     PixelFormatIYUV = 5,
+    PixelFormatI010 = 6,
 } PixelFormat;
 
 typedef struct Picture {
@@ -53,6 +55,19 @@ typedef struct PictureLook {
     uint8_t primaries;
     uint8_t transfer;
 } PictureLook;
+
+/* The HDR10 static metadata of a video: the display it was mastered on (SMPTE ST 2086) and its
+ * light levels (CTA-861.3), in the units HEVC's messages count them. */
+typedef struct PictureLight {
+    uint8_t has_display; /* the mastering display below is known */
+    uint8_t has_levels;  /* the light levels below are known */
+    uint8_t reserved[2];
+    /* chromaticities x, y of the display's red, green and blue primaries and its white point,
+       in units of 0.00002 */
+    uint16_t red[2], green[2], blue[2], white[2];
+    uint32_t max_luminance, min_luminance; /* of the display, in units of 0.0001 cd/m² */
+    uint16_t max_cll, max_fall;            /* brightest pixel, brightest picture average, cd/m² */
+} PictureLight;
 
 /* The order of a video's fields, as its codec or container flags it or its first seconds show. */
 typedef enum FieldOrder {
@@ -142,7 +157,8 @@ typedef struct CodecVideoLook {
     uint8_t transfer;
     uint8_t turns;       /* 0 to 3 */
     uint8_t field_order; /* a FieldOrder, as flagged: unknown where the stream does not say */
-    uint8_t reserved[2];
+    uint8_t depth;       /* bits of one sample as coded, 0 when not known */
+    uint8_t reserved;
 } CodecVideoLook;
 
 /* What an audio stream's tags call it: an ISO 639-2 language code (empty when it says none) and
@@ -188,7 +204,7 @@ typedef bool (*CodecAudioTrackCallback)(void* context, int32_t track, double sta
 
 typedef struct CodecOpenParams {
     uint8_t version; /* 1, 2 to be heard on video_wanted, 3 on video_threads too, 4 on interrupt,
-                        5 on on_audio_track too */
+                        5 on on_audio_track too, 6 on deep_pictures too */
     uint8_t audio_wanted;
     uint8_t video_wanted; /* version 2; 0: the pictures are passed by undecoded while sound is
                              decoded, and GetPassedVideoEnd tells how far they reach */
@@ -204,6 +220,9 @@ typedef struct CodecOpenParams {
                                  reading the file give up: the caller's Stop reaches a read that
                                  waits, also from another thread during Open */
     CodecAudioTrackCallback on_audio_track; /* version 5; the further tracks' sound */
+    uint8_t deep_pictures; /* version 6; nonzero: the pictures of a stream of more than 8 bits a
+                              sample come as PixelFormatI010 (the media information's
+                              pixel_format says so), those of others in pixel_format */
 } CodecOpenParams;
 
 typedef enum CodecState {
@@ -243,6 +262,10 @@ typedef struct CodecDecoderOps {
                                       SetAudioStream's, the others beside it through
                                       on_audio_track, each as its own time line says; at most
                                       15 others, none twice */
+    /* 20 */ uint8_t (*GetVideoLight)(CodecDecoder*, int32_t video_index,
+                                      PictureLight* light); /* 1: some known. The container's,
+                                      or where it says none, the first picture's (read on its
+                                      own, as DetectFieldOrder does); after Open, while stopped */
 } CodecDecoderOps;
 struct CodecDecoder {
     const CodecDecoderOps* ops;
@@ -340,6 +363,10 @@ typedef struct CodecEncoderOps {
                                        where the pictures need it; before Begin. 0: set; 1: the
                                        codec makes no second pass; 2: a pass or path it cannot
                                        take */
+    /* 34 */ uint8_t (*SetLight)(CodecEncoder*, const PictureLight* light); /* the HDR10 static
+                                       metadata the pictures are written with, in the stream
+                                       and, where the codec carries it, in its messages; before
+                                       Begin. null: none */
 } CodecEncoderOps;
 struct CodecEncoder {
     const CodecEncoderOps* ops;
