@@ -4,7 +4,8 @@ with the same settings, in alternating runs. Prints one table of median wall-tim
 (user + system) and peak-memory ratios (ffmpeg = 1.00) and checks every output with ffprobe, so a
 fast wrong path cannot look good.
 
-Usage: compare.py CLI WORKDIR RUNS   (ONLY=TEXT runs only the rows whose case holds TEXT)
+Usage: compare.py CLI WORKDIR RUNS   (ONLY=TEXT runs only the rows whose case holds TEXT;
+LENGTH=SECONDS sets the sources' length, default 40)
 """
 import json
 import math
@@ -19,7 +20,7 @@ from measure import cores, run_once
 
 CLI, WORK, RUNS = sys.argv[1], sys.argv[2], int(sys.argv[3])
 PROFILES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "profiles")
-SECONDS = 40  # length of the source of the catalogue rows
+SECONDS = int(os.environ.get("LENGTH", "40"))  # length of the source of the catalogue rows
 ONLY = os.environ.get("ONLY", "")
 
 
@@ -39,6 +40,25 @@ ENCODER_OF = {"wmv2": "wmv2", "wmv1": "wmv1", "wmav2": "wmav2", "wmav1": "wmav1"
 
 def ffmpeg(*args):
     subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-y", *args], check=True)
+
+
+# Pictures that cost to decode and encode: a moving pattern under fresh noise in every frame, and
+# a zoom into a fractal (fine detail, real motion everywhere); pink noise for the sound.
+PICTURES = {
+    "noisy pattern": "testsrc2=size=640x480:rate=30000/1001:duration={s},"
+                     "noise=alls=14:allf=t+u",
+    "fractal zoom": "mandelbrot=size=640x480:rate=30000/1001:end_scale=0.05:inner=period,"
+                    "trim=duration={s},noise=alls=6:allf=t",
+}
+
+
+def make_source(path, seconds, pictures="noisy pattern", size="640x480", rate="30000/1001",
+                video=("-c:v", "mpeg4", "-b:v", "2000k")):
+    picture = PICTURES[pictures].format(s=seconds).replace("640x480", size)
+    picture = picture.replace("30000/1001", rate)
+    ffmpeg("-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
+           f"anoisesrc=color=pink:sample_rate=44100:amplitude=0.25:duration={seconds}",
+           *video, "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2", path)
 
 
 def probe(path):
@@ -111,7 +131,7 @@ def ffmpeg_settings(main, values, ours):
         v, a = streams(ours, "video"), streams(ours, "audio")
         if v:
             args += ["-c:v", ENCODER_OF.get(v[0]["codec_name"], v[0]["codec_name"]),
-                     "-s", f"{v[0]['width']}x{v[0]['height']}", "-b:v", values.get("b", "500") + "k"]
+                     "-b:v", values.get("b", "500") + "k"]
             args += plugin_video_settings(main, values, v[0])
         if a:
             args += ["-c:a", ENCODER_OF.get(a[0]["codec_name"], a[0]["codec_name"]),
@@ -130,9 +150,6 @@ def ffmpeg_settings(main, values, ours):
                 args += ["-b:v", "0"]
         elif values.get("b"):
             args += ["-b:v", values["b"] + "k"]
-        v = streams(ours, "video")
-        if values.get("s", "auto") != "auto" and v:
-            args += ["-s", f"{v[0]['width']}x{v[0]['height']}"]  # the bars of a kept aspect
         if values.get("r", "auto") != "auto":
             args += ["-r", values["r"]]
     args += ["-c:a", values["acodec"]]
@@ -182,14 +199,16 @@ def row(name, figures, verdict):
 def main():
     os.makedirs(WORK, exist_ok=True)
     source = os.path.join(WORK, "source.avi")
-    ffmpeg("-f", "lavfi", "-i", f"testsrc2=size=640x480:rate=30000/1001:duration={SECONDS}",
-           "-f", "lavfi", "-i", f"sine=frequency=440:sample_rate=44100:duration={SECONDS}",
-           "-c:v", "mpeg4", "-b:v", "2000k", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2",
-           source)
+    make_source(source, SECONDS)
+    fractal = os.path.join(WORK, "fractal", "source.avi")
+    os.makedirs(os.path.dirname(fractal), exist_ok=True)
+    make_source(fractal, SECONDS, "fractal zoom")
     print(f"{RUNS} alternating runs each on {len(cores())} cores; "
           f"load before: {os.getloadavg()[0]:.2f}")
-    print("| case                                         |  wall |   cpu |  peak |    ref s | output")
-    print("|----------------------------------------------|-------|-------|-------|----------|-------")
+    print("| case                                         |  wall |   cpu |  peak |    ref s | output"
+          " | video size")
+    print("|----------------------------------------------|-------|-------|-------|----------|-------"
+          "|-----------")
     entries = subprocess.run([CLI, "--list-profiles"], capture_output=True, text=True,
                              check=True).stdout.splitlines()
     avi = "General Video/AVI/AVI Video (MPEG-4 + MP3)"
@@ -214,24 +233,79 @@ def main():
         batches(avi)
     if wmv and wanted("WMV, --jobs 2"):
         jobs(wmv, source)
+    # Every entry on the noisy pattern; a few of the commonest also on the fractal zoom.
+    on_fractal = ("General Video/MP4/MP4 Video (H.264 + AAC)",
+                  "General Video/AVI/AVI Video (MPEG-4 + MP3)",
+                  "Web Video/WebM/WebM Video (VP8 + Vorbis)")
     for line in sorted(entries, key=lambda line: line.startswith("HD ")):
         entry, file, ext = line.split("\t")
-        if not wanted(entry):
-            continue
-        main_, values = profile_of(file)
-        rc_dir, ff_dir = os.path.join(WORK, "rc"), os.path.join(WORK, "ff")
-        ours = [CLI, "--quiet", "-p", entry, "-o", rc_dir, source]
-        # Our output first, to learn what the plug-ins make and the size a kept aspect gives.
-        fresh(rc_dir)()
-        subprocess.run(ours, check=True)
-        made = probe(os.path.join(rc_dir, f"source.{ext}"))
-        theirs = ["ffmpeg", "-v", "error", "-nostdin", "-y", "-i", source,
-                  *ffmpeg_settings(main_, values, made), os.path.join(ff_dir, f"source.{ext}")]
-        figures = measure([(theirs, fresh(ff_dir)), (ours, fresh(rc_dir))],
-                          True if values.get("vcodec") == "libx265" else None)
-        row(entry, figures, check(probe(os.path.join(rc_dir, f"source.{ext}")),
-                                  probe(os.path.join(ff_dir, f"source.{ext}")), SECONDS,
-                                  values.get("vn") != "1"))
+        for picture, path in (("", source), ("fractal zoom: ", fractal)):
+            if picture and entry not in on_fractal:
+                continue
+            if wanted(picture + entry):
+                catalogue_row(picture + entry, entry, file, ext, path)
+
+    print(f"load after: {os.getloadavg()[0]:.2f}")
+
+
+def catalogue_row(name, entry, file, ext, source):
+    main_, values = profile_of(file)
+    rc_dir, ff_dir = os.path.join(WORK, "rc"), os.path.join(WORK, "ff")
+    ours = [CLI, "--quiet", "-p", entry, "-o", rc_dir, source]
+    # Our output first, to learn what the plug-ins make and the geometry a kept aspect gives.
+    fresh(rc_dir)()
+    subprocess.run(ours, check=True)
+    mine = os.path.join(rc_dir, f"source.{ext}")
+    made = probe(mine)
+    settings = ffmpeg_settings(main_, values, made)
+    if values.get("vn") != "1":
+        settings += geometry(mine, made)
+    theirs = ["ffmpeg", "-v", "error", "-nostdin", "-y", "-i", source, *settings,
+              os.path.join(ff_dir, f"source.{ext}")]
+    figures = measure([(theirs, fresh(ff_dir)), (ours, fresh(rc_dir))],
+                      True if values.get("vcodec") == "libx265" else None)
+    theirs_made = os.path.join(ff_dir, f"source.{ext}")
+    verdict = check(probe(mine), probe(theirs_made), SECONDS, values.get("vn") != "1")
+    size = same_work(mine, theirs_made) if values.get("vn") != "1" else "no video"
+    row(name, figures, f"{verdict} | {size}")
+
+
+def geometry(path, info):
+    """The picture Reelcast made, for ffmpeg to make the same: the source scaled into the bars a
+    kept aspect leaves, found in our output (the picture itself is noisy, the bars black)."""
+    v = streams(info, "video")
+    if not v:
+        return []
+    width, height = v[0]["width"], v[0]["height"]
+    out = subprocess.run(["ffmpeg", "-v", "info", "-nostdin", "-i", path, "-t", "4", "-vf",
+                          "cropdetect=limit=24:round=2:reset=0", "-f", "null", "-"],
+                         capture_output=True, text=True).stderr
+    found = [line.split("crop=")[-1].strip() for line in out.splitlines() if "crop=" in line]
+    inner = (width, height, 0, 0)
+    if found:
+        w, h, x, y = (int(n) for n in statistics.mode(found).split(":"))
+        if 0 < w <= width and 0 < h <= height:
+            inner = (w, h, x, y)
+    w, h, x, y = inner
+    pad = f",pad={width}:{height}:{x}:{y}:black" if (w, h) != (width, height) else ""
+    return ["-vf", f"scale={w}:{h}{pad},setsar=1"]
+
+
+def video_bytes(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                          "packet=size", "-of", "csv=p=0", path], capture_output=True, text=True)
+    return sum(int(n) for n in out.stdout.split() if n.isdigit())
+
+
+def same_work(ours, theirs):
+    """With the same settings and the same pictures, both encoders spend the same bytes: a
+    difference beyond half a per cent means the two sides did not do the same work."""
+    a, b = video_bytes(ours), video_bytes(theirs)
+    if not a or not b:
+        return "NOT THE SAME WORK (no video packets)"
+    difference = (a - b) / b
+    return (f"{difference:+.1%} same" if abs(difference) <= 0.005 else
+            f"{difference:+.1%} NOT THE SAME WORK")
 
     print(f"load after: {os.getloadavg()[0]:.2f}")
 
@@ -289,9 +363,7 @@ def batches(avi):
     rc_dir, ff_dir = os.path.join(WORK, "rc"), os.path.join(WORK, "ff")
     # A batch of one-second files: one run against ffmpeg started per file.
     short = os.path.join(WORK, "short.avi")
-    ffmpeg("-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=1", "-f", "lavfi", "-i",
-           "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "mpeg4", "-c:a",
-           "libmp3lame", "-ac", "2", short)
+    make_source(short, 1, size="320x240", rate="25", video=("-c:v", "mpeg4"))
     batch = []
     for n in range(100):
         batch.append(os.path.join(WORK, "batch", f"part{n:03}.avi"))

@@ -26,9 +26,12 @@ CPUSETS = "/sys/fs/cgroup/cpuset"
 
 def cpuset(chosen):
     """A cpuset holding the chosen cores, where this user may make one: x265 sets its threads'
-    affinity to every core of the machine itself, which a cpuset does not let it leave. Only
-    where needed: a short job with many threads pays some milliseconds inside one."""
-    if len(chosen) == len(os.sched_getaffinity(0)) or not os.access(CPUSETS, os.W_OK):
+    affinity to every core of the machine itself, which a cpuset does not let it leave, even when
+    the chosen cores are all this script may run on. Only where asked: a short job with many
+    threads pays some milliseconds inside one."""
+    if not os.access(CPUSETS, os.W_OK):
+        print("measure.py: no cpuset can be made here; x265 may leave the chosen cores",
+              file=sys.stderr)
         return None
     path = os.path.join(CPUSETS, f"reelcast-bench-{os.getpid()}")
     try:

@@ -17,8 +17,8 @@
 #include "app/CliJobs.h"
 #include "app/CommandLine.h"
 #include "app/ProgramVersion.h"
-#include "backends/DecoderModeMap.h"
 #include "app/StopDeadline.h"
+#include "backends/DecoderModeMap.h"
 #include "backends/GstreamerWarmUp.h"
 #include "backends/LibraryLog.h"
 #include "core/Folders.h"
@@ -33,6 +33,7 @@
 #include "engine/ProgramStart.h"
 #include "engine/SoundTracks.h"
 #include "engine/SourceBorders.h"
+#include "engine/SourceReads.h"
 #include "engine/TaskFactory.h"
 #include "engine/TaskManager.h"
 #include "profiles/ProfileDeploy.h"
@@ -104,6 +105,19 @@ QString EntryName(const TCategoryInfo& c, const TFormatInfo& f, const TProfileIn
     return c.Caption + u'/' + f.Caption + u'/' + p.ProfileName;
 }
 
+// Whether the graph decoder is the first to read one of the files: the built-in decoder needs
+// nothing of GStreamer, and tries the graph decoder only after a failure.
+bool GraphDecoderFirst(TUsingDecodingMode mode, const QStringList& files) {
+    if (mode != TUsingDecodingMode::Automatic)
+        return mode == TUsingDecodingMode::DirectShowOnly && !files.isEmpty();
+    return std::any_of(files.begin(), files.end(), [](const QString& file) {
+        const QString suffix = QFileInfo(file).suffix().toLower();
+        const std::uint8_t first =
+            GetDecoderModeMap().GetMode(suffix.isEmpty() ? QString() : u'.' + suffix);
+        return first == DirectShowThenBuiltIn || first == DirectShowOnly;
+    });
+}
+
 // The profile a -p value names: a catalogue entry (the user's own ones too), or a profile file.
 // Empty name: entry 0/0/0.
 bool LoadProfile(const QString& wanted, TProfile& profile, QString& error) {
@@ -156,14 +170,12 @@ TTaskOptions TaskOptionsOf(const CliOptions& o, const TProfile& profile, const Q
 
 int Run(const CliOptions& o) {
     const TLibraryLogs logs = o.verbose ? TLibraryLogs::StandardError : TLibraryLogs::Silent;
-    // Every conversion decodes through GStreamer or starts from its clock clip: it starts while
-    // the program's data, the profile and the sources are read. Its thread comes after the
-    // allocator's set-up, GStreamer after its log route, as at the program's own start.
+    // The allocator's set-up comes before any thread, GStreamer's start after its log route, as
+    // at the program's own start.
     std::optional<TGstreamerWarmUp> warmUp;
     if (!o.listProfiles && !o.files.isEmpty()) {
         ShareMallocArenas();
         RouteLibraryLogs(logs);
-        warmUp.emplace();
     }
 
     // The same start as the program's: product information, catalogue, decoder table.
@@ -235,18 +247,27 @@ int Run(const CliOptions& o) {
         return 1;
     }
     const TUsingDecodingMode mode = o.decoder.value_or(settings.UsingDecodingMode);
+    // GStreamer starts while the sources are read, where the graph decoder reads one first.
+    if (GraphDecoderFirst(mode, o.files))
+        warmUp.emplace();
 
     // What a killed earlier run left in the output folder goes now.
     RemoveStaleTemporaries(outputDir);
     Interruption interruption;
 
-    // Read every file the way the program adds it; the unreadable ones are reported and skipped.
+    // Read every file the way the program adds it, several at once; the unreadable ones are
+    // reported and skipped, in the order given.
+    std::vector<TReadSource> reads = ReadSources(o.files, mode, QThread::idealThreadCount(),
+                                                 [] { return Interruption::Signal() != 0; });
     std::vector<std::unique_ptr<TVideoConvertTask>> readable;
     QStringList given, skipped;  // given: the name each readable file came by
-    for (const QString& file : o.files) {
+    for (qsizetype i = 0; i < o.files.size(); ++i) {
         if (Interruption::Signal())
             Interruption::Reraise();
-        TReadSource read = ReadSource(file, mode);
+        const QString& file = o.files[i];
+        TReadSource& read = reads[static_cast<size_t>(i)];
+        if (!read.Task && !read.Problem)
+            continue;  // left unread: the run is being interrupted
         if (read.Problem) {
             const QString why = read.Problem->Kind == TTaskProblem::NotRegularFile
                                     ? QStringLiteral("%1 is not a regular file; skipped").arg(file)

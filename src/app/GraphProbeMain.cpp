@@ -5,10 +5,14 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <gst/gst.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "backends/GraphProbeRecord.h"
@@ -29,6 +33,17 @@ bool WriteAll(int fd, const void* data, size_t size) {
         size -= static_cast<size_t>(written);
     }
     return true;
+}
+
+// GStreamer's lines (its standard error is open only when the program shows the libraries'
+// lines) come as the program's own printer writes them.
+void GstreamerLine(GstDebugCategory* category, GstDebugLevel level, const gchar*, const gchar*,
+                   gint, GObject*, GstDebugMessage* message, gpointer) {
+    const gchar* text = gst_debug_message_get(message);
+    const size_t length = text ? std::strlen(text) : 0;
+    std::fprintf(stderr, "gstreamer: %s %s: %s%s", gst_debug_level_get_name(level),
+                 gst_debug_category_get_name(category), text ? text : "",
+                 length > 0 && text[length - 1] == '\n' ? "" : "\n");
 }
 
 reelcast::TGraphProbeRecord Probe(const char* path) {
@@ -87,6 +102,9 @@ int main(int argc, char** argv) {
     // A probe outliving its program would read on for nobody.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
         return 2;
+    // Before GStreamer starts, so that its own printer writes nothing.
+    gst_debug_remove_log_function(gst_debug_log_default);
+    gst_debug_add_log_function(GstreamerLine, nullptr, nullptr);
     const reelcast::TGraphProbeRecord record = Probe(argv[1]);
     if (!WriteAll(STDOUT_FILENO, &record, sizeof record))
         return 1;

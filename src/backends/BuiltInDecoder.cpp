@@ -1,16 +1,14 @@
 #include "backends/BuiltInDecoder.h"
 
-#include <QFile>
+#include <system_error>
 
 #include "backends/LibraryLog.h"
-#include "core/OutputFile.h"
 #include "core/ShellHelpers.h"
 
 namespace reelcast {
 
 BuiltInDecoder::~BuiltInDecoder() {
-    ReleaseClock();
-    clockFile_.reset();  // the clip goes with it
+    ReleaseStarter();
     std::lock_guard lock(decoderLock_);
     FreeDecoder();
 }
@@ -81,37 +79,31 @@ bool BuiltInDecoder::OpenAndStart() {
     return opened && decoder_->ops->Start(decoder_) == 0;
 }
 
-uint8_t BuiltInDecoder::ClockAdapter(void* p, double, double, uint8_t*, int32_t) {
-    auto* self = static_cast<BuiltInDecoder*>(p);
-    // The clip has one picture; a second delivery (a restarted clock) starts nothing more.
-    if (self->clockFired_.exchange(true))
-        return 1;
+void BuiltInDecoder::Begin() {
+    // Abandoned before it began: no end notice for a run that was never started.
+    if (beginAbandoned_.exchange(true))
+        return;
     {
-        std::lock_guard lock(self->decoderLock_);
-        if (self->OpenAndStart())
-            return 1;
+        std::lock_guard lock(decoderLock_);
+        if (OpenAndStart())
+            return;
     }
     // Decoding could not start: say so with the end notice, or the receiver waits for ever;
     // one that gave up waiting for the open is told nothing.
-    std::lock_guard lock(self->abandonLock_);
-    if (!self->abandoned_ && self->OnFinished)
-        self->OnFinished();
-    return 0;
+    std::lock_guard lock(abandonLock_);
+    if (!abandoned_ && OnFinished)
+        OnFinished();
 }
 
-void BuiltInDecoder::ReleaseClock() {
-    if (!clock_)
+void BuiltInDecoder::ReleaseStarter() {
+    if (!starter_.joinable())
         return;
-    clockFired_ = true;            // the run it would start is abandoned: no end notice for it
-    DS_FreeFerruleHandle(clock_);  // waits for a running clock callback
-    clock_ = 0;
-}
-
-void BuiltInDecoder::ClockStoppedAdapter(void* p) {
-    auto* self = static_cast<BuiltInDecoder*>(p);
-    // The clock stopped before its picture came (an error, or Stop): the run ends here.
-    if (!self->clockFired_.exchange(true) && self->OnFinished)
-        self->OnFinished();
+    beginAbandoned_ = true;  // the run it would start is abandoned: no end notice for it
+    // Asked from the end notice of a run that could not start: the thread is ending already.
+    if (starter_.get_id() == std::this_thread::get_id())
+        starter_.detach();
+    else
+        starter_.join();
 }
 
 bool BuiltInDecoder::StartDecode() {
@@ -130,55 +122,16 @@ bool BuiltInDecoder::StartDecode() {
         return false;
     __atomic_store_n(&interrupt_, 0, __ATOMIC_RELAXED);
     NoteSourceSize();
-    MyCursor busy;
-    ReleaseClock();
-    clock_ = DS_CreateFerruleHandle();
-    if (!clock_)
-        return false;
-    static_cast<void>(DS_SetDisplayWindow(clock_, 0));  // kept for the open; false before it
-    if (clockClip_.isEmpty()) {
-        // A file of this process alone, locked while it lives: what a killed run leaves behind is
-        // cleared by the next start.
-        clockFile_ = std::make_unique<TOutputFile>();
-        const QString folder = GetTempFolder();
-        if (!folder.isEmpty() && clockFile_->Reserve(folder + QStringLiteral("clock.avi")))
-            clockClip_ = clockFile_->TemporaryPath();
-        QFile resource(QStringLiteral(":/avi/CoreAVI"));
-        QFile clip(clockClip_);
-        if (clockClip_.isEmpty() || !resource.open(QIODevice::ReadOnly) ||
-            !clip.open(QIODevice::WriteOnly) || clip.write(resource.readAll()) <= 0) {
-            clockClip_.clear();
-            clockFile_.reset();
-            DS_FreeFerruleHandle(clock_);
-            clock_ = 0;
-            return false;
-        }
-    }
-    clockPath_ = clockClip_.toUtf8();
-    DecoderParameters p{};
-    p.purpose = 0;
-    p.open_now = 1;
-    p.file_name = clockPath_.constData();
-    p.deliver_video = 1;
-    p.free_run = 1;
-    p.video_formats[0] = PixelFormatYUY2;
-    p.video_formats[1] = PixelFormatRGB32;
-    p.video_format_count = 2;
-    p.on_video_sample = ClockAdapter;
-    p.on_stopped = ClockStoppedAdapter;
-    p.context = this;
-    clockFired_ = true;  // nothing to report while the clock is being opened
-    if (!DS_SetFerruleParameters(clock_, &p)) {
-        ReleaseClock();
+    ReleaseStarter();
+    // The file is opened on a thread of its own, as a slow mount may take long to answer; the
+    // pictures and the end notice then come from the decoder's threads as the engine expects.
+    beginAbandoned_ = false;
+    try {
+        starter_ = std::thread([this] { Begin(); });
+    } catch (const std::system_error&) {
         return false;
     }
-    clockFired_ = false;
-    if (DS_StartDecode(clock_))
-        return true;
-    // The clock did not run. Had its picture come all the same, the run's end notice follows.
-    const bool fired = clockFired_.exchange(true);
-    ReleaseClock();
-    return fired;
+    return true;
 }
 
 bool BuiltInDecoder::StartPreview(uintptr_t window) {
@@ -232,17 +185,14 @@ bool BuiltInDecoder::Pause() {
 }
 
 bool BuiltInDecoder::Stop() {
-    // A clock still waiting for its picture ends the run as it stops (ClockStoppedAdapter); once
-    // DS_Stop returns, any decoder the clock started is there to be stopped.
+    // A run not begun yet ends with its end notice: the open it makes hears the interruption.
     __atomic_store_n(&interrupt_, 1, __ATOMIC_SEQ_CST);
     // An open that waits on the file hears it there; its run ends with the end notice once the
     // open returns.
     if (opening_)
         return true;
-    if (clock_)
-        static_cast<void>(DS_Stop(clock_));  // the decoder it started answers below
     std::lock_guard lock(decoderLock_);
-    return decoder_ ? decoder_->ops->Stop(decoder_) == 0 : clock_ != 0;
+    return decoder_ ? decoder_->ops->Stop(decoder_) == 0 : starter_.joinable();
 }
 
 bool BuiltInDecoder::AbandonWhileOpening() {

@@ -3,15 +3,15 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "backends/DecoderBase.h"
-#include "core/OutputFile.h"
-#include "ferrule/ferrule.h"
 
 namespace reelcast {
 
-// Decodes through libquillon. Decoding starts from the single picture of a small clock clip
-// played through Ferrule, so that it begins on a streaming thread as the engine expects.
+// Decodes through libquillon. A conversion's file is opened and started on a thread of its own, so
+// that starting returns at once and the decoding begins off the caller's thread.
 class BuiltInDecoder : public DecoderBase {
   public:
     using DecoderBase::DecoderBase;
@@ -39,7 +39,8 @@ class BuiltInDecoder : public DecoderBase {
     [[nodiscard]] bool OpenDecoder(bool audio, bool video);
     [[nodiscard]] bool OpenAndStart();
     void FreeDecoder();
-    void ReleaseClock();
+    void Begin();           // on the starter thread
+    void ReleaseStarter();  // waits for the starter thread
     [[nodiscard]] static bool MediaInfoAdapter(void* self, const CodecMediaInfo* info);
     [[nodiscard]] static bool VideoAdapter(void* self, double start, double stop, Picture* picture);
     [[nodiscard]] static bool AudioAdapter(void* self, double start, double stop, uint8_t* data,
@@ -47,11 +48,8 @@ class BuiltInDecoder : public DecoderBase {
     [[nodiscard]] static bool TrackAdapter(void* self, int32_t track, double start, double stop,
                                            uint8_t* data, int32_t length);
     static void FinishedAdapter(void* self);
-    static uint8_t ClockAdapter(void* self, double start, double stop, uint8_t* data,
-                                int32_t length);
-    static void ClockStoppedAdapter(void* self);
 
-    // The decoder is made on the clock's streaming thread and used from the caller's.
+    // The decoder is made on the starter thread and used from the caller's.
     std::mutex decoderLock_;
     CodecDecoder* decoder_ = nullptr;
     CodecMediaInfo info_{};
@@ -59,12 +57,9 @@ class BuiltInDecoder : public DecoderBase {
     int videoStream_ = 0;
     int audioStream_ = 0;
     std::vector<int32_t> furtherStreams_;  // decoded beside audioStream_
-    std::unique_ptr<TOutputFile> clockFile_;
-    QString clockClip_;
-    QByteArray clockPath_;
-    uint32_t clock_ = 0;
-    std::atomic<bool> clockFired_{false};
-    // Nonzero once Stop is asked: libquillon's reads give up, also during an open on the clock's
+    std::thread starter_;
+    std::atomic<bool> beginAbandoned_{false};  // the starter thread opens nothing
+    // Nonzero once Stop is asked: libquillon's reads give up, also during an open on the starter
     // thread, which Stop does not wait for (a file on a dead mount may not answer for minutes).
     int32_t interrupt_ = 0;  // read and written atomically
     std::atomic<bool> opening_{false};

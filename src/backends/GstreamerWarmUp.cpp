@@ -8,7 +8,7 @@ namespace reelcast {
 
 namespace {
 
-// The file source, its decoder and the branch behind it, and the clock clip's container.
+// The file source, its decoder and the branch behind it, and the commonest container's demuxer.
 constexpr const char* kGraphElements[] = {"filesrc",   "decodebin", "queue",   "videoconvert",
                                           "videoflip", "fakesink",  "avidemux"};
 

@@ -4,10 +4,10 @@
 
 namespace reelcast {
 
-// Starts GStreamer and loads the plug-ins that every decoding graph uses, the built-in decoder's
-// clock clip included, on a thread of its own while the caller does other work: the first graph
-// then finds them ready. Nothing depends on it having run. Make it after the library logs are
-// routed; it waits for its thread as it goes.
+// Starts GStreamer and loads the plug-ins that every decoding graph uses, on a thread of its own
+// while the caller does other work: the first graph then finds them ready. Only for runs where
+// the graph decoder reads a file; the built-in decoder needs nothing of GStreamer. Nothing depends
+// on it having run. Make it after the library logs are routed; it waits for its thread as it goes.
 class TGstreamerWarmUp {
   public:
     TGstreamerWarmUp();

@@ -115,15 +115,16 @@ TEST(CliTest, GstreamerLinesOnlyThroughTheProgramsOwnPrinter) {
     // GST_DEBUG asks GStreamer for lines on the plug-ins it loads; its own printer never
     // writes them. (The first run makes the plug-in registry of this home, which GStreamer's
     // scanner does with its own printer.)
+    // The graph decoder reads the file, so that GStreamer loads its plug-ins.
     TempDir home, out;
-    ASSERT_EQ(RunCli({"-o", out.Path(), "--quiet", Fixture("small.mp4")}, home.Path()).exitCode, 0);
+    const QStringList graph = {"-o", out.Path(), "--quiet", "--decoder", "directshow"};
+    ASSERT_EQ(RunCli(graph + QStringList{Fixture("small.mp4")}, home.Path()).exitCode, 0);
     const QStringList chatty = {"GST_DEBUG=GST_PLUGIN_LOADING:4"};
-    const CliRun quiet =
-        RunCli({"-o", out.Path(), "--quiet", Fixture("small.mp4")}, home.Path(), {}, chatty);
+    const CliRun quiet = RunCli(graph + QStringList{Fixture("small.mp4")}, home.Path(), {}, chatty);
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
-    const CliRun verbose = RunCli({"-o", out.Path(), "--quiet", "--verbose", Fixture("small.mp4")},
-                                  home.Path(), {}, chatty);
+    const CliRun verbose =
+        RunCli(graph + QStringList{"--verbose", Fixture("small.mp4")}, home.Path(), {}, chatty);
     EXPECT_EQ(verbose.exitCode, 0);
     EXPECT_TRUE(verbose.err.contains("GST_PLUGIN_LOADING: ")) << verbose.err.toStdString();
     for (const QString& line : verbose.err.split('\n')) {
@@ -131,6 +132,35 @@ TEST(CliTest, GstreamerLinesOnlyThroughTheProgramsOwnPrinter) {
             EXPECT_TRUE(line.startsWith("gstreamer: ")) << line.toStdString();
         }
     }
+}
+
+TEST(CliTest, BuiltInDecoderConvertsWithoutGstreamersPlugins) {
+    // No plug-in to be found: the built-in decoder needs none of them to start or to convert,
+    // while the graph decoder cannot read a thing.
+    TempDir home, out, noPlugins;
+    const QStringList hidden = {"GST_PLUGIN_SYSTEM_PATH_1_0=" + noPlugins.Path(),
+                                "GST_PLUGIN_PATH_1_0=" + noPlugins.Path(),
+                                "GST_REGISTRY_1_0=" + home.File("registry.bin")};
+    for (const char* fixture : {"small.mp4", "clip.avi"}) {
+        const ProbeResult source = Probe(Fixture(fixture));
+        ASSERT_TRUE(source.ok) << fixture;
+        const CliRun built =
+            RunCli({"-o", out.Path(), "--quiet", "--decoder", "builtin", "-p",
+                    "General Video/AVI/AVI Video (MPEG-4 + MP3)", Fixture(fixture)},
+                   home.Path(), {}, hidden);
+        EXPECT_EQ(built.exitCode, 0) << fixture << ": " << built.err.toStdString();
+        const ProbeResult made =
+            Probe(out.File(QFileInfo(fixture).completeBaseName() + QStringLiteral(".avi")));
+        ASSERT_TRUE(made.ok) << fixture;
+        EXPECT_NE(made.First("video"), nullptr) << fixture;
+        EXPECT_NE(made.First("audio"), nullptr) << fixture;
+        EXPECT_NEAR(made.duration, source.duration, 0.2) << fixture;
+    }
+    const CliRun graph =
+        RunCli({"-o", out.Path(), "--quiet", "--decoder", "directshow", Fixture("small.mp4")},
+               home.Path(), {}, hidden);
+    EXPECT_NE(graph.exitCode, 0) << graph.err.toStdString();
+    EXPECT_GE(graph.exitCode, 0) << "the graph decoder without plug-ins crashed";
 }
 
 TEST(CliTest, SplitsByTimeWithProgress) {

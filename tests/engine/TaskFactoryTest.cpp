@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <functional>
 
+#include "engine/SourceReads.h"
 #include "engine/TaskFactory.h"
 #include "engine/TaskLimits.h"
 #include "support/Media.h"
@@ -304,4 +305,34 @@ TEST(TaskFactoryChecksTest, AnEditedTaskIsCheckedAsANewOne) {
     ASSERT_EQ(merged.size(), 2u);
     EXPECT_EQ(merged[0].Kind, TTaskProblem::TooManyPieces);
     EXPECT_EQ(merged[1].Kind, TTaskProblem::CropLeavesNoPicture);
+}
+
+TEST_F(TaskFactoryTest, SourcesReadSideBySideAnswerAsReadOneByOne) {
+    const QStringList files = {Fixture("clip.avi"), Broken(),
+                               Fixture("clip.mkv"), Folder(),
+                               Fixture("tone.mp3"), Fixture("small.mp4"),
+                               Fixture("clip.avi")};
+    for (const int threads : {1, 3, 16}) {
+        const std::vector<TReadSource> read =
+            ReadSources(files, TUsingDecodingMode::BuiltInOnly, threads);
+        ASSERT_EQ(read.size(), static_cast<size_t>(files.size())) << threads;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const TReadSource alone = ReadSource(files[i], TUsingDecodingMode::BuiltInOnly);
+            const TReadSource& r = read[static_cast<size_t>(i)];
+            ASSERT_EQ(r.Task != nullptr, alone.Task != nullptr) << threads << " " << i;
+            ASSERT_EQ(r.Problem.has_value(), alone.Problem.has_value()) << threads << " " << i;
+            if (r.Problem) {
+                EXPECT_EQ(r.Problem->Kind, alone.Problem->Kind) << threads << " " << i;
+                continue;
+            }
+            EXPECT_EQ(r.Task->SourceFile, alone.Task->SourceFile) << threads << " " << i;
+            EXPECT_DOUBLE_EQ(r.Task->VideoInfo.duration, alone.Task->VideoInfo.duration)
+                << threads << " " << i;
+        }
+    }
+    // Nothing is begun once the run is to stop.
+    const std::vector<TReadSource> skipped =
+        ReadSources(files, TUsingDecodingMode::BuiltInOnly, 4, [] { return true; });
+    for (const TReadSource& r : skipped)
+        EXPECT_TRUE(!r.Task && !r.Problem);
 }

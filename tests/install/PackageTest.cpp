@@ -37,8 +37,9 @@ TEST(DebianPackageTest, BuildsWithItsDependenciesAndFiles) {
     EXPECT_EQ(Field(deb, "Version"), REELCAST_VERSION);
     EXPECT_EQ(Field(deb, "Architecture"), "amd64");
     // FFmpeg, GStreamer and Qt, found by dpkg-shlibdeps from the libraries the programs use, and
-    // what they load by name at run time (GStreamer's base and good sets pace every conversion).
-    // The graph decoder's other plug-in sets are only recommended: it reads what FFmpeg refuses.
+    // what they load by name at run time (GStreamer's base set). The graph decoder's plug-in sets
+    // are only recommended: the built-in decoder converts without them, and the graph decoder
+    // reads what FFmpeg refuses.
     const QRegularExpression comma(",\\s*");
     const QStringList depends = Field(deb, "Depends").split(comma, Qt::SkipEmptyParts);
     const QStringList recommends = Field(deb, "Recommends").split(comma, Qt::SkipEmptyParts);
@@ -52,11 +53,11 @@ TEST(DebianPackageTest, BuildsWithItsDependenciesAndFiles) {
           "libswresample[0-9]+", "libgstreamer1.0-0", "libgstreamer-plugins-base1.0-0",
           "libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6", "libqt6dbus6",
           "libsdl2-2.0-0", "libpugixml1v5", "qt6-qpa-plugins", "xdg-utils",
-          "gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good"})
+          "gstreamer1.0-plugins-base"})
         EXPECT_TRUE(holds(depends, pattern))
             << pattern << " in " << depends.join(", ").toStdString();
-    for (const char* fallback :
-         {"gstreamer1.0-libav", "gstreamer1.0-plugins-bad", "gstreamer1.0-plugins-ugly"}) {
+    for (const char* fallback : {"gstreamer1.0-plugins-good", "gstreamer1.0-libav",
+                                 "gstreamer1.0-plugins-bad", "gstreamer1.0-plugins-ugly"}) {
         EXPECT_TRUE(holds(recommends, fallback)) << fallback;
         EXPECT_FALSE(holds(depends, fallback)) << fallback;
     }

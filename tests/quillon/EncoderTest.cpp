@@ -198,6 +198,72 @@ TEST(EncoderTest, LetterboxAndPadsLeaveBlackBars) {
     EXPECT_GT(at(60, 120), 220);
 }
 
+TEST(EncoderTest, PicturesWithBordersAreTheFrameProcessorsOwn) {
+    // Made straight in the codec's frame or through the processor's picture (where the bars are
+    // too narrow for the scaler's overrun), a lossless output holds exactly what the frame
+    // processor makes of the same picture, bars and all, in every plane.
+    struct Geometry {
+        const char* what;
+        int outW, outH, inW, inH;
+        bool keepAspect;
+        int padL, padR, padT, padB;
+    };
+    const Geometry cases[] = {
+        {"bars above and below", 320, 240, 320, 180, true, 0, 0, 0, 0},
+        {"wide bars at the sides", 640, 240, 320, 240, true, 0, 0, 0, 0},
+        {"narrow bars at the sides", 330, 240, 320, 240, true, 0, 0, 0, 0},
+        {"pads at the sides", 320, 240, 320, 240, false, 40, 40, 0, 0},
+        {"pads all round, kept aspect", 352, 288, 320, 180, true, 16, 16, 20, 24},
+    };
+    for (const Geometry& g : cases) {
+        TempDir dir;
+        const QString path = dir.File("out.mkv");
+        EncoderPtr e(quillon_create_encoder(path.toUtf8().constData()));
+        ASSERT_EQ(e->ops->SetFormat(e.get(), "matroska"), 0) << g.what;
+        ASSERT_EQ(e->ops->SetOption(e.get(), "fix_aspect_ratio", g.keepAspect ? "1" : "0"), 0);
+        ASSERT_EQ(e->ops->SetVideo(e.get(), g.outW, g.outH, 2000000, 25, g.inW, g.inH,
+                                   PixelFormatIYUV, 0, 0, 0, 0, g.padL, g.padR, g.padT, g.padB),
+                  0)
+            << g.what;
+        ASSERT_EQ(e->ops->SetVideoCodec(e.get(), "ffv1"), 0) << g.what;
+        ASSERT_EQ(e->ops->Begin(e.get()), 0) << g.what;
+        const PicturePtr in = MakePicture(g.inW, g.inH, 3);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(e->ops->EncodeVideo(e.get(), in.get(), i / 25.0), 0) << g.what;
+        ASSERT_EQ(e->ops->End(e.get()), 0) << g.what;
+
+        std::unique_ptr<FrameProcessor, void (*)(FrameProcessor*)> f(
+            quillon_create_frame_processor(), quillon_free_frame_processor);
+        ASSERT_EQ(
+            f->ops->Configure(f.get(), g.outW, g.outH, g.inW, g.inH, PixelFormatIYUV,
+                              g.keepAspect ? 1 : 0, 0, 0, 0, 0, g.padL, g.padR, g.padT, g.padB),
+            0)
+            << g.what;
+        ASSERT_NE(f->ops->Process(f.get(), in.get()), 0) << g.what;
+        const Picture& want = *f->ops->Output(f.get());
+
+        QByteArray got;
+        ASSERT_TRUE(RunFfmpeg(
+            {"-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"}, &got))
+            << g.what;
+        const int cw = (g.outW + 1) / 2, ch = (g.outH + 1) / 2;
+        ASSERT_EQ(got.size(), g.outW * g.outH + 2 * cw * ch) << g.what;
+        const int planeW[3] = {g.outW, cw, cw}, planeH[3] = {g.outH, ch, ch};
+        const int stride[3] = {Stride4(g.outW), Stride4(cw), Stride4(cw)};
+        qsizetype from = 0, at = 0;
+        int wrong = 0;
+        for (int i = 0; i < 3; ++i) {
+            for (int y = 0; y < planeH[i]; ++y)
+                for (int x = 0; x < planeW[i]; ++x)
+                    wrong += static_cast<uint8_t>(got[from + y * planeW[i] + x]) !=
+                             want.data[at + y * stride[i] + x];
+            from += static_cast<qsizetype>(planeW[i]) * planeH[i];
+            at += static_cast<qsizetype>(stride[i]) * planeH[i];
+        }
+        EXPECT_EQ(wrong, 0) << g.what;
+    }
+}
+
 TEST(EncoderTest, MetadataReachesTheContainer) {
     TempDir dir;
     for (const char* ext : {"mp4", "mkv", "avi"}) {

@@ -1111,6 +1111,16 @@ bool GetVideoBuffer(Encoder* e, AVFrame* f) {
                                              f->width, f->height, kAlign) >= 0;
 }
 
+// The processor's own picture into the frame, in the same format.
+void CopyOut(Encoder* e, AVFrame* f) {
+    const Picture* out = e->processor->ops->Output(e->processor.get());
+    uint8_t* planes[4];
+    int strides[4];
+    PlanesOf(out->data, e->processorFormat, out->width, out->height, planes, strides);
+    av_image_copy(f->data, f->linesize, const_cast<const uint8_t**>(planes), strides,
+                  AvFormatOf(e->processorFormat), e->width, e->height);
+}
+
 uint8_t EncodeVideo(CodecEncoder* p, const Picture* picture, double start) {
     Encoder* e = Self(p);
     if (e->phase != Phase::Encoding || !e->video || !picture || !std::isfinite(start))
@@ -1122,8 +1132,8 @@ uint8_t EncodeVideo(CodecEncoder* p, const Picture* picture, double start) {
     const int64_t index = limits::Ticks(std::round(start * av_q2d(e->rate)), 1);
     if (index < e->nextFrame || (e->endFrame > 0 && index >= e->endFrame))
         return 0;
-    // A picture that fills the frame in the codec's format is made right in the frame.
-    const bool direct = !e->toCodecFormat && quillon::FillsFrame(e->processor.get());
+    // A picture in the codec's format is made right in the frame, borders and all.
+    const bool direct = !e->toCodecFormat;
     if (!direct && !e->processor->ops->Process(e->processor.get(), picture))
         return 3;
     const int64_t limit = e->nextFrame + 600 * static_cast<int64_t>(av_q2d(e->rate) + 1);
@@ -1142,8 +1152,15 @@ uint8_t EncodeVideo(CodecEncoder* p, const Picture* picture, double start) {
     if (!GetVideoBuffer(e, f))
         return 5;
     if (direct) {
-        if (!quillon::ProcessInto(e->processor.get(), picture, f->data, f->linesize))
-            return 3;
+        if (!quillon::ProcessInto(e->processor.get(), picture, f->data, f->linesize)) {
+            // Borders too tight for the scaler's overrun: through the processor's own picture.
+            if (quillon::FillsFrame(e->processor.get()) ||
+                !e->processor->ops->Process(e->processor.get(), picture)) {
+                e->haveFrame = false;  // the frame was let go: no gap is filled with it
+                return 3;
+            }
+            CopyOut(e, f);
+        }
         e->haveFrame = true;
         return WriteVideoFrame(e) ? 0 : 6;
     }
@@ -1151,14 +1168,8 @@ uint8_t EncodeVideo(CodecEncoder* p, const Picture* picture, double start) {
     uint8_t* planes[4];
     int strides[4];
     PlanesOf(out->data, e->processorFormat, out->width, out->height, planes, strides);
-    if (e->toCodecFormat) {
-        if (sws_scale(e->toCodecFormat.get(), planes, strides, 0, e->height, f->data,
-                      f->linesize) <= 0)
-            return 7;
-    } else {
-        av_image_copy(f->data, f->linesize, const_cast<const uint8_t**>(planes), strides,
-                      AvFormatOf(e->processorFormat), e->width, e->height);
-    }
+    if (sws_scale(e->toCodecFormat.get(), planes, strides, 0, e->height, f->data, f->linesize) <= 0)
+        return 7;
     e->haveFrame = true;
     return WriteVideoFrame(e) ? 0 : 6;
 }

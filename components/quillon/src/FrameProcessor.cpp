@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -240,14 +241,69 @@ bool FillsFrame(FrameProcessor* p) {
     return f->output && !f->scaled;
 }
 
+namespace {
+
+// Whether what the scaler writes past the end of the picture's last row in each plane lands in
+// that plane's own borders, which are painted after it: below the picture, or to its right.
+bool OverrunStaysInBorders(const Processor* f, const int strides[3]) {
+    constexpr int kOverrun = 64;
+    if (f->destY + f->destH + 2 <= f->output->height)
+        return true;
+    for (int i = 0; i < 3; ++i) {
+        const int shift = i == 0 ? 0 : 1;
+        if (strides[i] - ((f->destX >> shift) + ((f->destW + shift) >> shift)) < kOverrun)
+            return false;
+    }
+    return true;
+}
+
+// Paints what lies around the picture black, as the processor's own output is.
+void PaintBorders(const Processor* f, uint8_t* const planes[3], const int strides[3]) {
+    for (int i = 0; i < 3; ++i) {
+        const int shift = i == 0 ? 0 : 1;
+        const uint8_t black = i == 0 ? 16 : 128;
+        const int width = (f->output->width + shift) >> shift;
+        const int height = (f->output->height + shift) >> shift;
+        const int x = f->destX >> shift, y = f->destY >> shift;
+        const int w = (f->destW + shift) >> shift, h = (f->destH + shift) >> shift;
+        for (int row = 0; row < height; ++row) {
+            uint8_t* line = planes[i] + static_cast<std::ptrdiff_t>(row) * strides[i];
+            if (row < y || row >= y + h) {
+                std::memset(line, black, static_cast<size_t>(width));
+                continue;
+            }
+            std::memset(line, black, static_cast<size_t>(x));
+            if (x + w < width)
+                std::memset(line + x + w, black, static_cast<size_t>(width - x - w));
+        }
+    }
+}
+
+}  // namespace
+
 bool ProcessInto(FrameProcessor* p, const Picture* input, uint8_t* const planes[3],
                  const int strides[3]) {
     Processor* f = Self(p);
-    if (!f->output || f->scaled)
+    if (!f->output)
         return false;
-    uint8_t* const dst[4] = {planes[0], planes[1], planes[2], nullptr};
+    if (!f->scaled) {
+        uint8_t* const dst[4] = {planes[0], planes[1], planes[2], nullptr};
+        const int dstStride[4] = {strides[0], strides[1], strides[2], 0};
+        return Scale(f, input, dst, dstStride);
+    }
+    // A picture with borders is scaled straight to its place in the caller's planes, and the
+    // borders are painted over whatever the scaler wrote past its rows; of 8-bit pictures only,
+    // deeper ones go through the processor's own picture.
+    if (f->outFormat != PixelFormatIYUV || !OverrunStaysInBorders(f, strides))
+        return false;
+    uint8_t* const dst[4] = {planes[0] + f->destY * strides[0] + f->destX,
+                             planes[1] + f->destY / 2 * strides[1] + f->destX / 2,
+                             planes[2] + f->destY / 2 * strides[2] + f->destX / 2, nullptr};
     const int dstStride[4] = {strides[0], strides[1], strides[2], 0};
-    return Scale(f, input, dst, dstStride);
+    if (!Scale(f, input, dst, dstStride))
+        return false;
+    PaintBorders(f, planes, strides);
+    return true;
 }
 
 }  // namespace quillon
