@@ -297,3 +297,16 @@ TEST(Subtitles, TimesFollowCutsSplitsAndMerges) {
                      {{0.5, 1.0}, {2.0, 1.0}, {3.2, 0.6}, {4.5, 1.0}, {6.0, 1.0}, {7.2, 0.6}}, 0.1);
     }
 }
+
+// The tracks are read by libquillon whichever decoder reads the pictures: the graph's outputs
+// hold them at the same times.
+TEST(Subtitles, TheGraphDecodersOutputsHoldThemToo) {
+    TempDir dir;
+    const QString output = dir.File("graph.mkv");
+    auto task = MakeTask(Source("subs.mkv"), output, Output("matroska", "mkv"), DirectShowOnly);
+    task->Subtitles = TSubtitles::All;
+    TaskRun run(*task);
+    ASSERT_EQ(run.result, TConvertResult::Finished);
+    ASSERT_EQ(SubtitleStreams(output), (QStringList{"subrip,eng", "ass,ger"}));
+    ExpectEvents(output, 0, kEvents);
+}
