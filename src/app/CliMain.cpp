@@ -156,6 +156,9 @@ TTaskOptions TaskOptionsOf(const CliOptions& o, const TProfile& profile, const Q
     options.SoundTracks = o.soundTracks;
     for (const int n : o.soundTrackNumbers)
         options.TickedSoundTracks.push_back(n - 1);
+    options.Subtitles = o.subtitles;
+    for (const int n : o.subtitleNumbers)
+        options.TickedSubtitles.push_back(n - 1);
     for (const auto& [start, end] : o.segments)
         options.Segments.push_back({true, start, end});
     options.SplitTime = o.splitTime;

@@ -28,6 +28,9 @@ QString CliUsage() {
         "                             the sound tracks kept: the first (default), all, or\n"
         "                             those numbered (from 1, as the stream choice counts\n"
         "                             them); formats of one track take the first of them\n"
+        "  --subtitles none|all|N[,N...]\n"
+        "                             the subtitle tracks kept: none (default), all, or those\n"
+        "                             numbered (from 1, as the stream choice counts them)\n"
         "  --split-time SECONDS       one output per stretch of that length\n"
         "  --split-size MB            a new output file each time one reaches that size\n"
         "  --target-size MB           the output fits in that size: its picture's bit rate\n"
@@ -220,6 +223,28 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                     if (std::find(o.soundTrackNumbers.begin(), o.soundTrackNumbers.end(), n) ==
                         o.soundTrackNumbers.end())
                         o.soundTrackNumbers.push_back(n);
+                }
+            }
+        } else if (name == u"--subtitles") {
+            if (!value(v))
+                return fail(QStringLiteral("--subtitles needs none, all or track numbers"));
+            o.subtitleNumbers.clear();
+            if (v == u"none") {
+                o.subtitles = TSubtitles::None;
+            } else if (v == u"all") {
+                o.subtitles = TSubtitles::All;
+            } else {
+                o.subtitles = TSubtitles::Ticked;
+                for (const QString& part : v.split(u',')) {
+                    bool ok = false;
+                    const int n = part.trimmed().toInt(&ok);
+                    if (!ok || n < 1 || n > 16)
+                        return fail(QStringLiteral("--subtitles %1: not none, all or track "
+                                                   "numbers from 1 to 16")
+                                        .arg(v));
+                    if (std::find(o.subtitleNumbers.begin(), o.subtitleNumbers.end(), n) ==
+                        o.subtitleNumbers.end())
+                        o.subtitleNumbers.push_back(n);
                 }
             }
         } else if (name == u"--whole-one") {

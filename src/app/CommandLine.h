@@ -10,6 +10,7 @@
 #include "backends/OutputSettings.h"
 #include "core/Settings.h"
 #include "engine/SoundTrackChoice.h"
+#include "engine/SubtitleChoice.h"
 
 namespace reelcast {
 
@@ -29,6 +30,8 @@ struct CliOptions {
     TDeinterlace deinterlace = TDeinterlace::Auto;
     TSoundTracks soundTracks = TSoundTracks::Chosen;  // --audio-tracks; first: the chosen one
     std::vector<int> soundTrackNumbers;               // counted from 1, for Ticked
+    TSubtitles subtitles = TSubtitles::None;          // --subtitles
+    std::vector<int> subtitleNumbers;                 // counted from 1, for Ticked
     double splitTime = 0;
     int splitSizeMB = 0;
     double targetSizeMB = 0;                          // 0: the profile's bit rate

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "backends/SubtitleTrack.h"
 #include "profiles/ProfileRules.h"
 
 namespace reelcast {
@@ -87,6 +88,11 @@ bool TEncoderObject::AddChapters(const std::vector<TChapter>& chapters) {
     for (const TChapter& c : chapters)
         ok = DoChapter(c) && ok;
     return ok;
+}
+
+bool TEncoderObject::WriteSubtitle(int track, double start, double end, const QByteArray& data) {
+    std::lock_guard lock(lock_);
+    return DoSubtitle(track, start, end, data);
 }
 
 TFailure TEncoderObject::LastFailure() {
@@ -331,6 +337,25 @@ bool TFFMPEGEncoderObject::Open(const TOutputSettings& settings, const QString& 
                                       t.Title.toUtf8().constData()) == 0;
         }
     }
+    subtitleTracks_.clear();
+    int subtitles = 0;
+    for (size_t i = 0; ok && i < settings.Subtitles.size(); ++i) {
+        const TSubtitleTrack* t = settings.Subtitles[i].get();
+        const uint8_t rc =
+            t && t->Description ? e->ops->AddSubtitleTrack(e, t->Description.get()) : uint8_t{1};
+        subtitleTracks_.push_back(rc == 0 ? subtitles++ : -1);
+        if (rc != 0) {
+            const QString note =
+                rc == 2
+                    ? QStringLiteral("%1 cannot hold %2 subtitles: subtitle track %3 left out")
+                          .arg(p.Format.toUpper(),
+                               QString::fromUtf8(t->Description->codec).toUpper())
+                          .arg(i + 1)
+                    : QStringLiteral("subtitle track %1 cannot be written: left out").arg(i + 1);
+            if (!notes_.contains(note))
+                notes_ << note;
+        }
+    }
     for (int i = 0; ok && i < p.ItemCount(); ++i) {
         const TProfileItem* item = p.Item(i);
         if (OwnKey(item->Name) || item->Value.isEmpty())
@@ -408,6 +433,18 @@ bool TFFMPEGEncoderObject::DoAudio(uint8_t* data, int length, double start, doub
 bool TFFMPEGEncoderObject::DoChapter(const TChapter& chapter) {
     return encoder_ && encoder_->ops->AddChapter(encoder_, chapter.Start, chapter.End,
                                                  chapter.Title.toUtf8().constData()) == 0;
+}
+
+bool TFFMPEGEncoderObject::DoSubtitle(int track, double start, double end, const QByteArray& data) {
+    if (!encoder_)
+        return false;
+    if (track < 0 || static_cast<size_t>(track) >= subtitleTracks_.size() ||
+        subtitleTracks_[static_cast<size_t>(track)] < 0)
+        return true;  // not one the output holds
+    return encoder_->ops->WriteSubtitle(encoder_, subtitleTracks_[static_cast<size_t>(track)],
+                                        start, end,
+                                        reinterpret_cast<const uint8_t*>(data.constData()),
+                                        static_cast<int32_t>(data.size())) == 0;
 }
 
 bool TFFMPEGEncoderObject::DoTrackAudio(int track, uint8_t* data, int length, double start) {

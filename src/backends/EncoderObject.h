@@ -44,6 +44,9 @@ class TEncoderObject {
                                         double stop);
     // Chapters of the current output, on its time line; outputs without chapters pass them by.
     [[nodiscard]] bool AddChapters(const std::vector<TChapter>& chapters);
+    // An event of the subtitle track at index (among TOutputSettings::Subtitles), on the
+    // output's time line; outputs without that track pass it by.
+    [[nodiscard]] bool WriteSubtitle(int track, double start, double end, const QByteArray& data);
     int64_t GetOutputSize();
     // Pictures the codec holds back (its look-ahead), whose bytes are still to come; 0 where
     // the encoder cannot tell.
@@ -90,6 +93,10 @@ class TEncoderObject {
         return true;
     }
     [[nodiscard]] virtual bool DoChapter(const TChapter& /*chapter*/) { return true; }
+    [[nodiscard]] virtual bool DoSubtitle(int /*track*/, double /*start*/, double /*end*/,
+                                          const QByteArray& /*data*/) {
+        return true;
+    }
     virtual int64_t DoOutputSize() = 0;
     virtual int DoHeldPictures() { return 0; }
     [[nodiscard]] virtual bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
@@ -149,6 +156,8 @@ class TFFMPEGEncoderObject : public TEncoderObject {
     [[nodiscard]] bool DoAudio(uint8_t* data, int length, double start, double stop) override;
     [[nodiscard]] bool DoTrackAudio(int track, uint8_t* data, int length, double start) override;
     [[nodiscard]] bool DoChapter(const TChapter& chapter) override;
+    [[nodiscard]] bool DoSubtitle(int track, double start, double end,
+                                  const QByteArray& data) override;
     int64_t DoOutputSize() override;
     int DoHeldPictures() override;
     [[nodiscard]] bool DoConfigureSource(const SourceStreamInfo& source, const TEdges& crop,
@@ -162,7 +171,8 @@ class TFFMPEGEncoderObject : public TEncoderObject {
     // Keeps the encoder's reason for a failed step; the encoder may be freed right after.
     void NoteFailure();
     CodecEncoder* encoder_ = nullptr;
-    int tracks_ = 0;                                        // further sound tracks the output holds
+    int tracks_ = 0;                   // further sound tracks the output holds
+    std::vector<int> subtitleTracks_;  // of each asked subtitle track, the output's; -1 none
     TPreviousOutput previous_ = TPreviousOutput::Complete;  // as the freed encoder left it
     TPictureLook outputLook_;
 };

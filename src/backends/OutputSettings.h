@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "backends/FrameGeometry.h"
 #include "backends/SourceFacts.h"
@@ -9,6 +11,7 @@
 namespace reelcast {
 
 class TProfile;
+struct TSubtitleTrack;
 
 // The tags written into an output.
 struct TMetadata {
@@ -36,6 +39,8 @@ struct TOutputSettings {
     QString StatsPath;
     // The source's own tags, kept where Metadata sets none of its own.
     TSourceTags SourceTags = {};
+    // The source's subtitle tracks the output is to hold, in order.
+    std::vector<std::shared_ptr<const TSubtitleTrack>> Subtitles = {};
 };
 
 }  // namespace reelcast

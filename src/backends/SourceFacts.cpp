@@ -35,6 +35,13 @@ TSourceFacts ReadSourceFacts(const QString& path) {
         facts.Chapters.push_back(
             {std::max(0.0, c.start), std::max(0.0, c.end), TextOf(c.title, sizeof c.title)});
     }
+    const int subtitles = std::clamp(read->subtitle_count, 0, 16);
+    for (int i = 0; i < subtitles; ++i) {
+        const auto& s = read->subtitles[i];
+        facts.Subtitles.push_back({TextOf(s.codec, sizeof s.codec), s.picture != 0,
+                                   TextOf(s.language, sizeof s.language),
+                                   TextOf(s.title, sizeof s.title)});
+    }
     return facts;
 }
 

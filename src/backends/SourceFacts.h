@@ -17,10 +17,19 @@ struct TSourceTags {
     QString Title = {}, Date = {}, CreationTime = {}, Location = {}, Artist = {}, Comment = {};
 };
 
-// What a source file says of itself besides its streams.
+// A subtitle stream of a source: its codec's name, whether it is pictures (DVD, Blu-ray), and
+// what its tags call it.
+struct TSubtitleInfo {
+    QString Codec = {};
+    bool Picture = false;
+    QString Language = {}, Title = {};
+};
+
+// What a source file says of itself besides its picture and sound streams.
 struct TSourceFacts {
     TSourceTags Tags;
-    std::vector<TChapter> Chapters;  // in the order the file lists them
+    std::vector<TChapter> Chapters;        // in the order the file lists them
+    std::vector<TSubtitleInfo> Subtitles;  // in the file's order
 };
 
 // The tags and chapters of the file at path, as libquillon reads its header; nothing for a file

@@ -11,6 +11,7 @@
 #include "engine/RetiredDecoders.h"
 #include "engine/SourceCheck.h"
 #include "engine/SourceDecoder.h"
+#include "engine/Subtitles.h"
 #include "engine/TargetSize.h"
 #include "profiles/ProfileRules.h"
 
@@ -112,6 +113,7 @@ TOutputSettings TConversion::SettingsFor(const TPlannedRun& run) const {
         settings.Metadata = task_->OutputSettings().Metadata;
     if (task_->KeepSourceTags)
         settings.SourceTags = run.Source->VideoInfo.facts.Tags;
+    settings.Subtitles = subtitles_;
     if (run.Pass > 0 && passFolder_) {
         settings.Pass = run.Pass;
         settings.StatsPath = passFolder_->filePath(QStringLiteral("passes.log"));
@@ -181,6 +183,7 @@ void TConversion::Step() {
     stage_.ContinueAt(std::max(0.0, run.Start));
     stage_.SetSource(StreamsOf(*run.Source, PictureDepthFor(task_->Profile)));
     stage_.SetChapters(run.Source->VideoInfo.facts.Chapters);
+    ReadSubtitles(run);
     mediaInfoSeen_ = false;
     if (!StartRun()) {
         // The source cannot be decoded now: the task ends here instead of waiting for ever.
@@ -337,6 +340,17 @@ bool TConversion::NextPiece(double boundary) {
         return false;
     LimitPieceLength();
     return true;
+}
+
+void TConversion::ReadSubtitles(const TPlannedRun& run) {
+    // A file keeps the tracks it was opened with; a later item of a merge fills them as it has.
+    std::vector<std::shared_ptr<const TSubtitleTrack>> tracks;
+    for (const int index : KeptSubtitles(*run.Source))
+        if (auto track = ReadSubtitleTrack(run.Source->VideoInfo.Path(), index))
+            tracks.push_back(std::move(track));
+    if (!stage_.IsOpen())
+        subtitles_ = tracks;
+    stage_.SetSubtitles(std::move(tracks), run.End);
 }
 
 void TConversion::WriteChapters(double portionEnd) {

@@ -97,6 +97,8 @@ class TConversion : public QObject {
     TOutputSettings SettingsFor(const TPlannedRun& run) const;
     // The part of the run's source in the file now ends at portionEnd: its chapters go in.
     void WriteChapters(double portionEnd);
+    // Reads the subtitle tracks the run's source keeps, for its output.
+    void ReadSubtitles(const TPlannedRun& run);
     // A file reaching the size limit ends where the stream ahead has got.
     void CheckSize();
     // The current piece of the run is complete: the next one begins at boundary.
@@ -132,6 +134,7 @@ class TConversion : public QObject {
     const TPlannedRun& CurrentRun() const { return plan_.Runs[static_cast<size_t>(run_.load())]; }
 
     std::unique_ptr<TConvertTaskBase> task_;
+    std::vector<std::shared_ptr<const TSubtitleTrack>> subtitles_;  // of the file's first source
     TConversionPlan plan_;
     std::unique_ptr<QTemporaryDir> passFolder_;  // of an encode in two passes
     // A split by size; before the output stage, whose files tell it their sizes to the end.

@@ -10,6 +10,7 @@
 #include "backends/OutputSettings.h"
 #include "backends/VideoInfoReader.h"
 #include "engine/SoundTrackChoice.h"
+#include "engine/SubtitleChoice.h"
 #include "profiles/Profile.h"
 
 namespace reelcast {
@@ -144,6 +145,10 @@ class TVideoConvertTask : public TConvertTaskBase {
     // the order the output holds them) or all.
     TSoundTracks SoundTracks = TSoundTracks::Chosen;
     std::vector<int> TickedSoundTracks;
+    // The subtitle tracks kept (Subtitles.h): none, the ticked ones (counted from 0, in the order
+    // the output holds them) or all.
+    TSubtitles Subtitles = TSubtitles::None;
+    std::vector<int> TickedSubtitles;
 };
 
 // The output of the piece at index (from 0) of a split task, before a number is added to make it

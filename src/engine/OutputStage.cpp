@@ -98,10 +98,13 @@ void TOutputStage::LimitLength(double seconds) {
     // A length it cannot take leaves the piece as long as its pictures.
     if (encoder_ && seconds > 0)
         (void)encoder_->SetOutputEnd(seconds);
+    if (seconds > 0)
+        pieceEnd_ = seconds - videoOffset_;
 }
 
 bool TOutputStage::WritePicture(double start, double end, Picture* picture) {
     std::lock_guard lock(lock_);
+    WriteSubtitles(start);
     const double offset = videoOffset_;
     const bool ok = encoder_ && encoder_->EncodeVideo(picture, offset + start, offset + end);
     lastVideoEnd_ = end;
@@ -120,6 +123,7 @@ bool TOutputStage::WritePicture(double start, double end, Picture* picture) {
 
 bool TOutputStage::WriteSound(double start, double end, uint8_t* data, int length) {
     std::lock_guard lock(lock_);
+    WriteSubtitles(start);
     const double offset = audioOffset_;
     // Sound from before the piece (a key-frame seek starts early) is cut off; sound only
     // stamped a little early is not.
@@ -217,10 +221,47 @@ void TOutputStage::ContinueAt(double pieceStart) {
     const double end = std::max(videoOutputEnd_, audioOutputEnd_);
     videoOffset_ = audioOffset_ = end - pieceStart;
     portionStart_ = pieceStart;
+    RewindSubtitles();
+}
+
+void TOutputStage::SetSubtitles(std::vector<std::shared_ptr<const TSubtitleTrack>> tracks,
+                                double end) {
+    std::lock_guard lock(lock_);
+    subtitles_ = std::move(tracks);
+    subtitlesEnd_ = end;
+    RewindSubtitles();
+}
+
+void TOutputStage::RewindSubtitles() {
+    nextSubtitle_.assign(subtitles_.size(), 0);
+    pieceEnd_ = -1;
+}
+
+void TOutputStage::WriteSubtitles(double upTo, double to) {
+    if (!encoder_)
+        return;
+    double end = subtitlesEnd_;
+    for (const double limit : {to, pieceEnd_})
+        if (limit >= 0)
+            end = end >= 0 ? std::min(end, limit) : limit;
+    for (size_t i = 0; i < subtitles_.size() && i < nextSubtitle_.size(); ++i) {
+        const std::vector<TSubtitleEvent>& events = subtitles_[i]->Events;
+        size_t& next = nextSubtitle_[i];
+        for (; next < events.size() && events[next].Start < upTo; ++next) {
+            const std::vector<TSubtitleEvent> within =
+                SubtitlesWithin({events[next]}, portionStart_, end >= 0 ? end : events[next].End,
+                                portionStart_ + videoOffset_);
+            // Subtitles are what a file may go without: one it cannot take leaves it as it is.
+            for (const TSubtitleEvent& e : within)
+                static_cast<void>(
+                    encoder_->WriteSubtitle(static_cast<int>(i), e.Start, e.End, e.Data));
+        }
+    }
 }
 
 bool TOutputStage::WriteChapters(double portionEnd) {
     std::lock_guard lock(lock_);
+    WriteSubtitles(portionEnd, portionEnd);
     if (!encoder_ || chapters_.empty())
         return true;
     return encoder_->AddChapters(

@@ -9,6 +9,7 @@
 #include "backends/EncoderObject.h"
 #include "backends/Failure.h"
 #include "backends/SourceStreamInfo.h"
+#include "backends/SubtitleTrack.h"
 #include "core/OutputFile.h"
 #include "engine/ConversionResult.h"
 #include "engine/EncodedNotices.h"
@@ -57,6 +58,10 @@ class TOutputStage {
     // (source seconds), gets the source's chapters of that stretch. False when the file could not
     // take one.
     [[nodiscard]] bool WriteChapters(double portionEnd);
+    // The subtitle tracks of the source being decoded now (the output's, in order) and where its
+    // part ends (source seconds, -1 its end). Each event goes into the file as the pictures or
+    // the sound reach its start, cut to the file's part; the rest when the part ends.
+    void SetSubtitles(std::vector<std::shared_ptr<const TSubtitleTrack>> tracks, double end);
     // Opens a fresh file for task's profile under the first free name of wanted, wanted_1 ...,
     // its encoder made for source. False, with the failure told, when it cannot.
     [[nodiscard]] bool Open(const TConvertTaskBase& task, const TOutputSettings& settings,
@@ -101,6 +106,7 @@ class TOutputStage {
     void StartPieceAt(double boundary) {
         videoOffset_ = audioOffset_ = -boundary;
         portionStart_ = boundary;
+        RewindSubtitles();
     }
     // The output's time line for a source from pieceStart on, right after what the open file
     // holds (at 0 for a file not open yet).
@@ -118,6 +124,9 @@ class TOutputStage {
     void WaitForClosing();
 
   private:
+    void RewindSubtitles();
+    // Writes the events that start before upTo (source seconds); to ends the part when >= 0.
+    void WriteSubtitles(double upTo, double to = -1);
     TFailure FailureOf(TEncoderObject* encoder, const TOutputFile* output) const;
     TFailure EncoderFailure() const { return FailureOf(encoder_.get(), output_.get()); }
     // Gives output its final name when keep, or removes it.
@@ -145,6 +154,10 @@ class TOutputStage {
     std::unique_ptr<TOutputFile> held_;
     TOutputContent content_;  // what output_ was given
     std::vector<TChapter> chapters_;
+    std::vector<std::shared_ptr<const TSubtitleTrack>> subtitles_;
+    std::vector<size_t> nextSubtitle_;       // of each track, the first event not yet written
+    double subtitlesEnd_ = -1;               // source seconds where the run's part ends; -1 its end
+    double pieceEnd_ = -1;                   // of the piece being written, when its length is set
     double portionStart_ = 0;                // source seconds where the file's current part began
     std::vector<TSoundTrack> openedTracks_;  // the further tracks the open file was made for
     double videoOffset_ = 0, audioOffset_ = 0;

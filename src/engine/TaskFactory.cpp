@@ -135,6 +135,8 @@ TNewTasks MakeTasks(std::vector<std::unique_ptr<TVideoConvertTask>> sources,
         // The first ticked track is the one chosen where only one is kept.
         if (options.SoundTracks == TSoundTracks::Ticked && !options.TickedSoundTracks.empty())
             task->AudioStream = options.TickedSoundTracks.front();
+        task->Subtitles = options.Subtitles;
+        task->TickedSubtitles = options.TickedSubtitles;
         std::vector<TTaskCheck> checks = CheckTask(*task);
         for (TTaskCheck& check : CheckAsked(options, task->VideoInfo))
             checks.push_back(std::move(check));

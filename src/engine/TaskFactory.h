@@ -49,9 +49,12 @@ struct TTaskOptions {
     // The sound tracks each source keeps; Ticked with the tracks counted from 0.
     TSoundTracks SoundTracks = TSoundTracks::Chosen;
     std::vector<int> TickedSoundTracks;
+    // The subtitle tracks each source keeps; Ticked with the tracks counted from 0.
+    TSubtitles Subtitles = TSubtitles::None;
+    std::vector<int> TickedSubtitles;
     std::vector<TSplitSegment> Segments;
-    double SplitTime = 0;  // seconds of each piece; 0: not split by time
-    int SplitSizeMB = 0;   // 0: not split by size
+    double SplitTime = 0;     // seconds of each piece; 0: not split by time
+    int SplitSizeMB = 0;      // 0: not split by size
     double TargetSizeMB = 0;  // megabytes the output fits in; 0: the profile's bit rate
     bool WholeOne = false;
     TTaskMetadata Metadata;

@@ -189,6 +189,8 @@ void SourceFields(Fields& f, Task& t) {
     f.Whole("audioStream", t.AudioStream, 0, kMostStream);
     f.Choice("soundTracks", t.SoundTracks, TSoundTracks::All);
     f.Numbers("tickedSoundTracks", t.TickedSoundTracks, 0, kMostStream);
+    f.Choice("subtitles", t.Subtitles, TSubtitles::All);
+    f.Numbers("tickedSubtitles", t.TickedSubtitles, 0, kMostStream);
 }
 
 QJsonObject WriteProfile(const TProfile& profile) {
@@ -307,6 +309,8 @@ std::unique_ptr<TVideoConvertTask> ReadFileTask(const QJsonObject& record,
         int32_t VideoStream = 0, AudioStream = 0;
         TSoundTracks SoundTracks = TSoundTracks::Chosen;
         std::vector<int> TickedSoundTracks;
+        TSubtitles Subtitles = TSubtitles::None;
+        std::vector<int> TickedSubtitles;
     } source;
     TDecoderKind decoder = TDecoderKind::BuiltIn;
     TReadFields fields(record);
@@ -323,6 +327,11 @@ std::unique_ptr<TVideoConvertTask> ReadFileTask(const QJsonObject& record,
     for (const int track : source.TickedSoundTracks)
         if (!info.ok || track < info.audioCount)
             task->TickedSoundTracks.push_back(track);
+    task->Subtitles = source.Subtitles;
+    const int subtitleCount = static_cast<int>(info.facts.Subtitles.size());
+    for (const int track : source.TickedSubtitles)
+        if (!info.ok || track < subtitleCount)
+            task->TickedSubtitles.push_back(track);
     return task;
 }
 

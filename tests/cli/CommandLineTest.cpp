@@ -86,6 +86,11 @@ TEST(CommandLineTest, UsageErrors) {
         {"--audio-tracks", "1,,2", "a.avi"},
         {"--audio-tracks", "17", "a.avi"},
         {"--audio-tracks"},
+        {"--subtitles", "first", "a.avi"},
+        {"--subtitles", "0", "a.avi"},
+        {"--subtitles", "1,,2", "a.avi"},
+        {"--subtitles", "17", "a.avi"},
+        {"--subtitles"},
         {"--jobs", "-1", "a.avi"},
         {"--jobs", "two", "a.avi"},
         {"--jobs", "65", "a.avi"},
@@ -155,6 +160,26 @@ TEST(CommandLineTest, SoundTrackChoices) {
     }
     EXPECT_EQ(ParseCommandLine({"a.avi"}).options->soundTracks, TSoundTracks::Chosen);
     EXPECT_TRUE(CliUsage().contains("--audio-tracks first|all|N[,N...]"));
+}
+
+TEST(CommandLineTest, SubtitleChoices) {
+    struct Case {
+        const char* text;
+        TSubtitles keep;
+        std::vector<int> numbers;
+    };
+    const Case cases[] = {{"none", TSubtitles::None, {}},
+                          {"all", TSubtitles::All, {}},
+                          {"2", TSubtitles::Ticked, {2}},
+                          {"3,1,3", TSubtitles::Ticked, {3, 1}}};
+    for (const Case& c : cases) {
+        const ParsedCommandLine p = ParseCommandLine({"--subtitles", c.text, "a.avi"});
+        ASSERT_TRUE(p.options) << c.text << " " << p.error.toStdString();
+        EXPECT_EQ(p.options->subtitles, c.keep) << c.text;
+        EXPECT_EQ(p.options->subtitleNumbers, c.numbers) << c.text;
+    }
+    EXPECT_EQ(ParseCommandLine({"a.avi"}).options->subtitles, TSubtitles::None);
+    EXPECT_TRUE(CliUsage().contains("--subtitles none|all|N[,N...]"));
 }
 
 TEST(CommandLineTest, Times) {

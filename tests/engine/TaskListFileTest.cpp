@@ -104,6 +104,7 @@ TEST_F(TaskListFileTest, EveryFieldOfEveryKindOfTaskComesBack) {
     streams->AudioStream = 1;
     streams->SoundTracks = TSoundTracks::Ticked;
     streams->TickedSoundTracks = {1, 0};
+    streams->Subtitles = TSubtitles::All;
     tasks.push_back(std::move(streams));
     std::vector<std::unique_ptr<TVideoConvertTask>> items;
     items.push_back(Read(Source("clip.avi", "first.avi")));
@@ -153,6 +154,9 @@ TEST_F(TaskListFileTest, EveryFieldOfEveryKindOfTaskComesBack) {
     EXPECT_EQ(second->AudioStream, 1);
     EXPECT_EQ(second->SoundTracks, TSoundTracks::Ticked);
     EXPECT_EQ(second->TickedSoundTracks, (std::vector<int>{1, 0}));
+    EXPECT_EQ(second->Subtitles, TSubtitles::All);
+    EXPECT_EQ(dynamic_cast<const TVideoConvertTask*>(back.Tasks[0].get())->Subtitles,
+              TSubtitles::None);
 
     const auto* merged = dynamic_cast<const TVideoMergeTask*>(back.Tasks[2].get());
     ASSERT_TRUE(merged);

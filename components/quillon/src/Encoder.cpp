@@ -102,6 +102,17 @@ struct TrackTags {
     std::string language, title;
 };
 
+// A subtitle track of the output: text goes through a subtitle codec of the format's kind,
+// pictures are copied as the source holds them.
+struct SubtitleTrack {
+    CodecPtr codec;  // text only
+    AVCodecID copied = AV_CODEC_ID_NONE;
+    std::vector<uint8_t> extraData;
+    int32_t width = 0, height = 0;
+    std::string language, title;
+    AVStream* stream = nullptr;  // in the current file
+};
+
 struct Encoder : CodecEncoder {
     std::string path;
     Phase phase = Phase::Setup;
@@ -167,6 +178,7 @@ struct Encoder : CodecEncoder {
     int64_t samplesWritten = 0;
     std::vector<std::unique_ptr<ExtraTrack>> tracks;  // sound tracks 1 and on
     std::vector<TrackTags> trackTags;                 // of sound tracks 0 and on, as set
+    std::vector<std::unique_ptr<SubtitleTrack>> subtitles;
 
     // The file before this one, while the codecs that went on across the cut still owe it
     // packets: the sound codec those that reach up to the cut, which it gives only with the
@@ -863,6 +875,35 @@ int AddStreams(Encoder* e) {
         if (!t->stream || avcodec_parameters_from_context(t->stream->codecpar, t->codec.get()) < 0)
             return 22;
         t->stream->time_base = t->codec->time_base;
+    }
+    for (const std::unique_ptr<SubtitleTrack>& t : e->subtitles) {
+        t->stream = avformat_new_stream(e->output.get(), nullptr);
+        if (!t->stream)
+            return 27;
+        AVCodecParameters* par = t->stream->codecpar;
+        if (t->codec) {
+            if (avcodec_parameters_from_context(par, t->codec.get()) < 0)
+                return 27;
+        } else {
+            par->codec_type = AVMEDIA_TYPE_SUBTITLE;
+            par->codec_id = t->copied;
+            par->width = t->width;
+            par->height = t->height;
+            if (!t->extraData.empty()) {
+                par->extradata = static_cast<uint8_t*>(
+                    av_mallocz(t->extraData.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+                if (!par->extradata)
+                    return 27;
+                std::memcpy(par->extradata, t->extraData.data(), t->extraData.size());
+                par->extradata_size = static_cast<int>(t->extraData.size());
+            }
+        }
+        t->stream->time_base = AVRational{1, 1000};
+        if ((!t->language.empty() &&
+             av_dict_set(&t->stream->metadata, "language", t->language.c_str(), 0) < 0) ||
+            (!t->title.empty() &&
+             av_dict_set(&t->stream->metadata, "title", t->title.c_str(), 0) < 0))
+            return 27;
     }
     return 0;
 }
@@ -1754,6 +1795,121 @@ uint8_t SetTrackTags(CodecEncoder* p, int32_t track, const char* language, const
     return 0;
 }
 
+// The codec a format stores a source's subtitles with: NONE where it takes none like them.
+AVCodecID SubtitleCodecFor(const AVOutputFormat* format, const SourceSubtitleTrack& source) {
+    const AVCodecDescriptor* d = avcodec_descriptor_get_by_name(source.codec);
+    const AVCodecID id = d ? d->id : AV_CODEC_ID_NONE;
+    const std::string name = format ? format->name : "";
+    if (name == "matroska") {
+        if (source.picture)
+            return id == AV_CODEC_ID_DVD_SUBTITLE || id == AV_CODEC_ID_HDMV_PGS_SUBTITLE ||
+                           id == AV_CODEC_ID_DVB_SUBTITLE
+                       ? id
+                       : AV_CODEC_ID_NONE;
+        return id == AV_CODEC_ID_ASS || id == AV_CODEC_ID_WEBVTT ? id : AV_CODEC_ID_SUBRIP;
+    }
+    if (source.picture)
+        return AV_CODEC_ID_NONE;
+    if (name == "webm")
+        return AV_CODEC_ID_WEBVTT;
+    if (name == "mp4" || name == "mov")
+        return AV_CODEC_ID_MOV_TEXT;
+    return AV_CODEC_ID_NONE;
+}
+
+uint8_t AddSubtitleTrack(CodecEncoder* p, const SourceSubtitleTrack* source) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Setup || !e->oformat || !source || e->subtitles.size() >= 32 ||
+        source->header_size < 0 || source->header_size > static_cast<int>(sizeof source->header))
+        return 1;
+    const AVCodecID id = SubtitleCodecFor(e->oformat, *source);
+    if (id == AV_CODEC_ID_NONE)
+        return 2;
+    auto t = std::make_unique<SubtitleTrack>();
+    t->language.assign(source->language, strnlen(source->language, sizeof source->language));
+    t->title.assign(source->title, strnlen(source->title, sizeof source->title));
+    if (source->picture) {
+        t->copied = id;
+        t->extraData.assign(source->header, source->header + source->header_size);
+        t->width = std::max(0, source->width);
+        t->height = std::max(0, source->height);
+        e->subtitles.push_back(std::move(t));
+        return 0;
+    }
+    // Text codecs are told the styles the source's decoder described its text with.
+    const AVCodec* codec = avcodec_find_encoder(id);
+    if (!codec || source->header_size == 0)
+        return 1;
+    t->codec.reset(avcodec_alloc_context3(codec));
+    AVCodecContext* c = t->codec.get();
+    if (!c)
+        return 1;
+    c->time_base = AVRational{1, 1000};
+    c->subtitle_header =
+        static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(source->header_size) + 1));
+    if (!c->subtitle_header)
+        return 1;
+    std::memcpy(c->subtitle_header, source->header, static_cast<size_t>(source->header_size));
+    c->subtitle_header_size = source->header_size;
+    if (e->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(c, codec, nullptr) < 0)
+        return 1;
+    e->subtitles.push_back(std::move(t));
+    return 0;
+}
+
+uint8_t WriteSubtitle(CodecEncoder* p, int32_t track, double start, double end, const uint8_t* data,
+                      int32_t length) {
+    Encoder* e = Self(p);
+    if (e->phase != Phase::Encoding || !e->output || track < 0 ||
+        track >= static_cast<int32_t>(e->subtitles.size()) || !data || length <= 0 ||
+        length > (1 << 24) || !(start >= 0) || !(end > start) || end > limits::kFarSeconds)
+        return 1;
+    SubtitleTrack& t = *e->subtitles[static_cast<size_t>(track)];
+    if (!t.stream)
+        return 1;
+    PacketPtr pkt(av_packet_alloc());
+    if (!pkt)
+        return 3;
+    const int64_t from = std::llround(start * 1000), to = std::llround(end * 1000);
+    if (t.codec) {
+        // The event goes in as one ASS line, with the order it is read in counted per file.
+        std::string line(reinterpret_cast<const char*>(data), static_cast<size_t>(length));
+        AVSubtitleRect rect{};
+        AVSubtitleRect* rects[] = {&rect};
+        rect.type = SUBTITLE_ASS;
+        rect.ass = line.data();
+        AVSubtitle sub{};
+        sub.num_rects = 1;
+        sub.rects = rects;
+        sub.start_display_time = 0;
+        sub.end_display_time = static_cast<uint32_t>(to - from);
+        sub.pts = av_rescale_q(from, AVRational{1, 1000}, AV_TIME_BASE_Q);
+        std::vector<uint8_t> out(static_cast<size_t>(length) * 4 + 1024);
+        const int size =
+            avcodec_encode_subtitle(t.codec.get(), out.data(), static_cast<int>(out.size()), &sub);
+        if (size < 0)
+            return 2;
+        if (size == 0)
+            return 0;
+        if (av_new_packet(pkt.get(), size) < 0)
+            return 3;
+        std::memcpy(pkt->data, out.data(), static_cast<size_t>(size));
+    } else {
+        if (av_new_packet(pkt.get(), length) < 0)
+            return 3;
+        std::memcpy(pkt->data, data, static_cast<size_t>(length));
+    }
+    pkt->pts = pkt->dts = av_rescale_q(from, AVRational{1, 1000}, t.stream->time_base);
+    pkt->duration = av_rescale_q(to - from, AVRational{1, 1000}, t.stream->time_base);
+    pkt->flags |= AV_PKT_FLAG_KEY;
+    pkt->stream_index = t.stream->index;
+    if (!Noted(e, av_interleaved_write_frame(e->output.get(), pkt.get())))
+        return 2;
+    return 0;
+}
+
 constexpr CodecEncoderOps kOps = {SetVideoCodec,
                                   SetAudioCodec,
                                   SetFormat,
@@ -1788,7 +1944,10 @@ constexpr CodecEncoderOps kOps = {SetVideoCodec,
                                   SetTag,
                                   AddChapter,
                                   SetPass,
-                                  SetLight};
+                                  SetLight,
+
+                                  AddSubtitleTrack,
+                                  WriteSubtitle};
 
 }  // namespace
 }  // namespace quillon

@@ -64,6 +64,17 @@ uint8_t quillon_read_source_facts(const char* path, SourceFacts* facts) {
         Copy(out.title, sizeof out.title, c->metadata, "title");
         ++facts->chapter_count;
     }
+    for (unsigned i = 0; i < format->nb_streams && facts->subtitle_count < 16; ++i) {
+        const AVStream* st = format->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE)
+            continue;
+        auto& out = facts->subtitles[facts->subtitle_count++];
+        std::strncpy(out.codec, avcodec_get_name(st->codecpar->codec_id), sizeof out.codec - 1);
+        const AVCodecDescriptor* d = avcodec_descriptor_get(st->codecpar->codec_id);
+        out.picture = d && (d->props & AV_CODEC_PROP_BITMAP_SUB) ? 1 : 0;
+        Copy(out.language, sizeof out.language, st->metadata, "language");
+        Copy(out.title, sizeof out.title, st->metadata, "title");
+    }
     return 0;
 }
 

@@ -273,6 +273,8 @@ struct CodecDecoder {
 
 /* ---- CodecEncoder: writes one output file ---- */
 typedef struct CodecEncoder CodecEncoder;
+struct SourceSubtitleTrack;
+
 typedef struct CodecEncoderOps {
     /* 0 */ uint8_t (*SetVideoCodec)(CodecEncoder*, const char* name); /* FFmpeg encoder name */
     /* 1 */ uint8_t (*SetAudioCodec)(CodecEncoder*, const char* name);
@@ -367,12 +369,41 @@ typedef struct CodecEncoderOps {
                                        metadata the pictures are written with, in the stream
                                        and, where the codec carries it, in its messages; before
                                        Begin. null: none */
+    /* 35 */ uint8_t (*AddSubtitleTrack)(CodecEncoder*, const struct SourceSubtitleTrack* source);
+    /* a subtitle track made from a source's (quillon_read_subtitles), numbered from 0 in the
+       order added; before Begin. Matroska keeps text and pictures as they are (text it has no
+       name for as SubRip), MP4 and MOV take text as mov_text, WebM as WebVTT. 0: added; 1: out
+       of turn or unusable; 2: the format takes no such subtitle */
+    /* 36 */ uint8_t (*WriteSubtitle)(CodecEncoder*, int32_t track, double start, double end,
+                                      const uint8_t* data, int32_t length);
+    /* one event of a track as quillon_read_subtitles gave it, in seconds of the current
+       file's time line, in the order they start */
 } CodecEncoderOps;
 struct CodecEncoder {
     const CodecEncoderOps* ops;
 };
 
 /* ---- What a source file says of itself ---- */
+/* A subtitle stream of a source, and what an output needs to make one like it: the name of its
+ * codec, whether it is pictures, and for text the ASS header its decoder describes it with, for
+ * pictures the codec's own extra data (a DVD palette). */
+typedef struct SourceSubtitleTrack {
+    char codec[32];
+    uint8_t picture;
+    uint8_t reserved[3];
+    int32_t width, height; /* of pictures, 0 where the file says none */
+    char language[8];
+    char title[56];
+    int32_t header_size;
+    uint8_t header[16384];
+} SourceSubtitleTrack;
+
+/* An event of a subtitle track, seconds from the start of the file. Text is an ASS event line
+ * (ReadOrder,Layer,Style,Name,MarginL,MarginR,MarginV,Effect,Text); pictures the packet as the
+ * file holds it. False stops the reading. */
+typedef bool (*SubtitleEventCallback)(void* context, double start, double end, const uint8_t* data,
+                                      int32_t length);
+
 typedef struct SourceChapter {
     double start; /* seconds from the start of the file */
     double end;
@@ -389,6 +420,13 @@ typedef struct SourceFacts {
     char comment[512];
     int32_t chapter_count;
     SourceChapter chapters[64];
+    int32_t subtitle_count; /* its first 16 subtitle streams, in the file's order */
+    struct {
+        char codec[32];
+        uint8_t picture;
+        char language[8];
+        char title[56];
+    } subtitles[16];
 } SourceFacts;
 
 /* ---- Exported functions, by ordinal ---- */
@@ -416,6 +454,13 @@ typedef struct SourceFacts {
 /* 160 */ QUILLON_API void quillon_interrupt_reads(void);
 /* Reads the tags and chapters of the local media file at path into facts. 0: read. */
 /* 170 */ QUILLON_API uint8_t quillon_read_source_facts(const char* path, SourceFacts* facts);
+/* Reads the subtitle stream at index (from 0 among the file's subtitle streams) of the local
+ * media file at path: its description into track, then each of its events to on_event, at most
+ * max_events. 0: read to the end; 1: no such stream; 2: unreadable; 3: stopped. */
+/* 180 */ QUILLON_API uint8_t quillon_read_subtitles(const char* path, int32_t index,
+                                                     SourceSubtitleTrack* track,
+                                                     SubtitleEventCallback on_event, void* context,
+                                                     int32_t max_events);
 
 #ifdef __cplusplus
 }
