@@ -236,13 +236,11 @@ int Run(const CliOptions& o) {
         TReadSource read = ReadSource(file, mode);
         if (read.Problem) {
             const bool notRegular = read.Problem->Kind == TTaskProblem::NotRegularFile;
-            const QString why =
+            report.Skipped(
+                file, notRegular ? TFailureKind::SourceNotRegular : TFailureKind::SourceUndecodable,
                 notRegular
-                    ? QStringLiteral("not a regular file; skipped")
-                    : QStringLiteral("cannot be read; skipped (%1)").arg(read.Problem->Words);
-            report.Failed(
-                -1, file,
-                notRegular ? TFailureKind::SourceNotRegular : TFailureKind::SourceUndecodable, why);
+                    ? QStringLiteral("is not a regular file; skipped")
+                    : QStringLiteral("cannot be read; skipped (%1)").arg(read.Problem->Words));
             skipped << file;
             continue;
         }

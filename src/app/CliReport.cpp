@@ -131,6 +131,12 @@ void TCliReport::Failed(int task, const QString& about, TFailureKind kind, const
     Event("failed", fields);
 }
 
+void TCliReport::Skipped(const QString& file, TFailureKind kind, const QString& words) {
+    ++failed_;
+    Print(stderr, QStringLiteral("reelcast-cli: %1 %2\n").arg(file, words));
+    Event("failed", QJsonObject{{"file", file}, {"kind", FailureKindName(kind)}, {"words", words}});
+}
+
 void TCliReport::Summary(int skipped, double seconds, int status) const {
     const QString took = SecondsToText(static_cast<uint32_t>(std::clamp(seconds, 0.0, 4.0e9)));
     Event("summary", QJsonObject{{"converted", converted_},

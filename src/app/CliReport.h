@@ -32,8 +32,10 @@ class TCliReport {
     void Output(int task, const QString& path);
     // What an output had to change from what was asked, or any other remark on a file.
     void Note(int task, const QString& about, const QString& words) const;
-    // A file that could not be read or converted; task -1 for one that never became a task.
+    // A task that could not be converted.
     void Failed(int task, const QString& about, TFailureKind kind, const QString& words);
+    // A file that cannot be read, left out before anything converts; words follow its name.
+    void Skipped(const QString& file, TFailureKind kind, const QString& words);
     // The last line: counts, the time the run took and the exit status.
     void Summary(int skipped, double seconds, int status) const;
 
