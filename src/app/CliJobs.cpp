@@ -131,7 +131,7 @@ std::vector<TaskOutcome> RunTasks(TTaskManager& manager, const TJobOptions& opti
     QObject::connect(&tick, &QTimer::timeout, [&] {
         if (options.progress)
             for (auto& [index, run] : running)
-                options.progress(index, run.piece, *run.info);
+                options.progress(index, run.piece, *run.info, false);
         secondTick = !secondTick;
         if (!secondTick)
             return;
@@ -163,7 +163,10 @@ std::vector<TaskOutcome> RunTasks(TTaskManager& manager, const TJobOptions& opti
         running.erase(found);
         run.info->StopClock();
         TConversion& c = *run.conversion;
-        progress.Ended(index, count, *run.info, Succeeded(c.Result(), c.Failure()));
+        const bool complete = Succeeded(c.Result(), c.Failure());
+        progress.Ended(index, count, *run.info, complete);
+        if (options.progress && complete)
+            options.progress(index, run.piece, *run.info, true);
         outcomes[static_cast<size_t>(index)] = {c.Result(), c.Failure()};
         manager.Task(index)->Outcome = c.Outcome();
         if (options.ended)

@@ -350,18 +350,21 @@ int Run(const CliOptions& o) {
             start.insert("tasks", count);
             report.Event("start", start);
         };
-        jobs.progress = [&](int index, int piece, TProcessInfoHelper& info) {
-            const double total = info.TotalSeconds(), done = info.ConvertedSeconds();
+        jobs.progress = [&](int index, int piece, TProcessInfoHelper& info, bool complete) {
+            const double total = info.TotalSeconds();
+            const double done = complete ? total : info.ConvertedSeconds();
             const double elapsed = info.ElapsedSeconds();
-            report.Event("progress",
-                         QJsonObject{{"task", index + 1},
-                                     {"piece", piece + 1},
-                                     {"percent", std::clamp(info.Fraction(), 0.0, 1.0) * 100},
-                                     {"done", done},
-                                     {"total", total},
-                                     {"fps", static_cast<double>(info.AverageFps())},
-                                     {"speed", elapsed > 0 ? done / elapsed : 0.0},
-                                     {"eta", std::max(0.0, info.RemainingSeconds())}});
+            const double fraction = complete ? 1.0 : std::clamp(info.Fraction(), 0.0, 1.0);
+            report.Event(
+                "progress",
+                QJsonObject{{"task", index + 1},
+                            {"piece", piece + 1},
+                            {"percent", fraction * 100},
+                            {"done", done},
+                            {"total", total},
+                            {"fps", static_cast<double>(info.AverageFps())},
+                            {"speed", elapsed > 0 ? done / elapsed : 0.0},
+                            {"eta", complete ? 0.0 : std::max(0.0, info.RemainingSeconds())}});
         };
     }
     jobs.ended = [&](int index, const TaskOutcome& outcome) {

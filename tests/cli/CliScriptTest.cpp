@@ -114,6 +114,18 @@ TEST(CliScriptTest, JsonEventsOfASplitAndAFailingFile) {
         }
     }
     EXPECT_EQ(written, planned);
+    // The last progress of a task that converted everything says so, before its files.
+    const auto lastProgress =
+        std::find_if(events.rbegin(), events.rend(),
+                     [](const QJsonObject& e) { return e["event"].toString() == "progress"; });
+    ASSERT_NE(lastProgress, events.rend());
+    EXPECT_EQ((*lastProgress)["percent"].toDouble(), 100);
+    EXPECT_EQ((*lastProgress)["done"].toDouble(), (*lastProgress)["total"].toDouble());
+    EXPECT_EQ((*lastProgress)["eta"].toDouble(), 0);
+    EXPECT_EQ(std::next(lastProgress).base() + 1 - events.begin(),
+              std::find_if(events.begin(), events.end(), [](const QJsonObject& e) {
+                  return e["event"].toString() == "output";
+              }) - events.begin());
 
     const QJsonObject& summary = events.back();
     ASSERT_EQ(summary["event"].toString(), "summary");
