@@ -303,7 +303,7 @@ int Run(const CliOptions& o) {
 
     if (o.dryRun) {
         PrintDryRun(made.Tasks, o.json);
-        return 0;
+        return skipped.isEmpty() ? 0 : 1;  // as the run itself would end
     }
 
     // What each task starts with: its sources, the names its outputs are to get, its pieces.

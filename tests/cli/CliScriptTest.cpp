@@ -224,6 +224,13 @@ TEST(CliScriptTest, DryRunNamesAreThoseARunWrites) {
             QFile::remove(name);
     }
     EXPECT_EQ(TempDir::Read(out.File("clip_segment_1.mp4")), "taken");
+    // A file that cannot be read ends a dry run as it would end the run.
+    TempDir sources;
+    const CliRun skipped =
+        RunCli({"--dry-run", "-o", fresh, Fixture("clip.avi"), Garbage(sources)}, home.Path());
+    EXPECT_EQ(skipped.exitCode, 1) << skipped.err.toStdString();
+    EXPECT_TRUE(skipped.out.contains("task 1: ")) << skipped.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(fresh));
 }
 
 // --show-profile lists every visible parameter of the profile file with its default, range and
