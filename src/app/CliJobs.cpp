@@ -5,12 +5,17 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "app/CliReport.h"
 #include "engine/Conversion.h"
 #include "engine/ConvertTask.h"
 #include "engine/DecoderFallback.h"
+#include "engine/FailureText.h"
 #include "engine/TaskManager.h"
 #include "profiles/TimeUtils.h"
 
@@ -18,16 +23,17 @@ namespace reelcast {
 
 namespace {
 
-void Print(FILE* to, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), to);
-    std::fflush(to);
+// A terminal that takes the control codes that redraw a line: not a dumb one, not a file.
+bool DrawsInPlace() {
+    const char* term = std::getenv("TERM");
+    return isatty(STDERR_FILENO) && term && *term && std::strcmp(term, "dumb") != 0;
 }
 
 // One line per running task: on a terminal a bar each, redrawn in place; elsewhere lines that
 // follow each other.
 class Progress {
   public:
-    explicit Progress(bool quiet) : quiet_(quiet), terminal_(isatty(STDERR_FILENO)) {}
+    explicit Progress(bool quiet) : quiet_(quiet), terminal_(DrawsInPlace()) {}
 
     void Show(const std::map<int, TProcessInfoHelper*>& running, int count) {
         if (quiet_ || running.empty())
@@ -48,16 +54,18 @@ class Progress {
         }
         Print(stderr, text);
     }
-    // A task ended: its last figures stay, above the lines of those still running.
-    void Ended(int index, int count, TProcessInfoHelper& info) {
+    // A task ended: its last figures stay, above the lines of those still running. One that
+    // converted everything shows as complete, whatever the last count of seconds said.
+    void Ended(int index, int count, TProcessInfoHelper& info, bool complete) {
         if (quiet_)
             return;
+        const std::optional<double> fraction = complete ? std::optional<double>(1.0) : std::nullopt;
         if (!terminal_) {
-            Print(stderr, Figures(index + 1, count, info) + u'\n');
+            Print(stderr, Figures(index + 1, count, info, fraction) + u'\n');
             return;
         }
-        Print(stderr, ToBlockStart() + QStringLiteral("\r\x1b[K") + Bar(info) +
-                          Figures(index + 1, count, info) + QStringLiteral("\n\x1b[J"));
+        Print(stderr, ToBlockStart() + QStringLiteral("\r\x1b[K") + Bar(info, fraction) +
+                          Figures(index + 1, count, info, fraction) + QStringLiteral("\n\x1b[J"));
         shown_ = 0;  // the block is drawn anew below
     }
 
@@ -65,19 +73,21 @@ class Progress {
     static double FractionOf(TProcessInfoHelper& info) {
         return std::clamp(info.Fraction(), 0.0, 1.0);
     }
-    static QString Bar(TProcessInfoHelper& info) {
-        const int width = 24, filled = static_cast<int>(FractionOf(info) * width);
+    static QString Bar(TProcessInfoHelper& info, std::optional<double> fraction = {}) {
+        const int width = 24,
+                  filled = static_cast<int>(fraction.value_or(FractionOf(info)) * width);
         return QStringLiteral("[%1%2] ").arg(QString(filled, u'#'), QString(width - filled, u'.'));
     }
     // A time as hh:mm:ss; an estimate that overshoots the end (below zero) shows as none left.
     static QString Clock(double seconds) {
         return SecondsToText(static_cast<uint32_t>(std::clamp(seconds, 0.0, 4.0e9)));
     }
-    static QString Figures(int number, int count, TProcessInfoHelper& info) {
+    static QString Figures(int number, int count, TProcessInfoHelper& info,
+                           std::optional<double> fraction = {}) {
         return QStringLiteral("task %1 of %2 %3% %4 / %5 fps %6 avg %7")
             .arg(number)
             .arg(count)
-            .arg(FractionOf(info) * 100, 5, 'f', 1)
+            .arg(fraction.value_or(FractionOf(info)) * 100, 5, 'f', 1)
             .arg(Clock(info.ElapsedSeconds()))
             .arg(Clock(info.RemainingSeconds()))
             .arg(info.CurrentFps())
@@ -101,9 +111,10 @@ std::vector<TaskOutcome> RunTasks(TTaskManager& manager, const TJobOptions& opti
     struct TRunning {
         std::unique_ptr<TConversion> conversion;
         std::unique_ptr<TProcessInfoHelper> info;
+        int piece = 0;
     };
     std::map<int, TRunning> running;
-    Progress progress(options.quiet);
+    Progress progress(options.quiet || options.progress);
     QEventLoop loop;
     int next = 0;
 
@@ -113,10 +124,17 @@ std::vector<TaskOutcome> RunTasks(TTaskManager& manager, const TJobOptions& opti
             lines.emplace(index, run.info.get());
         progress.Show(lines, count);
     };
-    // One clock for the lines of all running tasks.
+    // One clock for the lines of all running tasks; the figures per second count each second.
     QTimer tick;
-    tick.setInterval(1000);
+    tick.setInterval(500);
+    bool secondTick = false;
     QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (options.progress)
+            for (auto& [index, run] : running)
+                options.progress(index, run.piece, *run.info, false);
+        secondTick = !secondTick;
+        if (!secondTick)
+            return;
         show();
         for (auto& [index, run] : running)
             run.info->Tick();
@@ -144,10 +162,15 @@ std::vector<TaskOutcome> RunTasks(TTaskManager& manager, const TJobOptions& opti
         TRunning run = std::move(found->second);
         running.erase(found);
         run.info->StopClock();
-        progress.Ended(index, count, *run.info);
         TConversion& c = *run.conversion;
+        const bool complete = Succeeded(c.Result(), c.Failure());
+        progress.Ended(index, count, *run.info, complete);
+        if (options.progress && complete)
+            options.progress(index, run.piece, *run.info, true);
         outcomes[static_cast<size_t>(index)] = {c.Result(), c.Failure()};
         manager.Task(index)->Outcome = c.Outcome();
+        if (options.ended)
+            options.ended(index, outcomes[static_cast<size_t>(index)]);
         run.info.reset();
         fill();
     };
@@ -160,6 +183,10 @@ std::vector<TaskOutcome> RunTasks(TTaskManager& manager, const TJobOptions& opti
         TProcessInfoHelper* counter = run.info.get();
         QObject::connect(c, &TConversion::Encoded, c,
                          [counter](int pictures, double) { counter->CountFrame(pictures); });
+        QObject::connect(c, &TConversion::Began, c, [&running, index](int piece, int, int, int) {
+            if (const auto found = running.find(index); found != running.end())
+                found->second.piece = piece;
+        });
         // Handled after the signal's own call has returned: the conversion goes then.
         QObject::connect(c, &TConversion::Finished, &loop, [&finish, index] {
             QTimer::singleShot(0, [&finish, index] { finish(index); });
@@ -167,6 +194,8 @@ std::vector<TaskOutcome> RunTasks(TTaskManager& manager, const TJobOptions& opti
         run.info->StartClock();
         run.info->TickTimer.stop();  // the shared clock above ticks for every task
         task->Checked = false;
+        if (options.started && !retried[static_cast<size_t>(index)])
+            options.started(index);
         running.emplace(index, std::move(run));
         c->Start();
     };

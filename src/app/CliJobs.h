@@ -22,6 +22,13 @@ struct TaskOutcome {
 struct TJobOptions {
     int jobs = 1;        // tasks at once, at least 1
     bool quiet = false;  // no progress lines
+    // Told when a task starts (once, not when it goes again with the other decoder) and, at most
+    // twice a second, how far each running one has got (its piece, from 0), and once more,
+    // complete, when it has converted everything; the progress lines are left out then.
+    std::function<void(int index)> started;
+    std::function<void(int index, int piece, TProcessInfoHelper& info, bool complete)> progress;
+    // Told when a task has ended for good, its outcome in the manager's task.
+    std::function<void(int index, const TaskOutcome& outcome)> ended;
     // Where it leaves the decoder to the program, a task whose decoder lost part of its source
     // goes once more with the other one.
     TUsingDecodingMode decodingMode = TUsingDecodingMode::Automatic;

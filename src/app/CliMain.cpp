@@ -3,8 +3,11 @@
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSocketNotifier>
 #include <QThread>
 #include <algorithm>
@@ -14,7 +17,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/CliInspect.h"
 #include "app/CliJobs.h"
+#include "app/CliReport.h"
 #include "app/CommandLine.h"
 #include "app/ProgramVersion.h"
 #include "app/StopDeadline.h"
@@ -30,6 +35,7 @@
 #include "engine/ConversionResult.h"
 #include "engine/ConvertTask.h"
 #include "engine/FailureText.h"
+#include "engine/PlannedOutputs.h"
 #include "engine/ProgramStart.h"
 #include "engine/SoundTracks.h"
 #include "engine/SourceBorders.h"
@@ -44,11 +50,6 @@
 using namespace reelcast;
 
 namespace {
-
-void Print(FILE* to, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), to);
-    std::fflush(to);
-}
 
 // Ctrl-C, a closed terminal or a kill: the running task stops and removes what it was writing,
 // then the program ends by the same signal; within a second also when a source read blocks.
@@ -118,31 +119,6 @@ bool GraphDecoderFirst(TUsingDecodingMode mode, const QStringList& files) {
     });
 }
 
-// The profile a -p value names: a catalogue entry (the user's own ones too), or a profile file.
-// Empty name: entry 0/0/0.
-bool LoadProfile(const QString& wanted, TProfile& profile, QString& error) {
-    const TProfileDeploy& deploy = GetProfileDeploy();
-    for (const TCategoryInfo& c : deploy.Categories)
-        for (const TFormatInfo& f : c.Formats)
-            for (const TProfileInfo& p : f.Profiles)
-                if (wanted.isEmpty() || EntryName(c, f, p) == wanted) {
-                    if (const QString path = CatalogueProfilePath(p);
-                        !path.isEmpty() && profile.LoadFromFile(path))
-                        return true;
-                    error = QStringLiteral("the profile file %1 cannot be read").arg(p.ProfileFile);
-                    return false;
-                }
-    if (!wanted.isEmpty() && QFileInfo(wanted).isFile()) {
-        if (profile.LoadFromFile(wanted))
-            return true;
-        error = QStringLiteral("%1 is not a usable profile").arg(wanted);
-        return false;
-    }
-    error = wanted.isEmpty() ? QStringLiteral("the catalogue holds no profile")
-                             : QStringLiteral("no profile %1 (see --list-profiles)").arg(wanted);
-    return false;
-}
-
 // What the command line asks of every task.
 TTaskOptions TaskOptionsOf(const CliOptions& o, const TProfile& profile, const QString& outputDir,
                            TUsingDecodingMode mode) {
@@ -172,6 +148,9 @@ TTaskOptions TaskOptionsOf(const CliOptions& o, const TProfile& profile, const Q
 }
 
 int Run(const CliOptions& o) {
+    QElapsedTimer clock;
+    clock.start();
+    TCliReport report(o.json, o.quiet);
     const TLibraryLogs logs = o.verbose ? TLibraryLogs::StandardError : TLibraryLogs::Silent;
     // The allocator's set-up comes before any thread, GStreamer's start after its log route, as
     // at the program's own start.
@@ -208,12 +187,18 @@ int Run(const CliOptions& o) {
                                       p.Ext + u'\n');
         return 0;
     }
+    if (o.scan)
+        return ScanFiles(o.files, o.json);
 
     TProfile profile;
     QString error;
-    if (!LoadProfile(o.profile, profile, error)) {
+    if (!LoadProfile(o.showProfile.isEmpty() ? o.profile : o.showProfile, profile, error)) {
         Print(stderr, QStringLiteral("reelcast-cli: %1\n").arg(error));
         return 2;
+    }
+    if (!o.showProfile.isEmpty()) {
+        PrintProfile(profile, o.json);
+        return 0;
     }
     // A profile is data from anywhere: it is used only when everything in it may be.
     if (const TResult usable = ProfileUsable(profile); !usable) {
@@ -244,7 +229,8 @@ int Run(const CliOptions& o) {
         QDir(o.outputDir.isEmpty() ? settings.OutputFolder : o.outputDir).absolutePath();
     if (!outputDir.endsWith(u'/'))
         outputDir += u'/';
-    if (const TResult made = MakeFolder(outputDir); !made) {
+    // A dry run writes nothing, not even the folder.
+    if (const TResult made = o.dryRun ? TResult::Success() : MakeFolder(outputDir); !made) {
         Print(stderr, QStringLiteral("reelcast-cli: cannot create the folder %1: %2\n")
                           .arg(outputDir, made.Failure().Why));
         return 1;
@@ -255,7 +241,8 @@ int Run(const CliOptions& o) {
         warmUp.emplace();
 
     // What a killed earlier run left in the output folder goes now.
-    RemoveStaleTemporaries(outputDir);
+    if (!o.dryRun)
+        RemoveStaleTemporaries(outputDir);
     Interruption interruption;
 
     // Read every file the way the program adds it, several at once; the unreadable ones are
@@ -272,11 +259,12 @@ int Run(const CliOptions& o) {
         if (!read.Task && !read.Problem)
             continue;  // left unread: the run is being interrupted
         if (read.Problem) {
-            const QString why = read.Problem->Kind == TTaskProblem::NotRegularFile
-                                    ? QStringLiteral("%1 is not a regular file; skipped").arg(file)
-                                    : QStringLiteral("%1 cannot be read; skipped (%2)")
-                                          .arg(file, read.Problem->Words);
-            Print(stderr, QStringLiteral("reelcast-cli: %1\n").arg(why));
+            const bool notRegular = read.Problem->Kind == TTaskProblem::NotRegularFile;
+            report.Skipped(
+                file, notRegular ? TFailureKind::SourceNotRegular : TFailureKind::SourceUndecodable,
+                notRegular
+                    ? QStringLiteral("is not a regular file; skipped")
+                    : QStringLiteral("cannot be read; skipped (%1)").arg(read.Problem->Words));
             skipped << file;
             continue;
         }
@@ -337,6 +325,31 @@ int Run(const CliOptions& o) {
             }
         }
 
+    if (o.dryRun) {
+        PrintDryRun(made.Tasks, o.json);
+        return skipped.isEmpty() ? 0 : 1;  // as the run itself would end
+    }
+
+    // What each task starts with: its sources, the names its outputs are to get, its pieces.
+    TPlannedOutputs planned;
+    planned.Plan(made.Tasks);
+    std::vector<QJsonObject> starts;
+    for (const auto& task : made.Tasks) {
+        QJsonArray inputs, outputs;
+        if (const auto* merge = dynamic_cast<const TVideoMergeTask*>(task.get()))
+            for (int k = 0; k < merge->ItemCount(); ++k)
+                inputs.append(merge->ItemAt(k)->SourceFile);
+        else
+            inputs.append(static_cast<const TVideoConvertTask*>(task.get())->SourceFile);
+        for (const QString& output : PlannedOutputsOf(planned, *task))
+            outputs.append(output);
+        const int pieces = PieceCount(*task);
+        starts.push_back(QJsonObject{{"inputs", inputs},
+                                     {"outputs", outputs},
+                                     {"profile", task->Profile.Name},
+                                     {"pieces", pieces}});
+    }
+
     TTaskManager& manager = GetTaskManager();
     for (auto& task : made.Tasks)
         manager.Add(std::move(task));
@@ -353,28 +366,53 @@ int Run(const CliOptions& o) {
         interruption.SetStop(std::move(stop));
     };
     jobs.interrupted = [] { return Interruption::Signal() != 0; };
-    const std::vector<TaskOutcome> outcomes = RunTasks(manager, jobs);
-    QStringList failures;
-    for (int i = 0; i < manager.Count(); ++i) {
-        const TaskOutcome& outcome = outcomes[static_cast<size_t>(i)];
-        if (outcome.result == TConvertResult::Running && outcome.failure.Kind == TFailureKind::None)
-            continue;  // never started: the run was interrupted first
-        const TConvertTaskBase* task = manager.Task(i);
+    const int count = manager.Count();
+    if (o.json) {
+        jobs.started = [&](int index) {
+            QJsonObject start = starts[static_cast<size_t>(index)];
+            start.insert("task", index + 1);
+            start.insert("tasks", count);
+            report.Event("start", start);
+        };
+        jobs.progress = [&](int index, int piece, TProcessInfoHelper& info, bool complete) {
+            const double total = info.TotalSeconds();
+            const double done = complete ? total : info.ConvertedSeconds();
+            const double elapsed = info.ElapsedSeconds();
+            const double fraction = complete ? 1.0 : std::clamp(info.Fraction(), 0.0, 1.0);
+            report.Event(
+                "progress",
+                QJsonObject{{"task", index + 1},
+                            {"piece", piece + 1},
+                            {"percent", fraction * 100},
+                            {"done", done},
+                            {"total", total},
+                            {"fps", static_cast<double>(info.AverageFps())},
+                            {"speed", elapsed > 0 ? done / elapsed : 0.0},
+                            {"eta", complete ? 0.0 : std::max(0.0, info.RemainingSeconds())}});
+        };
+    }
+    jobs.ended = [&](int index, const TaskOutcome& outcome) {
+        const TConvertTaskBase* task = manager.Task(index);
         const auto* convert = dynamic_cast<const TVideoConvertTask*>(task);
         const QString name = convert ? convert->SourceFile : task->OutputFile;
+        for (const QString& output : task->Outcome.Outputs)
+            report.Output(index, output);
         // What the output had to change from what was asked is said, whatever the result.
         for (const QString& note : task->Outcome.Notes)
-            Print(stderr, QStringLiteral("reelcast-cli: %1: %2\n").arg(name, note));
-        if (!Succeeded(outcome.result, outcome.failure))
-            failures << QStringLiteral("%1: %2").arg(name,
-                                                     OutcomeText(outcome.result, outcome.failure));
-    }
+            report.Note(index, name, note);
+        if (Succeeded(outcome.result, outcome.failure))
+            report.CountConverted();
+        else
+            report.Failed(index, name, outcome.failure.Kind,
+                          OutcomeText(outcome.result, outcome.failure));
+    };
+    RunTasks(manager, jobs);
     manager.Clear();  // nothing unfinished is left behind
-    for (const QString& f : failures)
-        Print(stderr, QStringLiteral("reelcast-cli: %1\n").arg(f));
+    const int status = report.FailedCount() == 0 ? 0 : 1;
+    report.Summary(static_cast<int>(skipped.size()), clock.elapsed() / 1000.0, status);
     if (Interruption::Signal())
         Interruption::Reraise();
-    return failures.isEmpty() && skipped.isEmpty() ? 0 : 1;
+    return status;
 }
 
 }  // namespace
@@ -383,8 +421,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const ParsedCommandLine parsed = ParseCommandLine(QCoreApplication::arguments().mid(1));
     if (!parsed.options) {
-        Print(stderr, QStringLiteral("reelcast-cli: %1\n\n%2").arg(parsed.error, CliUsage()));
-        return 2;
+        Print(stderr,
+              QStringLiteral("reelcast-cli: %1\nSee reelcast-cli --help.\n").arg(parsed.error));
+        return static_cast<int>(TCliStatus::Misuse);
     }
     if (parsed.options->help) {
         Print(stdout, CliUsage());

@@ -16,12 +16,23 @@ namespace reelcast {
 
 constexpr int kMostJobs = 64;
 
+// Exit statuses of reelcast-cli.
+enum class TCliStatus : int {
+    Done = 0,    // everything asked was converted (or printed)
+    Failed = 1,  // a file could not be read or converted, or the program's data is missing
+    Misuse = 2,  // the command line, a profile or a --set value cannot be used
+};
+
 // What reelcast-cli was asked to do.
 struct CliOptions {
     bool help = false;
     bool version = false;
     bool listProfiles = false;
-    QString profile;  // a catalogue entry "Category/Format/Profile", or a profile file
+    QString showProfile;  // --show-profile: the entry or file whose parameters are printed
+    bool scan = false;    // the FILEs are described, not converted
+    bool dryRun = false;  // the tasks are described, nothing is written
+    bool json = false;    // one JSON object per line on standard output
+    QString profile;      // a catalogue entry "Category/Format/Profile", or a profile file
     QString outputDir;
     std::vector<std::pair<QString, QString>> sets;
     std::optional<TEdges> crop;
@@ -53,11 +64,16 @@ struct ParsedCommandLine {
     QString error;
 };
 
+// arguments without the program's name.
 ParsedCommandLine ParseCommandLine(const QStringList& arguments);
 
-// Seconds from "hh:mm:ss" or a plain number; nullopt when it is neither or negative.
+// Seconds from [[HH:]MM:]SS[.fraction] or plain seconds with a fraction; nullopt when it is
+// neither or negative.
 std::optional<double> ParseTime(const QString& text);
 
 QString CliUsage();
+
+// Every long option, with "--", in the order --help lists them.
+QStringList CliLongOptions();
 
 }  // namespace reelcast

@@ -188,6 +188,80 @@ TEST(CommandLineTest, Times) {
     EXPECT_FALSE(ParseTime("-3"));
     EXPECT_FALSE(ParseTime("1:2"));
     EXPECT_FALSE(ParseTime("soon"));
+    // Every accepted form, read by FFmpeg's parser, and the refused ones.
+    const std::pair<const char*, double> good[] = {{"1:00", 60},
+                                                   {"90.5", 90.5},
+                                                   {"0:00:01.5", 1.5},
+                                                   {"05", 5},
+                                                   {"0.25", 0.25},
+                                                   {"10:00", 600},
+                                                   {"1:30:00", 5400},
+                                                   {"59:59.999", 3599.999},
+                                                   {" 7 ", 7},
+                                                   {"100:00:00", 360000},
+                                                   {"0", 0}};
+    for (const auto& [text, seconds] : good) {
+        const auto t = ParseTime(text);
+        ASSERT_TRUE(t) << text;
+        EXPECT_NEAR(*t, seconds, 1e-6) << text;
+    }
+    for (const char* text : {"", "1:", ":30", "1:2:3", "1:60:00:00", "1.5:00", "1,5", "90s", "1e3",
+                             "inf", "nan", "-0:10", "0x10", "1::00", "1:00.", "abc"})
+        EXPECT_FALSE(ParseTime(text)) << text;
+}
+
+// Command lines as scripts write them: what each gives, or the words of its refusal.
+TEST(CommandLineTest, TableOfCommandLines) {
+    struct Case {
+        QStringList arguments;
+        bool good;
+        const char* words;  // in the error, or empty
+    };
+    const Case cases[] = {
+        {{"-o", "out", "--", "clip.avi"}, true, ""},
+        {{"--", "--help"}, true, ""},  // a file named --help
+        {{"--output-dir=out", "--title=A=B", "clip.avi"}, true, ""},
+        {{"--title", "--help", "clip.avi"}, false, "--title needs a value"},
+        {{"-p", "-o", "out", "clip.avi"}, false, "-p needs a value"},
+        {{"--segment", "--merge", "a.avi"}, false, "--segment needs a value"},
+        {{"clip.avi", "--title"}, false, "--title needs a value"},
+        {{"-"}, false, "standard input"},
+        {{"a.avi", "-"}, false, "standard input"},
+        {{"--bogus", "a.avi"}, false, "unknown option --bogus"},
+        {{"-x", "a.avi"}, false, "unknown option -x"},
+        {{"--quiet=yes", "a.avi"}, false, "--quiet takes no value"},
+        {{"--split-time", "1:2", "a.avi"}, false, "--split-time 1:2"},
+        {{"--segment", "-0:10", "a.avi"}, true, ""},
+        {{"--scan"}, false, "no FILE to scan"},
+        {{"--scan", "--dry-run", "a.avi"}, false, "exclude each other"},
+        {{"--list-profiles", "a.avi"}, false, "takes no FILE"},
+        {{"--show-profile", "x", "a.avi"}, false, "takes no FILE"},
+        {{"--show-profile", "x"}, true, ""},
+        {{"--list-keys", "x"}, true, ""},
+        {{"--json", "--dry-run", "a.avi"}, true, ""},
+        {{"--jobs", "-1", "a.avi"}, false, "--jobs takes 0"},
+    };
+    for (const Case& c : cases) {
+        const ParsedCommandLine p = ParseCommandLine(c.arguments);
+        const std::string line = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(p.options.has_value(), c.good) << line << ": " << p.error.toStdString();
+        EXPECT_TRUE(p.error.contains(QString::fromUtf8(c.words)))
+            << line << ": " << p.error.toStdString();
+    }
+    EXPECT_EQ(ParseCommandLine({"-o", "out", "--", "clip.avi"}).options->files,
+              QStringList{"clip.avi"});
+    EXPECT_EQ(ParseCommandLine({"--", "--help"}).options->files, QStringList{"--help"});
+    EXPECT_FALSE(ParseCommandLine({"--", "--help"}).options->help);
+    const CliOptions inlined = *ParseCommandLine({"--output-dir=out", "--title=A=B", "c"}).options;
+    EXPECT_EQ(inlined.outputDir, "out");
+    EXPECT_EQ(inlined.title, "A=B");
+    const CliOptions open = *ParseCommandLine({"--segment", "-0:10", "a.avi"}).options;
+    EXPECT_EQ(open.segments, (std::vector<std::pair<double, double>>{{-1, 10}}));
+    EXPECT_EQ(ParseCommandLine({"--split-time", "1:30.5", "a.avi"}).options->splitTime, 90.5);
+    EXPECT_EQ(ParseCommandLine({"--list-keys", "x"}).options->showProfile, "x");
+    // Every long option is in the help text.
+    for (const QString& option : CliLongOptions())
+        EXPECT_TRUE(CliUsage().contains(option)) << option.toStdString();
 }
 
 // The window's own options; files and Qt's options pass by, and "--" ends the options.

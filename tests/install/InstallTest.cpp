@@ -309,3 +309,41 @@ TEST(ManualPagesTest, DescribeEveryOptionOfTheHelp) {
     // The folder it names is this installation's, wherever it was installed.
     EXPECT_TRUE(ManualPage("reelcast").contains(REELCAST_INSTALL_PREFIX "/lib/reelcast/"));
 }
+
+// The completion scripts are installed where bash-completion and zsh look, and both shells load
+// them: bash registers its function and offers the options and the catalogue's entries, zsh's
+// compinit takes the script for reelcast-cli.
+TEST(InstalledCompletionTest, BashAndZshLoadTheScripts) {
+    TempDir home;
+    QProcessEnvironment env = UserEnvironment(home.Path());
+    env.insert("PATH", Installed("bin") + ":" + env.value("PATH"));
+    const QString bashScript = Installed("share/bash-completion/completions/reelcast-cli");
+    ASSERT_TRUE(QFileInfo(bashScript).isFile());
+    const ProgramRun bash = RunProgram(
+        "bash",
+        {"--norc", "-c",
+         "source \"$0\" && complete -p reelcast-cli && "
+         "COMP_WORDS=(reelcast-cli --dry); COMP_CWORD=1; _reelcast_cli; printf '%s\\n' "
+         "\"${COMPREPLY[@]}\" && COMP_WORDS=(reelcast-cli -p 'General Video/MP4/MP4 Video (H.26');"
+         " COMP_CWORD=2; _reelcast_cli; printf '%s\\n' \"${COMPREPLY[@]}\"",
+         bashScript},
+        env);
+    ASSERT_EQ(bash.exitCode, 0) << bash.err.toStdString();
+    EXPECT_TRUE(bash.out.contains("complete -o filenames -F _reelcast_cli reelcast-cli"))
+        << bash.out.toStdString();
+    EXPECT_TRUE(bash.out.contains("\n--dry-run\n")) << bash.out.toStdString();
+    EXPECT_TRUE(bash.out.contains("\nGeneral Video/MP4/MP4 Video (H.264 + AAC)\n"))
+        << bash.out.toStdString();
+
+    const QString zshFolder = Installed("share/zsh/vendor-completions");
+    ASSERT_TRUE(QFileInfo(zshFolder + "/_reelcast-cli").isFile());
+    const ProgramRun zsh =
+        RunProgram("zsh",
+                   {"-f", "-c",
+                    "fpath=(\"$1\" $fpath); autoload -Uz compinit && compinit -u -D && "
+                    "print -r -- \"${_comps[reelcast-cli]}\"",
+                    "zsh", zshFolder},
+                   env);
+    ASSERT_EQ(zsh.exitCode, 0) << zsh.err.toStdString();
+    EXPECT_EQ(zsh.out.trimmed(), "_reelcast-cli") << zsh.err.toStdString();
+}

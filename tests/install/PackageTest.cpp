@@ -84,7 +84,7 @@ TEST(DebianPackageTest, BuildsWithItsDependenciesAndFiles) {
     QStringList paths;
     const QRegularExpression allowed(
         "^\\./usr/(bin/|lib/reelcast/|share/(applications|icons/hicolor|metainfo|man/man1|doc/"
-        "reelcast)/)");
+        "reelcast|bash-completion/completions|zsh/vendor-completions)/)");
     for (const QString& line : listing) {
         QString path = line.section(' ', 5, -1, QString::SectionSkipEmpty);
         path = path.section(" -> ", 0, 0);
@@ -94,17 +94,26 @@ TEST(DebianPackageTest, BuildsWithItsDependenciesAndFiles) {
         EXPECT_TRUE(allowed.match(path).hasMatch()) << path.toStdString();
         EXPECT_FALSE(path.endsWith(".ini") && !path.contains("/Skin/")) << path.toStdString();
     }
-    for (const char* path :
-         {"./usr/bin/reelcast", "./usr/bin/reelcast-cli", "./usr/lib/reelcast/reelcast",
-          "./usr/lib/reelcast/reelcast-cli", "./usr/lib/reelcast/libferrule.so",
-          "./usr/lib/reelcast/libquillon.so", "./usr/lib/reelcast/libwexmoor.so",
-          "./usr/lib/reelcast/librathlin.so", "./usr/lib/reelcast/profiles/RCVersion.xpf",
-          "./usr/lib/reelcast/Installation.cfg", "./usr/share/applications/reelcast.desktop",
-          "./usr/share/icons/hicolor/48x48/apps/reelcast.png",
-          "./usr/share/icons/hicolor/scalable/apps/reelcast.svg",
-          "./usr/share/metainfo/org.reelcast.Reelcast.metainfo.xml",
-          "./usr/share/man/man1/reelcast.1.gz", "./usr/share/man/man1/reelcast-cli.1.gz",
-          "./usr/share/doc/reelcast/copyright", "./usr/share/doc/reelcast/changelog.gz"})
+    for (const char* path : {"./usr/bin/reelcast",
+                             "./usr/bin/reelcast-cli",
+                             "./usr/lib/reelcast/reelcast",
+                             "./usr/share/bash-completion/completions/reelcast-cli",
+                             "./usr/share/zsh/vendor-completions/_reelcast-cli",
+                             "./usr/lib/reelcast/reelcast-cli",
+                             "./usr/lib/reelcast/libferrule.so",
+                             "./usr/lib/reelcast/libquillon.so",
+                             "./usr/lib/reelcast/libwexmoor.so",
+                             "./usr/lib/reelcast/librathlin.so",
+                             "./usr/lib/reelcast/profiles/RCVersion.xpf",
+                             "./usr/lib/reelcast/Installation.cfg",
+                             "./usr/share/applications/reelcast.desktop",
+                             "./usr/share/icons/hicolor/48x48/apps/reelcast.png",
+                             "./usr/share/icons/hicolor/scalable/apps/reelcast.svg",
+                             "./usr/share/metainfo/org.reelcast.Reelcast.metainfo.xml",
+                             "./usr/share/man/man1/reelcast.1.gz",
+                             "./usr/share/man/man1/reelcast-cli.1.gz",
+                             "./usr/share/doc/reelcast/copyright",
+                             "./usr/share/doc/reelcast/changelog.gz"})
         EXPECT_TRUE(paths.contains(path)) << path;
 
     // Unpacked where the package would put it, the command line converts.

@@ -55,7 +55,8 @@ TEST(UntrustedNumberTest, TheCommandLineRefusesThemAsUsageErrors) {
         {{"--crop", "0,240,0,0"}, "leaves no picture"},
         {{"--crop", "160,0,160,0"}, "leaves no picture"},
         {{"--segment", "100-200"}, "starts past the end"},
-        {{"--segment", "1e300-"}, "starts past the end"},
+        {{"--segment", "1e300-"}, "not a time range"},  // no time form has an exponent
+        {{"--segment", "99999999999-"}, "starts past the end"},
         {{"--segment", "2-1"}, "not a time range"},
         {{"--segment", "nan-2"}, "not a time range"},
         {{"--segment", "1-inf"}, "not a time range"},

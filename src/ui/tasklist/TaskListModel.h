@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/tasklist/PlannedOutputs.h"
+#include "engine/PlannedOutputs.h"
 #include "ui/tasklist/TaskRowTexts.h"
 
 namespace reelcast {

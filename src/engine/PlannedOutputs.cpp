@@ -1,4 +1,4 @@
-#include "ui/tasklist/PlannedOutputs.h"
+#include "engine/PlannedOutputs.h"
 
 #include <sys/stat.h>
 
