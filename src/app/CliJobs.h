@@ -22,6 +22,7 @@ struct TaskOutcome {
 struct TJobOptions {
     int jobs = 1;        // tasks at once, at least 1
     bool quiet = false;  // no progress lines
+    bool verify = true;  // each output is read back and checked
     // Where it leaves the decoder to the program, a task whose decoder lost part of its source
     // goes once more with the other one.
     TUsingDecodingMode decodingMode = TUsingDecodingMode::Automatic;

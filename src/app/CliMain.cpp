@@ -17,8 +17,8 @@
 #include "app/CliJobs.h"
 #include "app/CommandLine.h"
 #include "app/ProgramVersion.h"
-#include "backends/DecoderModeMap.h"
 #include "app/StopDeadline.h"
+#include "backends/DecoderModeMap.h"
 #include "backends/GstreamerWarmUp.h"
 #include "backends/LibraryLog.h"
 #include "core/Folders.h"
@@ -324,6 +324,7 @@ int Run(const CliOptions& o) {
     if (jobs.jobs > 1)
         quillon_set_decoder_threads(std::max(1, QThread::idealThreadCount() / jobs.jobs));
     jobs.quiet = o.quiet;
+    jobs.verify = !o.noVerify && settings.VerifyOutputs;
     jobs.decodingMode = mode;
     jobs.setStop = [&interruption](std::function<void()> stop) {
         interruption.SetStop(std::move(stop));
@@ -341,6 +342,11 @@ int Run(const CliOptions& o) {
         // What the output had to change from what was asked is said, whatever the result.
         for (const QString& note : task->Outcome.Notes)
             Print(stderr, QStringLiteral("reelcast-cli: %1: %2\n").arg(name, note));
+        // Each output and what reading it back found; a problem is in the failure below too.
+        for (const TOutputVerification& v : task->Outcome.Verifications)
+            if (!o.quiet || !v.Verified)
+                Print(stderr,
+                      QStringLiteral("reelcast-cli: %1: %2\n").arg(v.Path, VerificationText(v)));
         if (!Succeeded(outcome.result, outcome.failure))
             failures << QStringLiteral("%1: %2").arg(name,
                                                      OutcomeText(outcome.result, outcome.failure));

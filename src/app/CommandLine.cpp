@@ -44,6 +44,7 @@ QString CliUsage() {
         "  --jobs N                   converts N files at once (default 1; 0: one\n"
         "                             per core)\n"
         "  --quiet                    no progress\n"
+        "  --no-verify                the outputs are not read back and checked\n"
         "  --verbose                  the log lines of FFmpeg, GStreamer and the sound\n"
         "                             libraries, which are hidden otherwise\n"
         "  -h, --help                 this text\n"
@@ -252,6 +253,8 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
                 return fail(QStringLiteral("--decoder takes auto, builtin or directshow"));
         } else if (name == u"--quiet") {
             o.quiet = true;
+        } else if (name == u"--no-verify") {
+            o.noVerify = true;
         } else if (name == u"--verbose") {
             o.verbose = true;
         } else if (arg.startsWith(u'-') && arg != u"-") {
