@@ -42,6 +42,10 @@ struct TTrack {
     std::unique_ptr<AVCodecContext, CodecFree> Codec;
     TReadBackStream Stream;
     bool SeenSinceSeek = false;
+    // After a seek: where its pictures may first be decoded (-1: not met yet), and packets still
+    // to pass before a sound decoder is judged.
+    double KeyAt = -1;
+    int SoundToPass = 0;
 };
 
 QString ErrorText(int error) {
@@ -139,9 +143,11 @@ class TReader {
             if (!SeekTo(from))
                 continue;
             bool clean = true;
-            const Status s = Read([&](TTrack& t, const AVPacket* p, double) {
+            const Status s = Read([&](TTrack& t, const AVPacket* p, double time) {
                 t.SeenSinceSeek = true;
-                if (!Decode(t.Codec.get(), p, frame_.get()))
+                const bool passed = t.SoundToPass > 0;
+                t.SoundToPass = std::max(0, t.SoundToPass - 1);
+                if (ReadyToJudge(t, p, time) && !Decode(t.Codec.get(), p, frame_.get()) && !passed)
                     clean = false;
                 return false;
             });
@@ -157,6 +163,17 @@ class TReader {
     }
 
   private:
+    // Reading goes on from a seek's key point, which in some containers lies inside a packet or
+    // before pictures that refer back past it: pictures are judged from the first key picture
+    // on, except those shown before it, and a sound decoder after its first packet.
+    static bool ReadyToJudge(TTrack& t, const AVPacket* packet, double time) {
+        if (t.Stream.Kind == TReadBackKind::Sound)
+            return true;
+        if (t.KeyAt < 0 && (packet->flags & AV_PKT_FLAG_KEY))
+            t.KeyAt = time;
+        return t.KeyAt >= 0 && time >= t.KeyAt;
+    }
+
     enum class Status : std::uint8_t { Done, End, Damaged };
 
     // Reads packets, noting each stream's start and end, and hands each to take, which says
@@ -207,6 +224,8 @@ class TReader {
             return false;
         for (TTrack& t : tracks_) {
             t.SeenSinceSeek = false;
+            t.KeyAt = -1;
+            t.SoundToPass = t.Stream.Kind == TReadBackKind::Sound ? 1 : 0;
             if (t.Codec)
                 avcodec_flush_buffers(t.Codec.get());
         }
