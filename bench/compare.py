@@ -231,6 +231,8 @@ def main():
                 split_against_whole(entry, source)
     if wanted("batch") or wanted("100 files"):
         batches(avi)
+    if wanted("read back"):
+        read_back(avi)
     if wmv and wanted("WMV, --jobs 2"):
         jobs(wmv, source)
     # Every entry on the noisy pattern; a few of the commonest also on the fractal zoom.
@@ -308,6 +310,23 @@ def same_work(ours, theirs):
             f"{difference:+.1%} NOT THE SAME WORK")
 
     print(f"load after: {os.getloadavg()[0]:.2f}")
+
+
+def read_back(avi):
+    """A long output read back against the same conversion with --no-verify: the check decodes
+    only the first and last second, so it must cost a small part of the conversion."""
+    source = os.path.join(WORK, "long.avi")
+    ffmpeg("-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25:duration=600",
+           "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=600",
+           "-c:v", "mpeg4", "-b:v", "1500k", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2",
+           source)
+    rc_dir = os.path.join(WORK, "rc")
+    unchecked = [CLI, "--quiet", "--no-verify", "-p", avi, "-o", rc_dir, source]
+    checked = [CLI, "--quiet", "-p", avi, "-o", rc_dir, source]
+    figures = measure([(unchecked, fresh(rc_dir)), (checked, fresh(rc_dir))])
+    out = probe(os.path.join(rc_dir, "long.avi"))
+    verdict = "ok" if abs(float(out.get("format", {}).get("duration", 0)) - 600) < 1 else "WRONG"
+    row("read back: 10 min AVI, against --no-verify", figures, verdict)
 
 
 def split(avi, source):

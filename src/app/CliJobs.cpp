@@ -179,6 +179,7 @@ std::vector<TaskOutcome> RunTasks(TTaskManager& manager, const TJobOptions& opti
         TRunning run;
         run.conversion = std::make_unique<TConversion>(*task);
         TConversion* c = run.conversion.get();
+        c->SetVerifyOutputs(options.verify);
         run.info = c->CreateProcessInfo();
         TProcessInfoHelper* counter = run.info.get();
         QObject::connect(c, &TConversion::Encoded, c,

@@ -29,6 +29,7 @@ struct TJobOptions {
     std::function<void(int index, int piece, TProcessInfoHelper& info, bool complete)> progress;
     // Told when a task has ended for good, its outcome in the manager's task.
     std::function<void(int index, const TaskOutcome& outcome)> ended;
+    bool verify = true;  // each output is read back and checked
     // Where it leaves the decoder to the program, a task whose decoder lost part of its source
     // goes once more with the other one.
     TUsingDecodingMode decodingMode = TUsingDecodingMode::Automatic;

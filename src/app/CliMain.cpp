@@ -361,6 +361,7 @@ int Run(const CliOptions& o) {
     if (jobs.jobs > 1)
         quillon_set_decoder_threads(std::max(1, QThread::idealThreadCount() / jobs.jobs));
     jobs.quiet = o.quiet;
+    jobs.verify = !o.noVerify && settings.VerifyOutputs;
     jobs.decodingMode = mode;
     jobs.setStop = [&interruption](std::function<void()> stop) {
         interruption.SetStop(std::move(stop));
@@ -395,11 +396,23 @@ int Run(const CliOptions& o) {
         const TConvertTaskBase* task = manager.Task(index);
         const auto* convert = dynamic_cast<const TVideoConvertTask*>(task);
         const QString name = convert ? convert->SourceFile : task->OutputFile;
-        for (const QString& output : task->Outcome.Outputs)
-            report.Output(index, output);
+        for (const QString& output : task->Outcome.Outputs) {
+            const auto& checked = task->Outcome.Verifications;
+            const auto v =
+                std::find_if(checked.begin(), checked.end(),
+                             [&](const TOutputVerification& c) { return c.Path == output; });
+            report.Output(index, output, v == checked.end() ? nullptr : &*v);
+        }
         // What the output had to change from what was asked is said, whatever the result.
         for (const QString& note : task->Outcome.Notes)
             report.Note(index, name, note);
+        // Each output and what reading it back found; a problem is in the failure below too.
+        if (!o.json)
+            for (const TOutputVerification& v : task->Outcome.Verifications)
+                if (!o.quiet || !v.Verified)
+                    Print(
+                        stderr,
+                        QStringLiteral("reelcast-cli: %1: %2\n").arg(v.Path, VerificationText(v)));
         if (Succeeded(outcome.result, outcome.failure))
             report.CountConverted();
         else

@@ -101,7 +101,7 @@ void TCliReport::Event(const QString& name, QJsonObject fields) const {
     Print(stdout, QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)) + u'\n');
 }
 
-void TCliReport::Output(int task, const QString& path) {
+void TCliReport::Output(int task, const QString& path, const TOutputVerification* verification) {
     written_ << path;
     if (!json_) {
         Print(stdout, path + u'\n');
@@ -111,6 +111,11 @@ void TCliReport::Output(int task, const QString& path) {
     fields.insert("task", task + 1);
     fields.insert("path", path);
     fields.insert("size", static_cast<double>(QFileInfo(path).size()));
+    if (verification) {
+        fields.insert("verified", verification->Verified);
+        if (!verification->Verified)
+            fields.insert("problem", verification->Problem);
+    }
     Event("output", fields);
 }
 

@@ -5,8 +5,10 @@
 // instead (events start, progress, output, note, failed and summary; see the manual page).
 #include <QJsonObject>
 #include <QString>
+
 #include <QStringList>
 #include <cstdio>
+#include "engine/OutputVerification.h"
 
 #include "core/Failure.h"
 
@@ -29,7 +31,8 @@ class TCliReport {
     // One JSON event; nothing without --json.
     void Event(const QString& name, QJsonObject fields) const;
     // A file is complete.
-    void Output(int task, const QString& path);
+    // verification: what reading the file back found; null when it was not read back.
+    void Output(int task, const QString& path, const TOutputVerification* verification = nullptr);
     // What an output had to change from what was asked, or any other remark on a file.
     void Note(int task, const QString& about, const QString& words) const;
     // A task that could not be converted.

@@ -236,6 +236,7 @@ const std::vector<TOptionSpec>& OptionTable() {
         {{"decoder"}, "MODE", ApplyDecoder},
         {{"jobs"}, "N", ApplyJobs},
         {{"quiet"}, {}, Switch(&CliOptions::quiet)},
+        {{"no-verify"}, {}, Switch(&CliOptions::noVerify)},
         {{"verbose"}, {}, Switch(&CliOptions::verbose)},
         {{"h", "help"}, {}, Switch(&CliOptions::help)},
         {{"version"}, {}, Switch(&CliOptions::version)},
@@ -327,6 +328,7 @@ QString CliUsage() {
         "  --jobs N                   converts N files at once (default 1; 0: one\n"
         "                             per core)\n"
         "  --quiet                    no progress and no summary\n"
+        "  --no-verify                the outputs are not read back and checked\n"
         "  --verbose                  the log lines of FFmpeg, GStreamer and the sound\n"
         "                             libraries, which are hidden otherwise\n"
         "  -h, --help                 this text\n"

@@ -54,6 +54,7 @@ struct CliOptions {
     std::optional<TUsingDecodingMode> decoder;  // none: the settings' mode
     int jobs = 1;                               // tasks at once; 0: one per core
     bool quiet = false;                         // no progress lines
+    bool noVerify = false;                      // outputs are not read back and checked
     bool verbose = false;                       // the libraries' own log lines
     QStringList files;
 };

@@ -25,6 +25,7 @@ enum class TFailureKind : std::uint8_t {
     SourceUnreadable,   // Subject: the source, Why: the system's words (permission denied ...)
     StreamMissing,  // Why: what the output needs that the source lacks ("the source has no sound")
     OutputImplausible,  // Why: what makes it no real output (no stream in it, a time line of hours)
+    OutputUnverified,   // Subject: the output, kept; Why: what reading it back found wrong
 };
 
 struct TFailure {

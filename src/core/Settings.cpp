@@ -79,6 +79,7 @@ RCSettings& GetSettings() {
         std::clamp(ini.ReadInteger(kSection, QStringLiteral("SimultaneousTasks"), 1), 1,
                    std::max(1, QThread::idealThreadCount()));
     s.UsingDecodingMode = ReadDecodingMode(ini, s.Notes);
+    s.VerifyOutputs = ini.ReadBool(kSection, QStringLiteral("VerifyOutputs"), true);
     return s;
 }
 
@@ -94,6 +95,7 @@ bool SaveSettings() {
     ini.WriteInteger(kSection, QStringLiteral("SimultaneousTasks"), s.SimultaneousTasks);
     ini.WriteInteger(kSection, QStringLiteral("UsingDecodingMode"),
                      static_cast<int>(s.UsingDecodingMode));
+    ini.WriteBool(kSection, QStringLiteral("VerifyOutputs"), s.VerifyOutputs);
     return ini.Flush();
 }
 

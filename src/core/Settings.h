@@ -24,6 +24,8 @@ struct RCSettings {
     bool PreviewMovie = true;
     int SimultaneousTasks = 1;  // conversions at once in a batch, 1 to the number of cores
     TUsingDecodingMode UsingDecodingMode = TUsingDecodingMode::Automatic;
+    // Each output is read back and checked before its task is called converted.
+    bool VerifyOutputs = true;
     // What the file held that could not be used, and what is used instead, for the user.
     QStringList Notes;
 

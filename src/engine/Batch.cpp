@@ -164,6 +164,7 @@ void TBatch::Fill() {
 void TBatch::Launch(TRunning& running) {
     running.Conversion = std::make_unique<TConversion>(*running.Task);
     TConversion* c = running.Conversion.get();
+    c->SetVerifyOutputs(verifyOutputs_);
     running.Progress = c->CreateProcessInfo();
     TProcessInfoHelper* progress = running.Progress.get();
     progress->TickTimer.stop();  // the batch's clock ticks for every task

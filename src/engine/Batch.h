@@ -43,6 +43,8 @@ class TBatch : public QObject {
     // The program's decoding mode: where it leaves the decoder to the program, a task whose
     // decoder lost part of its source goes once more with the other one.
     void SetDecodingMode(TUsingDecodingMode mode) { mode_ = mode; }
+    // Whether each output is read back and checked before its task is called converted.
+    void SetVerifyOutputs(bool verify) { verifyOutputs_ = verify; }
 
     // Begins converting; Ended follows, also when nothing is checked.
     void Start();
@@ -93,6 +95,7 @@ class TBatch : public QObject {
     std::vector<const TConvertTaskBase*> run_;      // every task this batch started
     std::vector<const TConvertTaskBase*> retried_;  // went again with the other decoder
     TUsingDecodingMode mode_ = TUsingDecodingMode::Automatic;
+    bool verifyOutputs_ = true;
     int ended_ = 0;
     TBatchSummary summary_;
     std::unique_ptr<TConversion> last_;

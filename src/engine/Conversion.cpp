@@ -44,13 +44,15 @@ TConversion::TConversion(const TConvertTaskBase& task, QObject* parent)
       plan_(PlanConversion(*task_)),
       sizeLimit_(plan_.SizeLimit > 0 ? MakeSizeLimit(plan_.SizeLimit, task_->Profile) : nullptr),
       stage_([this](TConvertResult code, TFailure why) { Fail(code, std::move(why)); },
-             [this](const QString& path) {
+             [this](const QString& path, const TOutputVerification& verification) {
                  if (IsFirstPassFile(path))
                      return;  // what the first of two passes wrote only taught the encoder
                  if (sizeLimit_)
                      sizeLimit_->Completed(QFileInfo(path).size());
                  std::lock_guard lock(failureLock_);
                  written_ << path;
+                 if (verification.Checked())
+                     verifications_.push_back(verification);
              },
              [this] { return Failed(); }, [this] { return stopRequested_.load(); }, notices_),
       pieces_([this](double start, double end,
@@ -175,6 +177,8 @@ void TConversion::Step() {
         return;
     }
     piece_ = run.FirstPiece;
+    // What the first of two passes writes is thrown away: it is not worth reading back.
+    stage_.SetVerify(verifyOutputs_ && !(run.Pass == 1 && passFolder_));
     {
         const TVideoInfoReader& info = run.Source->VideoInfo;
         const double length = info.durationKnown && info.duration > 0 ? info.duration : -1;
@@ -429,6 +433,7 @@ void TConversion::Ended() {
     {
         std::lock_guard lock(failureLock_);
         outcome.Outputs = written_;
+        outcome.Verifications = verifications_;
     }
     outcome.Notes = stage_.Notes();
     outcome_ = outcome;

@@ -54,6 +54,9 @@ class TConversion : public QObject {
     // The next picture encoded comes with PictureEncoded (a preview once a second costs one copy
     // a second).
     void WantPicture() { notices_.WantPicture(); }
+    // Whether each output is read back and checked once complete (it is unless told); before
+    // Start.
+    void SetVerifyOutputs(bool verify) { verifyOutputs_ = verify; }
 
     // The task as it is converted, and how.
     const TConvertTaskBase& Task() const { return *task_; }
@@ -161,6 +164,8 @@ class TConversion : public QObject {
     mutable std::mutex failureLock_;
     TFailure failure_;
     QStringList written_;  // the files of this run that got their final names; failureLock_
+    std::vector<TOutputVerification> verifications_;  // of written_; failureLock_
+    bool verifyOutputs_ = true;
     TTaskOutcome outcome_;
 };
 

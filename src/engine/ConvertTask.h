@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "backends/FrameGeometry.h"
 #include "backends/OutputSettings.h"
 #include "backends/VideoInfoReader.h"
+#include "engine/OutputVerification.h"
 #include "engine/SoundTrackChoice.h"
 #include "engine/SubtitleChoice.h"
 #include "profiles/Profile.h"
@@ -76,6 +78,14 @@ struct TTaskOutcome {
     QString Reason;          // what went wrong, in words that follow the task's name
     QStringList Outputs;     // the files written, in the order they were completed
     QStringList Notes = {};  // what the outputs had to change from what was asked, in words
+    // What reading each output back found, in the order of Outputs; empty when not checked.
+    std::vector<TOutputVerification> Verifications = {};
+    // Every output was read back and found as planned.
+    bool Verified() const {
+        return !Verifications.empty() &&
+               std::all_of(Verifications.begin(), Verifications.end(),
+                           [](const TOutputVerification& v) { return v.Verified; });
+    }
 };
 
 // The unit of work: one output, with its own copy of the profile and everything chosen for it.

@@ -75,6 +75,8 @@ QString OutcomeText(TConvertResult result, const TFailure& f) {
         case TFailureKind::StreamMissing:
         case TFailureKind::OutputImplausible:
             return f.Why;
+        case TFailureKind::OutputUnverified:
+            return QStringLiteral("%1 was kept but is wrong: %2").arg(f.Subject, f.Why);
     }
     return ResultText(result);
 }

@@ -46,6 +46,8 @@ bool TOutputStage::Open(const TConvertTaskBase& task, const TOutputSettings& set
                         const QString& wanted, const SourceStreamInfo& source) {
     std::lock_guard lock(lock_);
     encoder_.reset();
+    Forget(held_.get());
+    Forget(output_.get());
     held_.reset();
     output_.reset();
     // A profile that may not be used takes no name either (its extension may lead elsewhere).
@@ -73,6 +75,10 @@ bool TOutputStage::Open(const TConvertTaskBase& task, const TOutputSettings& set
     output_ = std::move(file);
     content_ = {};
     openedTracks_ = source.FurtherTracks;
+    planned_ = {};
+    planned_.Pictures = pictures;
+    planned_.Sound = sound;
+    planned_.SoundTracks = sound ? 1 + static_cast<int>(openedTracks_.size()) : 0;
     encoder_ = CreateEncoderObject(task.Profile.ProfileType);
     const bool ok = encoder_ && encoder_->Open(settings, output_->TemporaryPath(), source) &&
                     encoder_->BeginEncode();
@@ -116,6 +122,11 @@ bool TOutputStage::WritePicture(double start, double end, Picture* picture) {
         return false;
     }
     ++content_.Pictures;
+    if (planned_.PictureStart < 0)
+        planned_.PictureStart = offset + start;
+    planned_.PictureEnd = std::max(planned_.PictureEnd, offset + end);
+    const double frame = encoder_->FrameRate() > 0 ? 1 / encoder_->FrameRate() : end - start;
+    planned_.PictureEndLeast = offset + std::min(end, start + frame);
     notices_.PictureEncoded(picture, start + offset, end + offset);
     CommitHeld();
     return true;
@@ -148,6 +159,9 @@ bool TOutputStage::WriteSound(double start, double end, uint8_t* data, int lengt
         return false;
     }
     ++content_.SoundBlocks;
+    if (planned_.SoundStart < 0)
+        planned_.SoundStart = offset + start;
+    planned_.SoundEnd = std::max(planned_.SoundEnd, offset + end);
     notices_.SoundEncoded(length, start + offset, end + offset);
     CommitHeld();
     return true;
@@ -291,17 +305,67 @@ bool TOutputStage::EndItem() {
         fail_(TConvertResult::AudioFailed, EncoderFailure());
         return false;
     }
+    if (!pictures) {
+        planned_.PictureStart = std::max(0.0, planned_.PictureStart);
+        planned_.PictureEnd = std::max(planned_.PictureEnd, end);
+        planned_.PictureEndLeast = end;
+    }
+    planned_.SoundStart = std::max(0.0, planned_.SoundStart);
+    planned_.SoundEnd = std::max(planned_.SoundEnd, end);
     return true;
 }
 
 void TOutputStage::Finish(std::unique_ptr<TOutputFile> output, bool keep) {
+    if (output && !keep)
+        Forget(output.get());
     if (!output || !keep)
         return;  // destroying it removes what was not made final
     if (!output->Commit()) {
         fail_(TConvertResult::CloseFailed, OutputFailure(output->Error(), output->FinalPath()));
         return;
     }
-    written_(output->FinalPath());
+    // Read back under its final name: a format is known by its extension as much as by its
+    // content. A wrong file stays where it is for the user to look at.
+    const TOutputVerification verification = Verify(*output);
+    written_(output->FinalPath(), verification);
+    if (verification.Problem.isEmpty())
+        return;
+    TFailure f;
+    f.Kind = TFailureKind::OutputUnverified;
+    f.Subject = output->FinalPath();
+    f.Why = verification.Problem;
+    fail_(TConvertResult::CloseFailed, f);
+}
+
+void TOutputStage::Forget(const TOutputFile* output) {
+    std::lock_guard lock(sealedLock_);
+    sealed_.erase(output);
+}
+
+void TOutputStage::Seal() {
+    if (!output_)
+        return;
+    std::lock_guard lock(sealedLock_);
+    if (verify_)
+        sealed_[output_.get()] = planned_;
+    planned_.PictureEnd = planned_.SoundEnd = planned_.PictureEndLeast = 0;
+    planned_.PictureStart = planned_.SoundStart = -1;
+}
+
+TOutputVerification TOutputStage::Verify(const TOutputFile& output) {
+    TPlannedContent planned;
+    {
+        std::lock_guard lock(sealedLock_);
+        const auto found = sealed_.find(&output);
+        if (found == sealed_.end()) {
+            TOutputVerification unchecked;
+            unchecked.Path = output.FinalPath();
+            return unchecked;
+        }
+        planned = found->second;
+        sealed_.erase(found);
+    }
+    return VerifyOutput(output.FinalPath(), planned);
 }
 
 bool TOutputStage::CheckContent() {
@@ -329,6 +393,7 @@ void TOutputStage::Close() {
         fail_(TConvertResult::CloseFailed, EncoderFailure());
     const bool heldComplete = encoder_->PreviousOutput() == TPreviousOutput::Complete;
     encoder_.reset();
+    Seal();
     Finish(std::move(held_), heldComplete);
     Finish(std::move(output_), Keep());
 }
@@ -337,6 +402,7 @@ bool TOutputStage::EndPiece() {
     std::lock_guard lock(lock_);
     WaitForClosing();
     if (!encoder_) {
+        Seal();
         Finish(std::move(output_), Keep());
         return !failed_();
     }
@@ -345,6 +411,7 @@ bool TOutputStage::EndPiece() {
     static_cast<void>(CheckContent());  // a failure told is in Keep()
     closingKeep_ = Keep();
     content_ = {};
+    Seal();
     closingEncoder_ = std::move(encoder_);
     closingOutput_ = std::move(output_);
     closingHeld_ = std::move(held_);
@@ -391,6 +458,7 @@ void TOutputStage::CommitHeld() {
         case TPreviousOutput::Held:
             return;
         case TPreviousOutput::Failed:
+            Forget(held_.get());
             held_.reset();  // the write that failed tells why
             return;
         case TPreviousOutput::Complete:
@@ -416,6 +484,7 @@ TContinuation TOutputStage::ContinueInto(const QString& wanted) {
         case TContinuation::NotPossible:
             break;  // the name reserved goes with `next`
         case TContinuation::Continued:
+            Seal();
             // A piece held at the cut before was completed by going on again.
             Finish(std::move(held_), true);
             if (previous == TPreviousOutput::Held) {
@@ -431,12 +500,14 @@ TContinuation TOutputStage::ContinueInto(const QString& wanted) {
         case TContinuation::EndFailed:
             fail_(TConvertResult::CloseFailed, FailureOf(encoder_.get(), output_.get()));
             encoder_.reset();
+            Seal();
             Finish(std::move(held_), previous == TPreviousOutput::Complete);
             Finish(std::move(output_), Keep());
             break;
         case TContinuation::BeginFailed:
             fail_(TConvertResult::OutputFailed, FailureOf(encoder_.get(), next.get()));
             encoder_.reset();
+            Seal();
             // The pieces before are complete and stay, as when a new output cannot be opened.
             Finish(std::move(held_), previous == TPreviousOutput::Complete);
             Finish(std::move(output_), true);

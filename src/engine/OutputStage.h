@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "engine/ConversionResult.h"
 #include "engine/EncodedNotices.h"
 #include "engine/OutputCheck.h"
+#include "engine/OutputVerification.h"
 
 namespace reelcast {
 
@@ -23,7 +26,8 @@ class TConvertTaskBase;
 // hand-off from one piece's file to the next (the encoder going on into it, or the piece
 // completed on a thread of its own while the next one is encoded) and the closing of files.
 // Every file is written under a temporary name and takes its final name only when complete and
-// the run wants it kept.
+// the run wants it kept. A kept file is then read back and checked against what it was given
+// (OutputVerification.h), unless told not to; a file found wrong stays, and fails the run.
 //
 // Pictures and sound arrive on the output's time line: source times shifted by the offsets of
 // the piece being written (ContinueAt, StartPieceAt).
@@ -34,7 +38,9 @@ class TConvertTaskBase;
 class TOutputStage {
   public:
     using FailHandler = std::function<void(TConvertResult, TFailure)>;
-    using WrittenHandler = std::function<void(const QString& path)>;
+    // A file has its final name, and what its check found.
+    using WrittenHandler =
+        std::function<void(const QString& path, const TOutputVerification& verification)>;
     // Whether the run has failed, and whether it has been asked to stop: what is written is
     // kept only when neither.
     using Query = std::function<bool()>;
@@ -47,6 +53,12 @@ class TOutputStage {
     TOutputStage& operator=(const TOutputStage&) = delete;
 
     std::recursive_mutex& Lock() { return lock_; }
+
+    // Whether the files whose writing ends from now on are read back and checked.
+    void SetVerify(bool verify) {
+        std::lock_guard lock(lock_);
+        verify_ = verify;
+    }
 
     // A file is open.
     bool IsOpen() const { return encoder_ != nullptr; }
@@ -139,6 +151,20 @@ class TOutputStage {
     [[nodiscard]] bool CheckContent();
 
     bool Keep() const { return !failed_() && !stopped_(); }
+    // output_ is given nothing more: what it was given is what its check expects.
+    void Seal();
+    // A file that goes unkept is checked against nothing.
+    void Forget(const TOutputFile* output);
+    // The check of a file that has its final name, when it is to be checked.
+    TOutputVerification Verify(const TOutputFile& output);
+
+    // What is written into output_ so far.
+    TPlannedContent planned_;
+    bool verify_ = true;
+    // What each sealed file is checked against, when it is checked; taken by Finish, which the
+    // closing thread calls too.
+    std::mutex sealedLock_;
+    std::map<const TOutputFile*, TPlannedContent> sealed_;
 
     FailHandler fail_;
     WrittenHandler written_;

@@ -337,3 +337,18 @@ TEST(CliGraphPluginsTest, AMissingPlugInSetIsNamed) {
     EXPECT_TRUE(r.err.contains("install gstreamer1.0-plugins-good")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("gstreamer1.0-plugins-base")) << r.err.toStdString();
 }
+
+// Each output is read back before the run is called a success, and says so; --no-verify leaves
+// that out.
+TEST(CliTest, SaysEachOutputWasVerified) {
+    TempDir home, out;
+    const CliRun r = RunCli({"-o", out.Path(), Fixture("clip.avi")}, home.Path());
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("reelcast-cli: " + out.File("clip.mp4") + ": verified\n"))
+        << r.err.toStdString();
+    const CliRun unchecked =
+        RunCli({"-o", out.Path(), "--no-verify", Fixture("clip.avi")}, home.Path());
+    EXPECT_EQ(unchecked.exitCode, 0) << unchecked.err.toStdString();
+    EXPECT_TRUE(Probe(out.File("clip_1.mp4")).ok);
+    EXPECT_FALSE(unchecked.err.contains("verified")) << unchecked.err.toStdString();
+}

@@ -45,7 +45,16 @@ TEST_F(SettingsTest, NoFileGivesTheDefaults) {
     EXPECT_FALSE(s.Shutdown);
     EXPECT_TRUE(s.PreviewMovie);
     EXPECT_EQ(s.UsingDecodingMode, TUsingDecodingMode::Automatic);
+    EXPECT_TRUE(s.VerifyOutputs);
     EXPECT_EQ(&GetSettings(), &s);
+}
+
+TEST_F(SettingsTest, OutputsAreVerifiedUnlessTheFileSaysNot) {
+    EXPECT_FALSE(Load("[Settings]\nVerifyOutputs=0\n").VerifyOutputs);
+    GetSettings().VerifyOutputs = true;
+    EXPECT_TRUE(SaveAndFreeSettings());
+    EXPECT_EQ(IniFile(SettingsPath()).ReadString("Settings", "VerifyOutputs", ""), "1");
+    EXPECT_TRUE(GetSettings().VerifyOutputs);
 }
 
 TEST_F(SettingsTest, DefaultOutputFolderComesFromTheProductInformation) {

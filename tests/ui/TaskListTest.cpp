@@ -343,6 +343,17 @@ TEST_F(TaskListTest, RowsShowTheLastOutcome) {
         {{TOutcomeKind::Converted, {}, {"/out/a_1.mp4", "/out/a_2.mp4"}},
          "Converted (2 files)",
          "Converted (2 files)\n/out/a_1.mp4\n/out/a_2.mp4"},
+        {{TOutcomeKind::Converted, {}, {"/out/a.mp4"}, {}, {{"/out/a.mp4", true, {}}}},
+         "Converted",
+         "Converted\n/out/a.mp4"},
+        {{TOutcomeKind::Failed,
+          "/out/a_2.mp4 was kept but is wrong: no sound in the output",
+          {"/out/a_1.mp4", "/out/a_2.mp4"},
+          {},
+          {{"/out/a_1.mp4", true, {}}, {"/out/a_2.mp4", false, "no sound in the output"}}},
+         "Failed: /out/a_2.mp4 was kept but is wrong: no sound in the output",
+         "Failed: /out/a_2.mp4 was kept but is wrong: no sound in the output\n/out/a_1.mp4\n"
+         "/out/a_2.mp4"},
         {{TOutcomeKind::Failed, "the source file is missing", {}},
          "Failed: the source file is missing",
          "Failed: the source file is missing"},
@@ -363,6 +374,9 @@ TEST_F(TaskListTest, RowsShowTheLastOutcome) {
         EXPECT_EQ(model_.data(status, Qt::ToolTipRole).toString(), c.tip);
         EXPECT_EQ(model_.data(status, Qt::ForegroundRole).isValid(),
                   c.outcome.Kind == TOutcomeKind::Failed);
+        // The mark of a task whose outputs were all read back and found as planned.
+        EXPECT_EQ(model_.data(status, Qt::DecorationRole).isValid(),
+                  c.outcome.Kind == TOutcomeKind::Converted && c.outcome.Verified());
     }
     const QModelIndex segment = model_.index(0, 1, row);
     EXPECT_FALSE(model_.data(segment, Qt::ForegroundRole).isValid());

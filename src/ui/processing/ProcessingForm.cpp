@@ -123,6 +123,7 @@ TProcessingForm::TProcessingForm(QWidget* owner)
     lblSimultaneous->setBuddy(spinSimultaneous);
     batch_.SetSimultaneous(spinSimultaneous->value());
     batch_.SetDecodingMode(settings.UsingDecodingMode);
+    batch_.SetVerifyOutputs(settings.VerifyOutputs);
     connect(spinSimultaneous, &QSpinBox::valueChanged, this, [this](int count) {
         batch_.SetSimultaneous(count);
         GetSettings().SimultaneousTasks = count;

@@ -1,8 +1,11 @@
 #include "ui/tasklist/TaskListModel.h"
 
 #include <QBrush>
+#include <QPainter>
 #include <QPalette>
+#include <QPen>
 #include <QPersistentModelIndex>
+#include <QPixmap>
 #include <algorithm>
 
 #include "engine/ConvertTask.h"
@@ -11,6 +14,21 @@
 #include "ui/resources/ResourceForm.h"
 
 namespace reelcast {
+
+namespace {
+
+// The mark of a task whose every output was read back and found as planned: a green tick.
+QPixmap VerifiedMark() {
+    QPixmap mark(16, 16);
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x26, 0xa2, 0x69), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+    return mark;
+}
+
+}  // namespace
 
 namespace {
 
@@ -236,6 +254,12 @@ QVariant TTaskListModel::data(const QModelIndex& index, int role) const {
                 return *checked ? Qt::Checked : Qt::Unchecked;
             return {};
         case Qt::DecorationRole:
+            if (column == TTaskColumn::Status && index.internalPointer() == nullptr) {
+                const TTaskOutcome& outcome = OwningTaskOf(index)->Outcome;
+                return outcome.Kind == TOutcomeKind::Converted && outcome.Verified()
+                           ? QVariant(VerifiedMark())
+                           : QVariant();
+            }
             return column == TTaskColumn::SourceFile ? QVariant(RowImage(KindOf(index)))
                                                      : QVariant();
         case Qt::ForegroundRole: {
