@@ -53,6 +53,8 @@ QString FailureKindName(TFailureKind kind) {
             return QStringLiteral("stream-missing");
         case TFailureKind::OutputImplausible:
             return QStringLiteral("output-implausible");
+        case TFailureKind::OutputUnverified:
+            return QStringLiteral("output-unverified");
     }
     return QStringLiteral("unknown");
 }
