@@ -100,6 +100,9 @@ TEST(CliScriptTest, JsonEventsOfASplitAndAFailingFile) {
             written << path;
             EXPECT_EQ(e["task"].toInt(), 1);
             EXPECT_EQ(static_cast<qint64>(e["size"].toDouble()), QFileInfo(path).size());
+            // Read back and found right before it was told.
+            EXPECT_TRUE(e["verified"].toBool()) << path.toStdString();
+            EXPECT_FALSE(e.contains("problem"));
             const ProbeResult probe = Probe(path);
             ASSERT_TRUE(probe.ok) << path.toStdString();
             EXPECT_NEAR(e["duration"].toDouble(), probe.duration, 0.1);
