@@ -85,9 +85,9 @@ TEST(SegmentSpanTest, HitZonesAndTimes) {
 
 TEST(EditTimesTest, TypedTimes) {
     const std::pair<const char*, double> cases[] = {
-        {"0:0:0", 0},   {"00:09:59", 599}, {"1:02:03", 3723}, {" 0:1:5 ", 65},
-        {"10:00", -1},  {"a:b:c", -1},     {"0:x:1", -1},     {"-1:0:0", -1},
-        {"0:-5:0", -1}, {"1:2:3:4", -1},   {"", -1},          {"0:0:+1", -1},
+        {"0:0:0", 0},   {"00:09:59", 599},  {"1:02:03", 3723}, {" 0:1:5 ", 65}, {"10:00", 600},
+        {"90.5", 90.5}, {"0:00:01.5", 1.5}, {"a:b:c", -1},     {"0:x:1", -1},   {"-1:0:0", -1},
+        {"0:-5:0", -1}, {"1:2:3:4", -1},    {"", -1},          {"0:0:+1", -1},
     };
     for (const auto& [text, seconds] : cases)
         EXPECT_EQ(ParsePointText(QString::fromLatin1(text)), seconds) << text;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "backends/TimeText.h"
 #include "profiles/TimeUtils.h"
 
 namespace reelcast {
@@ -16,6 +17,9 @@ QString TimeText(double seconds) {
 }
 
 double ParsePointText(const QString& text) {
+    // The forms of the command line first: "10:00", "90.5", "0:00:01.5".
+    if (const std::optional<double> seconds = ParseTimeText(text))
+        return *seconds;
     const QStringList parts = text.trimmed().split(u':');
     if (parts.size() != 3)
         return -1;
