@@ -174,7 +174,7 @@ TEST_F(SplitItemTest, WrongPointsKeepTheOldValue) {
         const char* message;
     };
     const Case cases[] = {
-        {"edtInPoint", "1:40", "Invalid In Point. Previous value resumed."},
+        {"edtInPoint", "1:4", "Invalid In Point. Previous value resumed."},
         {"edtInPoint", "0:a:40", "Invalid In Point. Previous value resumed."},
         {"edtInPoint", "0:5:0", "Invalid In Point. Previous value resumed."},  // at the out point
         {"edtInPoint", "-1:0:0", "Invalid In Point. Previous value resumed."},
@@ -212,20 +212,26 @@ TEST_F(SplitItemTest, DurationFollowsTheTypedPoint) {
         double start, end;                   // stored after Return
     };
     const char* kept = "00:03:20";  // 100 to 300
+    // A lone "0" is a time too: 0 seconds.
+    const char* fromZero = "00:05:00";
     const Case cases[] = {
-        {"edtInPoint", "0:2:05", {kept, kept, kept, kept, "00:03:00", "00:02:55"}, 125, 300},
+        {"edtInPoint", "0:2:05", {fromZero, kept, kept, kept, "00:03:00", "00:02:55"}, 125, 300},
         {"edtInPoint",
          "0:2:05\b",
-         {kept, kept, kept, kept, "00:03:00", "00:02:55", "00:03:00"},
+         {fromZero, kept, kept, kept, "00:03:00", "00:02:55", "00:03:00"},
          120,
          300},
         {"edtOutPoint", "0:4:1", {kept, kept, kept, kept, "00:02:21"}, 100, 241},
         // Within a second of the end is the end, 599.6.
         {"edtOutPoint", "0:9:59", {kept, kept, kept, kept, "00:07:25", "00:08:19"}, 100, -1},
         // Past the out point, or before the in point, it would be refused.
-        {"edtInPoint", "0:4:599", {kept, kept, kept, kept, "00:00:55", "00:00:01", kept}, 100, 300},
+        {"edtInPoint",
+         "0:4:599",
+         {fromZero, kept, kept, kept, "00:00:55", "00:00:01", kept},
+         100,
+         300},
         {"edtOutPoint", "0:1:3", {kept, kept, kept, kept, kept}, 100, 300},
-        {"edtInPoint", "0:2:x", {kept, kept, kept, kept, kept}, 100, 300},
+        {"edtInPoint", "0:2:x", {fromZero, kept, kept, kept, kept}, 100, 300},
     };
     Make(599.6);
     for (const Case& c : cases) {
