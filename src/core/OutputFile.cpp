@@ -76,9 +76,42 @@ bool Marked(int fd) {
            std::memcmp(value, kMarkValue, sizeof kMarkValue - 1) == 0;
 }
 
+// Makes path appear already marked and locked: an unnamed file of its folder, marked and locked,
+// then linked under the name (exclusively). A job killed at any moment leaves no unmarked file
+// behind that no sweep would ever take. -1 with errno set; EOPNOTSUPP (or the like) where the
+// file system makes no unnamed files.
+int CreateMarkedUnnamed(const QByteArray& path) {
+    const int slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0    ? QByteArray(".")
+                              : slash == 0 ? QByteArray("/")
+                                           : path.left(slash);
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    if (::fsetxattr(fd, kMarkName, kMarkValue, sizeof kMarkValue - 1, 0) != 0 ||
+        ::flock(fd, LOCK_EX) != 0) {
+        const int error = errno;
+        static_cast<void>(::close(fd));
+        errno = error == ENOTSUP ? EOPNOTSUPP : error;
+        return -1;
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) != 0) {
+        const int error = errno;
+        static_cast<void>(::close(fd));
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 // Creates path exclusively, marks it as the program's and locks it; -1 with errno set. The mark
 // is what tells the program's file from a user's, the lock a live reservation from a stale one.
 int CreateLocked(const QByteArray& path) {
+    const int unnamed = CreateMarkedUnnamed(path);
+    if (unnamed >= 0 || errno == EEXIST)
+        return unnamed;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int fd =
             ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
