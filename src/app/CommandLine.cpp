@@ -17,7 +17,7 @@ using TApply = std::function<QString(CliOptions&, const QString&)>;
 
 // One option: its names, the name of its value (empty for a switch) and how the value is read.
 // Repeated options are applied once per value, in the order given.
-struct TOptionSpec {
+struct TOptionRow {
     QStringList names;
     QString valueName;
     TApply apply;
@@ -203,8 +203,8 @@ TApply Switch(bool CliOptions::*field) {
 }
 
 // Every option of reelcast-cli, in the order of the help text.
-const std::vector<TOptionSpec>& OptionTable() {
-    static const std::vector<TOptionSpec> table = {
+const std::vector<TOptionRow>& OptionTable() {
+    static const std::vector<TOptionRow> table = {
         {{"list-profiles"}, {}, Switch(&CliOptions::listProfiles)},
         {{"show-profile", "list-keys"}, "ENTRY|FILE", Text(&CliOptions::showProfile)},
         {{"scan"}, {}, Switch(&CliOptions::scan)},
@@ -245,10 +245,10 @@ QString Dashed(const QString& name) {
     return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
 }
 
-const TOptionSpec* FindOption(const QString& name) {
-    for (const TOptionSpec& spec : OptionTable())
-        if (spec.names.contains(name))
-            return &spec;
+const TOptionRow* FindOption(const QString& name) {
+    for (const TOptionRow& row : OptionTable())
+        if (row.names.contains(name))
+            return &row;
     return nullptr;
 }
 
@@ -339,8 +339,8 @@ QString CliUsage() {
 
 QStringList CliLongOptions() {
     QStringList names;
-    for (const TOptionSpec& spec : OptionTable())
-        for (const QString& name : spec.names)
+    for (const TOptionRow& row : OptionTable())
+        for (const QString& name : row.names)
             if (name.size() > 1)
                 names << QStringLiteral("--") + name;
     return names;
@@ -360,20 +360,20 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    for (const TOptionSpec& spec : OptionTable())
-        if (!parser.addOption(QCommandLineOption(spec.names, {}, spec.valueName)))
-            return fail(QStringLiteral("the option table names %1 twice").arg(spec.names.first()));
+    for (const TOptionRow& row : OptionTable())
+        if (!parser.addOption(QCommandLineOption(row.names, {}, row.valueName)))
+            return fail(QStringLiteral("the option table names %1 twice").arg(row.names.first()));
 
     // An option that needs a value never takes the next option as it ("--title --help").
     QString missing;
     for (qsizetype i = 0; i < arguments.size() && arguments[i] != u"--"; ++i) {
         bool inlineValue = false;
         const QString name = OptionNameOf(arguments[i], inlineValue);
-        const TOptionSpec* spec = name.isEmpty() ? nullptr : FindOption(name);
-        if (!spec || spec->valueName.isEmpty() || inlineValue)
+        const TOptionRow* row = name.isEmpty() ? nullptr : FindOption(name);
+        if (!row || row->valueName.isEmpty() || inlineValue)
             continue;
         if (i + 1 >= arguments.size() || LooksLikeOption(arguments[i + 1])) {
-            missing = QStringLiteral("%1 needs a value (%2)").arg(Dashed(name), spec->valueName);
+            missing = QStringLiteral("%1 needs a value (%2)").arg(Dashed(name), row->valueName);
             break;
         }
         ++i;
@@ -409,14 +409,14 @@ ParsedCommandLine ParseCommandLine(const QStringList& arguments) {
         return fail(words);
     }
 
-    for (const TOptionSpec& spec : OptionTable()) {
-        const QString& name = spec.names.first();
+    for (const TOptionRow& row : OptionTable()) {
+        const QString& name = row.names.first();
         if (!parser.isSet(name))
             continue;
         const QStringList values =
-            spec.valueName.isEmpty() ? QStringList{QString()} : parser.values(name);
+            row.valueName.isEmpty() ? QStringList{QString()} : parser.values(name);
         for (const QString& value : values)
-            if (const QString problem = spec.apply(o, value); !problem.isEmpty())
+            if (const QString problem = row.apply(o, value); !problem.isEmpty())
                 return fail(problem);
     }
     o.files = parser.positionalArguments();
