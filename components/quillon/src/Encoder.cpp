@@ -63,6 +63,37 @@ struct Geometry {
 
 enum class Phase { Setup, Encoding, Ended };
 
+// Samples in an encoder's format on their way to its fifo: a buffer kept from one sound block to
+// the next, grown when a block needs more.
+class SampleScratch {
+  public:
+    SampleScratch() = default;
+    SampleScratch(const SampleScratch&) = delete;
+    SampleScratch& operator=(const SampleScratch&) = delete;
+    ~SampleScratch() { Free(); }
+    // Room for samples of channels in format; null when it cannot be had.
+    uint8_t** Get(int samples, int channels, AVSampleFormat format) {
+        if (samples > samples_) {
+            Free();
+            if (av_samples_alloc_array_and_samples(&planes_, nullptr, channels, samples, format,
+                                                   0) < 0)
+                return nullptr;
+            samples_ = samples;
+        }
+        return planes_;
+    }
+
+  private:
+    void Free() {
+        if (planes_)
+            av_freep(&planes_[0]);
+        av_freep(&planes_);
+        samples_ = 0;
+    }
+    uint8_t** planes_ = nullptr;
+    int samples_ = 0;
+};
+
 // A further sound track: coded as the first one, with channels of its own. Its files are never
 // gone on from, so it needs none of the first track's hand-over across a cut.
 struct ExtraTrack {
@@ -73,29 +104,9 @@ struct ExtraTrack {
     FifoPtr fifo;
     FramePtr frame;
     int64_t samplesQueued = 0, samplesWritten = 0;
-    uint8_t** scratch = nullptr;
-    int scratchSamples = 0;
+    SampleScratch scratch;
 
-    ExtraTrack() = default;
-    ExtraTrack(const ExtraTrack&) = delete;
-    ExtraTrack& operator=(const ExtraTrack&) = delete;
-    ~ExtraTrack() { FreeScratch(); }
-    void FreeScratch() {
-        if (scratch)
-            av_freep(&scratch[0]);
-        av_freep(&scratch);
-        scratchSamples = 0;
-    }
-    uint8_t** Scratch(int samples) {
-        if (samples > scratchSamples) {
-            FreeScratch();
-            if (av_samples_alloc_array_and_samples(&scratch, nullptr, channels, samples,
-                                                   codec->sample_fmt, 0) < 0)
-                return nullptr;
-            scratchSamples = samples;
-        }
-        return scratch;
-    }
+    uint8_t** Scratch(int samples) { return scratch.Get(samples, channels, codec->sample_fmt); }
 };
 
 struct TrackTags {
@@ -173,8 +184,7 @@ struct Encoder : CodecEncoder {
     // file's sample 0 is.
     int64_t samplesQueued = 0;
     int64_t audioBase = 0;
-    uint8_t** scratch = nullptr;  // sound in the encoder's format on its way to the fifo
-    int scratchSamples = 0;
+    SampleScratch scratch;
     int64_t samplesWritten = 0;
     std::vector<std::unique_ptr<ExtraTrack>> tracks;  // sound tracks 1 and on
     std::vector<TrackTags> trackTags;                 // of sound tracks 0 and on, as set
@@ -199,28 +209,11 @@ struct Encoder : CodecEncoder {
     int lastError = 0;  // the FFmpeg error of the last failing write
 
     ~Encoder() {
-        FreeScratch();
         av_dict_free(&muxerOptions);
         av_dict_free(&metadata);
     }
 
-    void FreeScratch() {
-        if (scratch)
-            av_freep(&scratch[0]);
-        av_freep(&scratch);
-        scratchSamples = 0;
-    }
-    // A buffer for samples of the encoder's format, kept from one sound block to the next.
-    uint8_t** Scratch(int samples) {
-        if (samples > scratchSamples) {
-            FreeScratch();
-            if (av_samples_alloc_array_and_samples(&scratch, nullptr, channels, samples,
-                                                   audio->sample_fmt, 0) < 0)
-                return nullptr;
-            scratchSamples = samples;
-        }
-        return scratch;
-    }
+    uint8_t** Scratch(int samples) { return scratch.Get(samples, channels, audio->sample_fmt); }
 };
 
 Encoder* Self(CodecEncoder* e) {
